@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the game and starts it, with the stand-in servers on loopback when they are present.
+# Extra arguments go to the game (for example --headless or --screenshot FILE --after 3).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target tolvani
+server_pid=
+if [ -f server/package.json ] && [ "${TOLVANI_NO_SERVER:-0}" != 1 ]; then
+  (cd server && exec node src/main.js) &
+  server_pid=$!
+  trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null' EXIT
+fi
+./build/default/tolvani "$@"
