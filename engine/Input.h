@@ -1,0 +1,31 @@
+#pragma once
+// Input as the backends deliver it, already mapped to the reference canvas.
+
+#include <string>
+
+#include "engine/Geometry.h"
+
+namespace tolvani::engine {
+
+struct InputEvent {
+    enum class Type {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        Wheel,       // `amount` in reference units, positive scrolls toward the start
+        TextInput,   // `text` in UTF-8
+        Backspace,
+        Enter,
+        Back,        // the device's back key, released
+        Pause,       // the app went to the background
+        Resume,
+        FocusLost,
+        FocusGained,
+    };
+    Type type;
+    Vec2 position;
+    float amount = 0;
+    std::string text;
+};
+
+}  // namespace tolvani::engine
