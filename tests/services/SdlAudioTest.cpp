@@ -1,0 +1,120 @@
+#include "engine/sdl/SdlAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tolvani::engine {
+namespace {
+
+std::filesystem::path SoundsFolder() {
+    const char* source = std::getenv("TOLVANI_SOURCE_DIR");
+    return std::filesystem::path(source ? source : ".") / "assets" / "sounds";
+}
+
+// SDL reads the driver name when the audio subsystem starts, and SdlAudio stops it again when
+// it is destroyed, so each test can choose its own driver.
+void UseAudioDriver(const char* driver) { ::setenv("SDL_AUDIODRIVER", driver, 1); }
+
+TEST(SdlAudio, PlaysPausesAndStopsACommittedClipOnTheDummyDriver) {
+    ASSERT_TRUE(std::filesystem::exists(SoundsFolder() / "tap.ogg")) << SoundsFolder();
+    UseAudioDriver("dummy");
+    SdlAudio audio(SoundsFolder());
+    ASSERT_TRUE(audio.DeviceOpen());
+
+    auto channel = audio.CreateChannel("ADSClock");
+    channel->SetClip("clock");
+    channel->SetLoop(true);
+    channel->SetVolume(0.5f);
+    channel->Play();
+    EXPECT_TRUE(channel->IsPlaying());
+    EXPECT_FLOAT_EQ(channel->Volume(), 0.5f);
+
+    channel->Pause();
+    EXPECT_FALSE(channel->IsPlaying());
+    channel->Play();
+    EXPECT_TRUE(channel->IsPlaying());
+
+    // A new clip stops the old one until it is played.
+    channel->SetClip("tap");
+    EXPECT_FALSE(channel->IsPlaying());
+    channel->Play();
+    EXPECT_TRUE(channel->IsPlaying());
+    channel->Stop();
+    EXPECT_FALSE(channel->IsPlaying());
+
+    audio.SetMasterVolume(0.0f);
+    EXPECT_FLOAT_EQ(audio.MasterVolume(), 0.0f);
+}
+
+TEST(SdlAudio, ChannelsPlayTogetherAndMoreThanTheMixerDefaultCanBeMade) {
+    UseAudioDriver("dummy");
+    SdlAudio audio(SoundsFolder());
+    ASSERT_TRUE(audio.DeviceOpen());
+
+    std::vector<std::unique_ptr<AudioChannel>> channels;
+    for (int i = 0; i < 12; ++i) {
+        channels.push_back(audio.CreateChannel("channel" + std::to_string(i)));
+        channels.back()->SetClip("music");
+        channels.back()->SetLoop(true);
+        channels.back()->Play();
+    }
+    for (const auto& channel : channels) EXPECT_TRUE(channel->IsPlaying());
+    // A channel given back is reused without disturbing the others.
+    channels.erase(channels.begin() + 3);
+    auto reused = audio.CreateChannel("reused");
+    reused->SetClip("tap");
+    reused->Play();
+    EXPECT_TRUE(reused->IsPlaying());
+    for (const auto& channel : channels) EXPECT_TRUE(channel->IsPlaying());
+}
+
+TEST(SdlAudio, MissingClipStaysSilent) {
+    UseAudioDriver("dummy");
+    SdlAudio audio(SoundsFolder());
+    auto channel = audio.CreateChannel("ADSVocal");
+    channel->SetClip("no_such_clip");
+    channel->Play();
+    channel->Play();
+    EXPECT_FALSE(channel->IsPlaying());
+    EXPECT_EQ(channel->Clip(), "no_such_clip");
+}
+
+TEST(SdlAudio, FailingDriverLeavesASilentSystemThatAcceptsEveryCall) {
+    UseAudioDriver("nonexistent");
+    SdlAudio audio(SoundsFolder());
+    EXPECT_FALSE(audio.DeviceOpen());
+
+    auto channel = audio.CreateChannel("BG");
+    channel->SetClip("music");
+    channel->SetLoop(true);
+    channel->SetVolume(0.4f);
+    channel->Play();
+    channel->Pause();
+    channel->Play();
+    channel->Stop();
+    EXPECT_FALSE(channel->IsPlaying());
+    EXPECT_FLOAT_EQ(channel->Volume(), 0.4f);
+    audio.SetMasterVolume(0.0f);
+    EXPECT_FLOAT_EQ(audio.MasterVolume(), 0.0f);
+}
+
+TEST(SdlAudio, ChannelOutlivingTheSystemFallsSilent) {
+    UseAudioDriver("dummy");
+    std::unique_ptr<AudioChannel> channel;
+    {
+        SdlAudio audio(SoundsFolder());
+        channel = audio.CreateChannel("ADSButtons");
+        channel->SetClip("tap");
+        channel->Play();
+    }
+    channel->Play();
+    EXPECT_FALSE(channel->IsPlaying());
+}
+
+}  // namespace
+}  // namespace tolvani::engine
