@@ -1,0 +1,180 @@
+'use strict';
+// Starts the web API and the match server in one process, sharing one database.
+const path = require('node:path');
+const fs = require('node:fs');
+const http = require('node:http');
+const { Server } = require('socket.io');
+const { Store } = require('./store');
+const { MatchServer } = require('./match');
+const { WebApi } = require('./api');
+
+const DEFAULTS = {
+  host: '127.0.0.1',
+  apiPort: 4100,
+  socketPort: 4200,
+  db: path.join(__dirname, '..', 'data', 'tolvani.sqlite'),
+  testMode: false,
+  versionCode: 6,
+  apkLink: '',
+  maintenance: false,
+  maintenanceNote: '',
+  contactNumber: '+91 98765 43210',
+  contactEmail: 'support@tolvani.local',
+  waitSeconds: 120,
+  turnSeconds: 30,
+  graceSeconds: 5,
+};
+
+// Test mode waits less so that end-to-end runs do not sit through two-minute waiting rooms.
+const TEST_MODE_TIMING = { waitSeconds: 20, turnSeconds: 30, graceSeconds: 2 };
+
+const FLAGS = {
+  '--host': ['host', String],
+  '--api-port': ['apiPort', Number],
+  '--socket-port': ['socketPort', Number],
+  '--db': ['db', String],
+  '--version-code': ['versionCode', Number],
+  '--apk-link': ['apkLink', String],
+  '--maintenance-note': ['maintenanceNote', String],
+  '--contact-number': ['contactNumber', String],
+  '--contact-email': ['contactEmail', String],
+  '--wait-seconds': ['waitSeconds', Number],
+  '--turn-seconds': ['turnSeconds', Number],
+  '--grace-seconds': ['graceSeconds', Number],
+};
+const SWITCHES = { '--test-mode': 'testMode', '--maintenance': 'maintenance' };
+const ENVIRONMENT = {
+  TOLVANI_HOST: ['host', String],
+  TOLVANI_API_PORT: ['apiPort', Number],
+  TOLVANI_SOCKET_PORT: ['socketPort', Number],
+  TOLVANI_DB: ['db', String],
+  TOLVANI_TEST_MODE: ['testMode', (value) => value === '1' || value === 'true'],
+  TOLVANI_VERSION_CODE: ['versionCode', Number],
+  TOLVANI_APK_LINK: ['apkLink', String],
+  TOLVANI_MAINTENANCE: ['maintenance', (value) => value === '1' || value === 'true'],
+  TOLVANI_MAINTENANCE_NOTE: ['maintenanceNote', String],
+  TOLVANI_CONTACT_NUMBER: ['contactNumber', String],
+  TOLVANI_CONTACT_EMAIL: ['contactEmail', String],
+};
+
+function usage() {
+  return `usage: node src/main.js [--host H] [--api-port N] [--socket-port N] [--db FILE] [--test-mode]
+  [--version-code N] [--apk-link URL] [--maintenance] [--maintenance-note TEXT]
+  [--contact-number TEXT] [--contact-email TEXT] [--wait-seconds N] [--turn-seconds N] [--grace-seconds N]`;
+}
+
+// Flags win over the environment, which wins over the defaults.
+function parseOptions(argv, env) {
+  const options = {};
+  for (const [name, [key, convert]] of Object.entries(ENVIRONMENT)) {
+    if (env[name] !== undefined && env[name] !== '') options[key] = convert(env[name]);
+  }
+  for (let i = 0; i < argv.length; i += 1) {
+    const arg = argv[i];
+    const [flag, inline] = arg.includes('=') ? [arg.slice(0, arg.indexOf('=')), arg.slice(arg.indexOf('=') + 1)] : [arg, undefined];
+    if (SWITCHES[flag]) {
+      options[SWITCHES[flag]] = true;
+    } else if (FLAGS[flag]) {
+      const value = inline !== undefined ? inline : argv[++i];
+      if (value === undefined) throw new Error(`${flag} needs a value\n${usage()}`);
+      const [key, convert] = FLAGS[flag];
+      options[key] = convert(value);
+    } else if (flag === '--help' || flag === '-h') {
+      throw new Error(usage());
+    } else {
+      throw new Error(`unknown option ${arg}\n${usage()}`);
+    }
+  }
+  for (const key of ['apiPort', 'socketPort', 'versionCode', 'waitSeconds', 'turnSeconds', 'graceSeconds']) {
+    if (options[key] !== undefined && !(Number.isFinite(options[key]) && options[key] >= 0)) throw new Error(`invalid value for ${key}`);
+  }
+  return options;
+}
+
+function listen(server, port, host) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, () => {
+      server.off('error', reject);
+      resolve(server.address().port);
+    });
+  });
+}
+
+const realClock = {
+  now: () => Date.now(),
+  setTimeout: (fn, ms) => setTimeout(fn, ms),
+  clearTimeout: (handle) => clearTimeout(handle),
+};
+
+// options: as parseOptions gives, plus waitMs / turnMs / graceMs (milliseconds, for tests),
+// log (a function, or false for silence). Resolves to { apiPort, socketPort, store, match, api, close }.
+async function startServers(given = {}) {
+  const base = { ...DEFAULTS, ...(given.testMode ? TEST_MODE_TIMING : {}) };
+  const options = { ...base, ...given };
+  const log = options.log === false ? () => {} : options.log || ((line) => console.log(`[${new Date().toISOString()}] ${line}`));
+  const timing = {
+    waitMs: options.waitMs ?? options.waitSeconds * 1000,
+    turnMs: options.turnMs ?? options.turnSeconds * 1000,
+    graceMs: options.graceMs ?? options.graceSeconds * 1000,
+  };
+  if (options.db !== ':memory:') fs.mkdirSync(path.dirname(options.db), { recursive: true });
+  const store = new Store(options.db);
+  const refunded = store.refundAllHeld();
+  if (refunded > 0) log(`refunded ${refunded} entry fees held by tables of an earlier run`);
+
+  const socketHttp = http.createServer((req, res) => {
+    res.writeHead(404);
+    res.end();
+  });
+  const io = new Server(socketHttp, { cors: { origin: '*' }, serveClient: false, maxHttpBufferSize: 64 * 1024 });
+  let api;
+  const match = new MatchServer({
+    store, io, timing, testMode: options.testMode, clock: options.clock || realClock, log,
+    pictureUrl: (user) => api.pictureUrl(user),
+  });
+  api = new WebApi({ store, match, config: options, log });
+
+  const apiPort = await listen(api.server, options.apiPort, options.host);
+  const socketPort = await listen(socketHttp, options.socketPort, options.host);
+  const shownHost = options.host.includes(':') ? `[${options.host}]` : options.host;
+  api.baseUrl = options.publicUrl || `http://${shownHost}:${apiPort}/`;
+  log(`web API on ${api.baseUrl}, match server on http://${shownHost}:${socketPort}/socket.io/${options.testMode ? ' (test mode)' : ''}`);
+
+  let closed = false;
+  async function close() {
+    if (closed) return;
+    closed = true;
+    match.close();
+    await new Promise((resolve) => io.close(() => resolve()));
+    api.server.closeAllConnections();
+    await new Promise((resolve) => api.server.close(() => resolve()));
+    store.close();
+  }
+  return { apiPort, socketPort, apiUrl: api.baseUrl, store, match, api, close };
+}
+
+async function main() {
+  let options;
+  try {
+    options = parseOptions(process.argv.slice(2), process.env);
+  } catch (error) {
+    console.error(error.message);
+    process.exit(2);
+  }
+  const servers = await startServers(options);
+  const stop = () => {
+    servers.close().then(() => process.exit(0));
+  };
+  process.on('SIGINT', stop);
+  process.on('SIGTERM', stop);
+}
+
+if (require.main === module) {
+  main().catch((error) => {
+    console.error(error.stack || error);
+    process.exit(1);
+  });
+}
+
+module.exports = { startServers, parseOptions, DEFAULTS };

@@ -1,0 +1,475 @@
+'use strict';
+// The match server: the lobby's and the board's Socket.IO events. A socket acts only for the
+// user whose sign-in key it presented; everything a client says about seats, rooms and dice is
+// checked against the tables kept here.
+const crypto = require('node:crypto');
+const { Table } = require('./table');
+const { rupees } = require('./money');
+
+const TABLE_SIZES = [2, 3, 4];
+const MAX_FEE_RUPEES = 100000;
+const MAX_CHAT_LENGTH = 500;
+const MAX_EMOJI_INDEX = 999;
+
+// Client payloads are one JSON object whose values are text; some clients send the object
+// as JSON text. Anything else reads as an empty object.
+function payloadOf(raw) {
+  if (raw && typeof raw === 'object' && !Array.isArray(raw)) return raw;
+  if (typeof raw === 'string') {
+    try {
+      const parsed = JSON.parse(raw);
+      if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) return parsed;
+    } catch {
+      // not JSON: treated as empty
+    }
+  }
+  return {};
+}
+
+function intOf(value) {
+  if (typeof value === 'number' && Number.isSafeInteger(value)) return value;
+  if (typeof value === 'string' && /^-?\d{1,15}$/.test(value.trim())) return Number(value.trim());
+  return null;
+}
+
+function textOf(value) {
+  if (typeof value === 'string') return value;
+  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
+  return '';
+}
+
+// The handler's acknowledgement callback, wherever the client put it; a no-op when it gave none.
+function splitArgs(args) {
+  const last = args[args.length - 1];
+  const ack = typeof last === 'function' ? last : () => {};
+  const raw = typeof args[0] === 'function' ? undefined : args[0];
+  return { payload: payloadOf(raw), ack };
+}
+
+class RandomDice {
+  constructor(script) {
+    this.script = script ? script.slice() : [];
+  }
+
+  next() {
+    while (this.script.length > 0) {
+      const value = this.script.shift();
+      if (Number.isInteger(value) && value >= 1 && value <= 6) return value;
+    }
+    return crypto.randomInt(1, 7);
+  }
+}
+
+class MatchServer {
+  // options: store, io, timing ({ waitMs, turnMs, graceMs }), testMode, clock, pictureUrl(user), log
+  constructor(options) {
+    this.store = options.store;
+    this.io = options.io;
+    this.timing = options.timing;
+    this.testMode = Boolean(options.testMode);
+    this.clock = options.clock;
+    this.pictureUrl = options.pictureUrl;
+    this.log = options.log || (() => {});
+    this.tables = new Map();
+    this.seatedIn = new Map();
+    this.userSockets = new Map();
+    this.diceScripts = new Map();
+    this.io.on('connection', (socket) => this.onConnection(socket));
+  }
+
+  close() {
+    for (const table of this.tables.values()) table.stopTimer();
+  }
+
+  // ---- test aids -------------------------------------------------------------------------
+
+  // Scripted dice (test mode only): values for one room, or for every table created later
+  // when the room is "*". Once a script runs out the dice are random again.
+  setDiceScript(room, values) {
+    if (!this.testMode) return false;
+    const clean = values.filter((value) => Number.isInteger(value) && value >= 1 && value <= 6);
+    if (room === '*') {
+      this.diceScripts.set('*', clean);
+      return true;
+    }
+    const table = this.tables.get(room);
+    if (!table) return false;
+    table.dice = new RandomDice(clean);
+    return true;
+  }
+
+  // ---- users and sockets -----------------------------------------------------------------
+
+  onlineCount() {
+    return this.userSockets.size;
+  }
+
+  broadcastCount() {
+    this.io.emit('broadcast_count', { count: this.onlineCount() });
+  }
+
+  bind(socket, user) {
+    socket.data.userId = user.id;
+    let sockets = this.userSockets.get(user.id);
+    const isNew = !sockets;
+    if (!sockets) {
+      sockets = new Set();
+      this.userSockets.set(user.id, sockets);
+    }
+    sockets.add(socket.id);
+    if (isNew) this.broadcastCount();
+  }
+
+  unbind(socket) {
+    const userId = socket.data.userId;
+    if (userId == null) return;
+    const sockets = this.userSockets.get(userId);
+    if (sockets) {
+      sockets.delete(socket.id);
+      if (sockets.size === 0) {
+        this.userSockets.delete(userId);
+        this.broadcastCount();
+      }
+    }
+    const table = this.tableOf(userId);
+    if (table) {
+      const player = table.seats[table.seatOf(userId)];
+      if (player && player.socketId === socket.id) player.socketId = null;
+    }
+  }
+
+  // The user a token-carrying request acts for. A socket that already acts for a user stays
+  // with that user; a key for anyone else is refused.
+  userFor(socket, token) {
+    const user = this.store.userForToken(textOf(token));
+    if (!user) return { error: 'Invalid token' };
+    if (socket.data.userId != null && socket.data.userId !== user.id) return { error: 'This connection belongs to another user' };
+    if (socket.data.userId == null) this.bind(socket, user);
+    return { user };
+  }
+
+  boundUser(socket) {
+    return socket.data.userId == null ? undefined : this.store.userById(socket.data.userId);
+  }
+
+  walletUpdate(userId) {
+    const user = this.store.userById(userId);
+    const sockets = this.userSockets.get(userId);
+    if (!user || !sockets) return;
+    this.io.to([...sockets]).emit('wallet_update', { main_wallet: rupees(user.main_paise), win_wallet: rupees(user.win_paise) });
+  }
+
+  // ---- tables ----------------------------------------------------------------------------
+
+  tableOf(userId) {
+    const room = this.seatedIn.get(userId);
+    return room ? this.tables.get(room) : undefined;
+  }
+
+  newRoomCode() {
+    for (;;) {
+      const code = String(crypto.randomInt(100000, 1000000));
+      if (!this.tables.has(code)) return code;
+    }
+  }
+
+  createTable({ roomType, size, feePaise, createdBy }) {
+    const room = this.newRoomCode();
+    const script = this.diceScripts.get('*');
+    const table = new Table({
+      room,
+      roomType,
+      size,
+      feePaise,
+      createdBy,
+      clock: this.clock,
+      dice: new RandomDice(script),
+      timing: this.timing,
+      log: this.log,
+      send: (seats, event, payload) => this.sendToSeats(table, seats, event, payload),
+      hooks: {
+        onAbort: (closed) => this.refundTable(closed),
+        onEnd: (ended, results) => this.settle(ended, results),
+        onPlayerOut: (out, seat) => this.seatedIn.delete(out.seats[seat].userId),
+        onClosed: (closed) => this.forget(closed),
+      },
+    });
+    this.tables.set(room, table);
+    this.log(`table ${room} opened: ${roomType}, ${size} players, fee ${feePaise / 100}`);
+    return table;
+  }
+
+  sendToSeats(table, seats, event, payload) {
+    const ids = seats.map((seat) => table.seats[seat] && table.seats[seat].socketId).filter(Boolean);
+    if (ids.length > 0) this.io.to(ids).emit(event, payload);
+  }
+
+  refundTable(table) {
+    for (const player of table.seats) {
+      if (!player) continue;
+      this.store.refundFee(player.userId, table.room);
+      this.walletUpdate(player.userId);
+    }
+  }
+
+  settle(table, results) {
+    this.store.settleGame({
+      room: table.room,
+      roomType: table.roomType,
+      feePaise: table.feePaise,
+      players: results.map((result) => ({
+        userId: result.player.userId, seat: result.seat, rank: result.rank, amountPaise: result.amountPaise,
+      })),
+    });
+    this.log(`table ${table.room} ended: ${results.map((r) => `seat ${r.seat} rank ${r.rank} wins ${r.amountPaise / 100}`).join(', ')}`);
+  }
+
+  forget(table) {
+    this.tables.delete(table.room);
+    for (const player of table.seats) {
+      if (!player) continue;
+      if (this.seatedIn.get(player.userId) === table.room) this.seatedIn.delete(player.userId);
+      this.walletUpdate(player.userId);
+    }
+  }
+
+  attach(table, userId, socket) {
+    const player = table.seats[table.seatOf(userId)];
+    if (player) player.socketId = socket.id;
+  }
+
+  playerProfile(user) {
+    return {
+      userId: user.id,
+      numericId: this.store.numericId(user),
+      name: user.username,
+      profilePic: this.pictureUrl(user),
+    };
+  }
+
+  // Seats the user: the fee is taken first and given back if the seat cannot be had.
+  seat(socket, user, table, preferredSeat, ack) {
+    if (!this.store.payFee(user.id, table.room, table.feePaise)) {
+      return ack({ status: 0, message: 'Not enough amount in both wallet to play the game.' });
+    }
+    const seat = table.addPlayer(this.playerProfile(user), preferredSeat);
+    if (seat < 0) {
+      this.store.refundFee(user.id, table.room);
+      return ack({ status: 0, message: 'This table is full' });
+    }
+    this.seatedIn.set(user.id, table.room);
+    this.attach(table, user.id, socket);
+    this.walletUpdate(user.id);
+    ack(table.snapshot(seat));
+    table.startIfFull();
+    return undefined;
+  }
+
+  parseTableChoice(payload) {
+    const size = intOf(payload.no_of_players);
+    const fee = intOf(payload.room_fee);
+    if (!TABLE_SIZES.includes(size)) return { error: 'Invalid number of players' };
+    if (fee === null || fee < 0 || fee > MAX_FEE_RUPEES) return { error: 'Invalid entry fee' };
+    return { size, feePaise: fee * 100 };
+  }
+
+  // ---- events ----------------------------------------------------------------------------
+
+  onConnection(socket) {
+    socket.data.userId = null;
+    const on = (event, handler) => {
+      socket.on(event, (...args) => {
+        const { payload, ack } = splitArgs(args);
+        try {
+          handler.call(this, socket, payload, ack);
+        } catch (error) {
+          this.log(`event ${event} failed: ${error.stack || error}`);
+          ack({ status: 0, message: 'Something went wrong' });
+        }
+      });
+    };
+    on('join', this.onJoin);
+    on('get_online_players', (s, p, ack) => ack({ count: this.onlineCount() }));
+    on('srever_time', (s, p, ack) => ack({ server_time: String(this.clock.now()) }));
+    on('createTable', this.onCreateTable);
+    on('get_online_players_in_table', this.onTablesList);
+    on('joinTable', this.onJoinTable);
+    on('joinPublicTabel', this.onJoinPublicTable);
+    on('join_previous', this.onJoinPrevious);
+    on('leaveTable', this.onLeaveTable);
+    on('dice_rolled', this.onDiceRolled);
+    on('move_made', this.onMoveMade);
+    on('send_emoji', this.onSendEmoji);
+    on('send_message', this.onSendMessage);
+    on('requestTokens', this.onRequestTokens);
+    on('go_in_background', (s) => this.log(`socket ${s.id} went to the background`));
+    on('ping', (s, p, ack) => ack({ status: 1 }));
+    on('knock_knock', (s, p, ack) => ack({ status: 1, test: textOf(p.test) }));
+    socket.on('disconnect', () => this.unbind(socket));
+  }
+
+  onJoin(socket, payload, ack) {
+    const { user, error } = this.userFor(socket, payload.token);
+    if (error) return ack({ status: 0, message: error, server_time: String(this.clock.now()), joined: 0 });
+    const table = this.tableOf(user.id);
+    if (table) this.attach(table, user.id, socket);
+    return ack({ status: 1, server_time: String(this.clock.now()), joined: table ? 1 : 0 });
+  }
+
+  onCreateTable(socket, payload, ack) {
+    const { user, error } = this.userFor(socket, payload.token);
+    if (error) return ack({ status: 0, message: error });
+    const choice = this.parseTableChoice(payload);
+    if (choice.error) return ack({ status: 0, message: choice.error });
+    if (user.main_paise + user.win_paise < choice.feePaise) {
+      return ack({ status: 0, message: 'Not enough amount in both wallet to create the game.' });
+    }
+    const table = this.createTable({ roomType: 'private', size: choice.size, feePaise: choice.feePaise, createdBy: this.store.numericId(user) });
+    return ack({ status: 1, room: table.room, message: 'Room created' });
+  }
+
+  onTablesList(socket, payload, ack) {
+    const size = intOf(payload.no_of_players);
+    const list = [];
+    for (const table of this.tables.values()) {
+      if (table.roomType === 'public' && table.status === 'waiting' && table.size === size) {
+        list.push({ fee: table.feePaise / 100, players: table.seatedCount() });
+      }
+    }
+    ack({ status: 1, list });
+  }
+
+  // A user already seated somewhere gets that table back when it is the one asked for.
+  alreadySeated(socket, user, ack, wantedRoom) {
+    const table = this.tableOf(user.id);
+    if (!table) return false;
+    if (wantedRoom === undefined || table.room === wantedRoom) {
+      this.attach(table, user.id, socket);
+      ack(table.snapshot(table.seatOf(user.id)));
+    } else {
+      ack({ status: 0, message: 'You are already playing in another room' });
+    }
+    return true;
+  }
+
+  onJoinTable(socket, payload, ack) {
+    const { user, error } = this.userFor(socket, payload.token);
+    if (error) return ack({ status: 0, message: error });
+    const room = textOf(payload.room).trim();
+    if (this.alreadySeated(socket, user, ack, room)) return undefined;
+    const table = this.tables.get(room);
+    if (!table || table.roomType !== 'private') return ack({ status: 0, message: 'Invalid room code' });
+    if (table.status !== 'waiting') return ack({ status: 0, message: 'The game in this room has already started' });
+    if (table.isFull()) return ack({ status: 0, message: 'This table is full' });
+    const color = payload.color === undefined ? 0 : intOf(payload.color);
+    if (color === null || color < 0 || color > 3) return ack({ status: 0, message: 'Invalid colour' });
+    return this.seat(socket, user, table, color, ack);
+  }
+
+  onJoinPublicTable(socket, payload, ack) {
+    const { user, error } = this.userFor(socket, payload.token);
+    if (error) return ack({ status: 0, message: error });
+    const choice = this.parseTableChoice(payload);
+    if (choice.error) return ack({ status: 0, message: choice.error });
+    if (this.alreadySeated(socket, user, ack, undefined)) return undefined;
+    if (user.main_paise + user.win_paise < choice.feePaise) {
+      return ack({ status: 0, message: 'Not enough amount in both wallet to play the game.' });
+    }
+    let table = [...this.tables.values()].find((candidate) => candidate.roomType === 'public'
+      && candidate.status === 'waiting' && candidate.size === choice.size
+      && candidate.feePaise === choice.feePaise && !candidate.isFull());
+    if (!table) table = this.createTable({ roomType: 'public', size: choice.size, feePaise: choice.feePaise, createdBy: '' });
+    return this.seat(socket, user, table, -1, ack);
+  }
+
+  onJoinPrevious(socket, payload, ack) {
+    const user = this.boundUser(socket);
+    if (!user) return ack({ status: 0, message: 'Please sign in again' });
+    const table = this.tableOf(user.id);
+    if (!table) return ack({ status: 0, message: 'You are not playing in any room' });
+    this.attach(table, user.id, socket);
+    return ack(table.rejoinSnapshot(table.seatOf(user.id)));
+  }
+
+  onLeaveTable(socket, payload, ack) {
+    const { user, error } = this.userFor(socket, payload.token);
+    if (error) return ack({ status: 0, message: error });
+    const table = this.tableOf(user.id);
+    if (!table || table.room !== textOf(payload.room)) return ack({ status: 0, message: 'You are not in this room' });
+    const waiting = table.status === 'waiting';
+    table.leave(user.id);
+    if (waiting) {
+      this.seatedIn.delete(user.id);
+      this.store.refundFee(user.id, table.room);
+      this.walletUpdate(user.id);
+    }
+    return ack({ status: 1, message: 'Left the table' });
+  }
+
+  // The seat the socket's user holds at the room it names, or a refusal.
+  seatContext(socket, payload) {
+    const user = this.boundUser(socket);
+    if (!user) return { error: 'Please sign in again' };
+    const table = this.tableOf(user.id);
+    if (!table || table.room !== textOf(payload.room)) return { error: 'You are not in this room' };
+    this.attach(table, user.id, socket);
+    return { user, table, seat: table.seatOf(user.id) };
+  }
+
+  onDiceRolled(socket, payload, ack) {
+    const context = this.seatContext(socket, payload);
+    if (context.error) return ack({ status: 0, message: context.error });
+    return context.table.roll(context.seat, ack);
+  }
+
+  onMoveMade(socket, payload, ack) {
+    const context = this.seatContext(socket, payload);
+    if (context.error) return ack({ status: 0, message: context.error });
+    const { table, seat } = context;
+    if (intOf(payload.player_index) !== seat) {
+      ack({ status: 0, message: 'You can move only your own tokens' });
+    } else {
+      let refused = false;
+      const skip = textOf(payload.skip_turn).toLowerCase() === 'true';
+      table.move(seat, intOf(payload.token_index), intOf(payload.dice_value), skip, (reply) => {
+        refused = reply.status !== 1;
+        ack(reply);
+      });
+      if (!refused) return undefined;
+    }
+    // The client walks its token on any acknowledgement, so a refused move is followed by the
+    // true positions.
+    socket.emit('tokenList', { tokens: table.tokenList() });
+    return undefined;
+  }
+
+  onSendEmoji(socket, payload, ack) {
+    const context = this.seatContext(socket, payload);
+    if (context.error) return ack({ status: 0, message: context.error });
+    const index = intOf(payload.emoji_index);
+    if (index === null || index < 0 || index > MAX_EMOJI_INDEX) return ack({ status: 0, message: 'Invalid emoji' });
+    const { table, seat } = context;
+    table.send(table.othersThan(seat), 'received_emoji', { room: table.room, position: String(seat), emoji_index: String(index) });
+    return ack({ status: 1 });
+  }
+
+  onSendMessage(socket, payload, ack) {
+    const context = this.seatContext(socket, payload);
+    if (context.error) return ack({ status: 0, message: context.error });
+    const message = textOf(payload.message);
+    if (message.length > MAX_CHAT_LENGTH) return ack({ status: 0, message: 'Message too long' });
+    const { table, seat } = context;
+    table.send(table.othersThan(seat), 'received_message', { room: table.room, position: String(seat), message });
+    return ack({ status: 1 });
+  }
+
+  onRequestTokens(socket, payload, ack) {
+    const context = this.seatContext(socket, payload);
+    if (context.error) return ack({ status: 0, message: context.error });
+    ack({ status: 1 });
+    socket.emit('tokenList', { tokens: context.table.tokenList() });
+    return undefined;
+  }
+}
+
+module.exports = { MatchServer, payloadOf, intOf };

@@ -1,0 +1,434 @@
+'use strict';
+// The database behind both servers: accounts, sign-in keys, one-time passwords, pictures,
+// wallets and every record the histories show. All money is in paise.
+const crypto = require('node:crypto');
+const Database = require('better-sqlite3');
+
+const NUMERIC_ID_OFFSET = 11110;
+const OTP_LIFETIME_MS = 10 * 60 * 1000;
+const OTP_MAX_ATTEMPTS = 5;
+const REFERRAL_BONUS_PAISE = 1000;
+
+const SCHEMA = `
+CREATE TABLE IF NOT EXISTS users (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  name TEXT NOT NULL,
+  email TEXT COLLATE NOCASE,
+  email_verified INTEGER NOT NULL DEFAULT 0,
+  mobile TEXT NOT NULL UNIQUE,
+  otp_verified INTEGER NOT NULL DEFAULT 0,
+  password_hash TEXT,
+  picture_id INTEGER,
+  kyc_picture_id INTEGER,
+  referral_code TEXT NOT NULL UNIQUE,
+  referred_by INTEGER,
+  push_status INTEGER NOT NULL DEFAULT 1,
+  device TEXT NOT NULL DEFAULT '{}',
+  main_paise INTEGER NOT NULL DEFAULT 0 CHECK (main_paise >= 0),
+  win_paise INTEGER NOT NULL DEFAULT 0 CHECK (win_paise >= 0),
+  created_at INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX IF NOT EXISTS users_email ON users(email) WHERE email IS NOT NULL AND email <> '';
+CREATE TABLE IF NOT EXISTS sessions (
+  token_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS otps (
+  mobile TEXT NOT NULL,
+  purpose TEXT NOT NULL,
+  code_hash TEXT NOT NULL,
+  expires_at INTEGER NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (mobile, purpose)
+);
+CREATE TABLE IF NOT EXISTS email_links (
+  token_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  email TEXT NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS pictures (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL UNIQUE,
+  user_id INTEGER,
+  kind TEXT NOT NULL,
+  bytes BLOB NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS transactions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  txn_type TEXT NOT NULL,
+  status TEXT NOT NULL,
+  main_paise INTEGER NOT NULL,
+  win_paise INTEGER NOT NULL,
+  room TEXT,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS withdrawals (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  mode TEXT NOT NULL,
+  amount_paise INTEGER NOT NULL,
+  status TEXT NOT NULL,
+  details TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS held_fees (
+  room TEXT NOT NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  main_paise INTEGER NOT NULL,
+  win_paise INTEGER NOT NULL,
+  PRIMARY KEY (room, user_id)
+);
+CREATE TABLE IF NOT EXISTS game_records (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  room TEXT NOT NULL,
+  room_type TEXT NOT NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  seat INTEGER NOT NULL,
+  rank INTEGER NOT NULL,
+  fee_paise INTEGER NOT NULL,
+  amount_paise INTEGER NOT NULL,
+  created_at INTEGER NOT NULL
+);
+`;
+
+function sha256(text) {
+  return crypto.createHash('sha256').update(text).digest('hex');
+}
+
+function randomDigits(count) {
+  let text = '';
+  for (let i = 0; i < count; i += 1) text += String(crypto.randomInt(0, 10));
+  return text;
+}
+
+function hashPassword(password) {
+  const salt = crypto.randomBytes(16);
+  const key = crypto.scryptSync(password, salt, 32);
+  return `scrypt$${salt.toString('hex')}$${key.toString('hex')}`;
+}
+
+function passwordMatches(stored, password) {
+  if (!stored) return false;
+  const [kind, saltHex, keyHex] = stored.split('$');
+  if (kind !== 'scrypt' || !saltHex || !keyHex) return false;
+  const key = crypto.scryptSync(password, Buffer.from(saltHex, 'hex'), 32);
+  return crypto.timingSafeEqual(key, Buffer.from(keyHex, 'hex'));
+}
+
+class Store {
+  constructor(file, { now = () => Date.now() } = {}) {
+    this.db = new Database(file);
+    this.now = now;
+    if (file !== ':memory:') this.db.pragma('journal_mode = WAL');
+    this.db.pragma('foreign_keys = ON');
+    this.db.exec(SCHEMA);
+  }
+
+  close() {
+    this.db.close();
+  }
+
+  numericId(user) {
+    return user.id + NUMERIC_ID_OFFSET;
+  }
+
+  // ---- accounts -------------------------------------------------------------------------
+
+  userById(id) {
+    return this.db.prepare('SELECT * FROM users WHERE id = ?').get(id);
+  }
+
+  userByNumericId(numericId) {
+    const id = Number(numericId) - NUMERIC_ID_OFFSET;
+    return Number.isSafeInteger(id) && id > 0 ? this.userById(id) : undefined;
+  }
+
+  userByMobile(mobile) {
+    return this.db.prepare('SELECT * FROM users WHERE mobile = ?').get(mobile);
+  }
+
+  userByEmail(email) {
+    return this.db.prepare('SELECT * FROM users WHERE email = ?').get(email);
+  }
+
+  userByUsername(username) {
+    return this.db.prepare('SELECT * FROM users WHERE username = ?').get(username);
+  }
+
+  userByReferralCode(code) {
+    return this.db.prepare('SELECT * FROM users WHERE referral_code = ? COLLATE NOCASE').get(code);
+  }
+
+  newReferralCode() {
+    const letters = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
+    for (;;) {
+      let code = '';
+      for (let i = 0; i < 8; i += 1) code += letters[crypto.randomInt(0, letters.length)];
+      if (!this.userByReferralCode(code)) return code;
+    }
+  }
+
+  // Creates the account; a valid referral code credits the new user's bonus, which counts as
+  // money brought in from outside like a deposit.
+  createUser({ username, name, email, mobile, referrer, device, picture }) {
+    const create = this.db.transaction(() => {
+      const info = this.db
+        .prepare(
+          `INSERT INTO users (username, name, email, mobile, referral_code, referred_by, device, created_at)
+           VALUES (?, ?, ?, ?, ?, ?, ?, ?)`
+        )
+        .run(
+          username || `user${crypto.randomBytes(6).toString('hex')}`,
+          name,
+          email || null,
+          mobile,
+          this.newReferralCode(),
+          referrer ? referrer.id : null,
+          JSON.stringify(device || {}),
+          this.now()
+        );
+      const id = Number(info.lastInsertRowid);
+      if (!username) {
+        this.db.prepare('UPDATE users SET username = ? WHERE id = ?').run(`user${id + NUMERIC_ID_OFFSET}`, id);
+      }
+      if (picture) {
+        const pictureId = this.savePicture(id, 'profile', picture);
+        this.db.prepare('UPDATE users SET picture_id = ? WHERE id = ?').run(pictureId, id);
+      }
+      if (referrer) this.credit(id, 'B', REFERRAL_BONUS_PAISE, 0);
+      return id;
+    });
+    return this.userById(create());
+  }
+
+  updateUser(id, fields) {
+    const allowed = ['username', 'name', 'email', 'email_verified', 'otp_verified', 'password_hash',
+      'picture_id', 'kyc_picture_id', 'push_status', 'device'];
+    const keys = Object.keys(fields).filter((key) => allowed.includes(key));
+    if (keys.length === 0) return;
+    const sql = `UPDATE users SET ${keys.map((key) => `${key} = ?`).join(', ')} WHERE id = ?`;
+    this.db.prepare(sql).run(...keys.map((key) => fields[key]), id);
+  }
+
+  setPassword(id, password) {
+    this.updateUser(id, { password_hash: hashPassword(password) });
+  }
+
+  passwordMatches(user, password) {
+    return passwordMatches(user.password_hash, password);
+  }
+
+  // ---- sign-in keys ---------------------------------------------------------------------
+
+  // Only a digest of each key is kept, so a copy of the database gives no one a usable key.
+  createSession(userId) {
+    const token = crypto.randomBytes(32).toString('hex');
+    this.db.prepare('INSERT INTO sessions (token_hash, user_id, created_at) VALUES (?, ?, ?)')
+      .run(sha256(token), userId, this.now());
+    return token;
+  }
+
+  userForToken(token) {
+    if (typeof token !== 'string' || token.length === 0 || token.length > 200) return undefined;
+    return this.db
+      .prepare('SELECT users.* FROM sessions JOIN users ON users.id = sessions.user_id WHERE token_hash = ?')
+      .get(sha256(token));
+  }
+
+  // ---- one-time passwords and e-mail links ------------------------------------------------
+
+  issueOtp(mobile, purpose) {
+    const code = randomDigits(6);
+    this.db
+      .prepare(
+        `INSERT INTO otps (mobile, purpose, code_hash, expires_at, attempts) VALUES (?, ?, ?, ?, 0)
+         ON CONFLICT (mobile, purpose) DO UPDATE SET code_hash = excluded.code_hash,
+           expires_at = excluded.expires_at, attempts = 0`
+      )
+      .run(mobile, purpose, sha256(`${mobile}:${code}`), this.now() + OTP_LIFETIME_MS);
+    return code;
+  }
+
+  // 'ok', 'invalid' or 'expired'; a code is used once, and too many wrong tries void it.
+  checkOtp(mobile, purpose, code) {
+    const row = this.db.prepare('SELECT * FROM otps WHERE mobile = ? AND purpose = ?').get(mobile, purpose);
+    if (!row) return 'invalid';
+    if (row.expires_at < this.now() || row.attempts >= OTP_MAX_ATTEMPTS) {
+      this.db.prepare('DELETE FROM otps WHERE mobile = ? AND purpose = ?').run(mobile, purpose);
+      return 'expired';
+    }
+    const given = Buffer.from(sha256(`${mobile}:${String(code).trim()}`));
+    if (!crypto.timingSafeEqual(given, Buffer.from(row.code_hash))) {
+      this.db.prepare('UPDATE otps SET attempts = attempts + 1 WHERE mobile = ? AND purpose = ?').run(mobile, purpose);
+      return 'invalid';
+    }
+    this.db.prepare('DELETE FROM otps WHERE mobile = ? AND purpose = ?').run(mobile, purpose);
+    return 'ok';
+  }
+
+  issueEmailLink(userId, email) {
+    const token = crypto.randomBytes(24).toString('hex');
+    this.db.prepare('INSERT INTO email_links (token_hash, user_id, email, expires_at) VALUES (?, ?, ?, ?)')
+      .run(sha256(token), userId, email, this.now() + 24 * 3600 * 1000);
+    return token;
+  }
+
+  // Marks the e-mail verified when the link is valid and the account still has that address.
+  useEmailLink(token) {
+    const row = this.db.prepare('SELECT * FROM email_links WHERE token_hash = ?').get(sha256(String(token)));
+    if (!row) return false;
+    this.db.prepare('DELETE FROM email_links WHERE token_hash = ?').run(row.token_hash);
+    const user = this.userById(row.user_id);
+    if (row.expires_at < this.now() || !user || (user.email || '').toLowerCase() !== row.email.toLowerCase()) return false;
+    this.updateUser(user.id, { email_verified: 1 });
+    return true;
+  }
+
+  // ---- pictures -------------------------------------------------------------------------
+
+  savePicture(userId, kind, bytes) {
+    const name = crypto.randomBytes(16).toString('hex');
+    const info = this.db
+      .prepare('INSERT INTO pictures (name, user_id, kind, bytes, created_at) VALUES (?, ?, ?, ?, ?)')
+      .run(name, userId, kind, bytes, this.now());
+    return Number(info.lastInsertRowid);
+  }
+
+  pictureName(id) {
+    const row = id ? this.db.prepare('SELECT name FROM pictures WHERE id = ?').get(id) : undefined;
+    return row ? row.name : '';
+  }
+
+  // Profile pictures are public; identity documents are never served.
+  profilePictureBytes(name) {
+    const row = this.db.prepare("SELECT bytes FROM pictures WHERE name = ? AND kind = 'profile'").get(name);
+    return row ? row.bytes : undefined;
+  }
+
+  // ---- wallets --------------------------------------------------------------------------
+
+  credit(userId, txnType, mainPaise, winPaise, room = null, status = 'S') {
+    this.db.prepare('UPDATE users SET main_paise = main_paise + ?, win_paise = win_paise + ? WHERE id = ?')
+      .run(mainPaise, winPaise, userId);
+    this.db
+      .prepare('INSERT INTO transactions (user_id, txn_type, status, main_paise, win_paise, room, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)')
+      .run(userId, txnType, status, mainPaise, winPaise, room, this.now());
+  }
+
+  deposit(userId, paise) {
+    this.db.transaction(() => this.credit(userId, 'P', paise, 0))();
+  }
+
+  recordFailedDeposit(userId, paise, status) {
+    this.db
+      .prepare('INSERT INTO transactions (user_id, txn_type, status, main_paise, win_paise, created_at) VALUES (?, ?, ?, ?, 0, ?)')
+      .run(userId, 'P', status, paise, this.now());
+  }
+
+  // Takes the entry fee, main balance first, and holds it for the table. False when the two
+  // balances together do not cover it.
+  payFee(userId, room, feePaise) {
+    return this.db.transaction(() => {
+      const user = this.userById(userId);
+      if (!user || user.main_paise + user.win_paise < feePaise) return false;
+      const fromMain = Math.min(user.main_paise, feePaise);
+      const fromWin = feePaise - fromMain;
+      this.credit(userId, 'G', -fromMain, -fromWin, room);
+      this.db.prepare('INSERT INTO held_fees (room, user_id, main_paise, win_paise) VALUES (?, ?, ?, ?)')
+        .run(room, userId, fromMain, fromWin);
+      return true;
+    })();
+  }
+
+  // Gives a held fee back to the balances it came from (a table left before it started, or aborted).
+  refundFee(userId, room) {
+    this.db.transaction(() => {
+      const held = this.db.prepare('SELECT * FROM held_fees WHERE room = ? AND user_id = ?').get(room, userId);
+      if (!held) return;
+      this.db.prepare('DELETE FROM held_fees WHERE room = ? AND user_id = ?').run(room, userId);
+      if (held.main_paise + held.win_paise > 0) this.credit(userId, 'R', held.main_paise, held.win_paise, room);
+    })();
+  }
+
+  // Tables live in memory: fees still held when the server starts belong to tables that were lost.
+  refundAllHeld() {
+    const rows = this.db.prepare('SELECT room, user_id FROM held_fees').all();
+    for (const row of rows) this.refundFee(row.user_id, row.room);
+    return rows.length;
+  }
+
+  // Pays a finished table: the held fees are released, winnings go to the win balances, and a
+  // game record is written for every player. The amounts must add up to the fees held.
+  settleGame({ room, roomType, feePaise, players }) {
+    this.db.transaction(() => {
+      const held = this.db.prepare('SELECT COALESCE(SUM(main_paise + win_paise), 0) AS total FROM held_fees WHERE room = ?').get(room).total;
+      const paid = players.reduce((sum, player) => sum + player.amountPaise, 0);
+      if (paid !== held) throw new Error(`table ${room} pays ${paid} paise but holds ${held}`);
+      this.db.prepare('DELETE FROM held_fees WHERE room = ?').run(room);
+      for (const player of players) {
+        if (player.amountPaise > 0) this.credit(player.userId, 'G', 0, player.amountPaise, room);
+        this.db
+          .prepare('INSERT INTO game_records (room, room_type, user_id, seat, rank, fee_paise, amount_paise, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)')
+          .run(room, roomType, player.userId, player.seat, player.rank, feePaise, player.amountPaise, this.now());
+      }
+    })();
+  }
+
+  // Withdrawals leave the win balance at once and stay pending for the operator.
+  withdraw(userId, paise, mode, details) {
+    return this.db.transaction(() => {
+      const user = this.userById(userId);
+      if (!user || user.win_paise < paise) return false;
+      this.db.prepare('UPDATE users SET win_paise = win_paise - ? WHERE id = ?').run(paise, userId);
+      this.db
+        .prepare('INSERT INTO withdrawals (user_id, mode, amount_paise, status, details, created_at) VALUES (?, ?, ?, ?, ?, ?)')
+        .run(userId, mode, paise, 'P', JSON.stringify(details), this.now());
+      this.db
+        .prepare('INSERT INTO transactions (user_id, txn_type, status, main_paise, win_paise, created_at) VALUES (?, ?, ?, 0, ?, ?)')
+        .run(userId, 'O', 'P', -paise, this.now());
+      return true;
+    })();
+  }
+
+  // ---- histories ------------------------------------------------------------------------
+
+  gameRecords(userId) {
+    return this.db.prepare('SELECT * FROM game_records WHERE user_id = ? ORDER BY id').all(userId);
+  }
+
+  matchCounts(userId) {
+    return this.db
+      .prepare('SELECT COUNT(*) AS total, COALESCE(SUM(amount_paise > 0), 0) AS won FROM game_records WHERE user_id = ?')
+      .get(userId);
+  }
+
+  transactions(userId) {
+    return this.db.prepare('SELECT * FROM transactions WHERE user_id = ? ORDER BY id').all(userId);
+  }
+
+  withdrawals(userId) {
+    return this.db.prepare('SELECT * FROM withdrawals WHERE user_id = ? ORDER BY id').all(userId);
+  }
+
+  referrals(userId) {
+    return this.db.prepare('SELECT * FROM users WHERE referred_by = ? ORDER BY id').all(userId);
+  }
+
+  // The money check: what the accounts and tables hold against what came in and went out.
+  ledger() {
+    const one = (sql) => this.db.prepare(sql).get().total;
+    return {
+      balances: one('SELECT COALESCE(SUM(main_paise + win_paise), 0) AS total FROM users'),
+      held: one('SELECT COALESCE(SUM(main_paise + win_paise), 0) AS total FROM held_fees'),
+      deposits: one("SELECT COALESCE(SUM(main_paise + win_paise), 0) AS total FROM transactions WHERE txn_type IN ('P', 'B') AND status = 'S'"),
+      withdrawals: one('SELECT COALESCE(SUM(amount_paise), 0) AS total FROM withdrawals'),
+    };
+  }
+}
+
+module.exports = { Store, REFERRAL_BONUS_PAISE };
