@@ -14,20 +14,25 @@ class FormError extends Error {
   }
 }
 
+// A body over the limit is read to its end and refused, so that the client still gets the
+// reply; one far over it is cut off.
 function readText(req) {
   return new Promise((resolve, reject) => {
     const chunks = [];
     let size = 0;
     req.on('data', (chunk) => {
       size += chunk.length;
-      if (size > MAX_TEXT_BODY) {
+      if (size > MAX_FILE_BYTES) {
         reject(new FormError('Request too large', 413));
         req.destroy();
-        return;
+      } else if (size <= MAX_TEXT_BODY) {
+        chunks.push(chunk);
       }
-      chunks.push(chunk);
     });
-    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    req.on('end', () => {
+      if (size > MAX_TEXT_BODY) reject(new FormError('Request too large', 413));
+      else resolve(Buffer.concat(chunks).toString('utf8'));
+    });
     req.on('error', reject);
   });
 }
