@@ -59,6 +59,8 @@ public:
     // ---- Scenes ----
     // `sprites` are the pictures a background load prepares before the scene activates.
     void RegisterScene(int number, SceneBuilder builder, std::vector<std::string> sprites = {});
+    // Loads the first scene at once, before the first frame.
+    void Start(int number) { ApplySceneChange(number); }
     // Replaces the current scene at the end of this frame.
     void LoadScene(int number);
     // Prepares the scene over the next frames; it replaces the current one once its progress

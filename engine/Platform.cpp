@@ -20,6 +20,11 @@ void Platform::Quit() {
     quitRequested_ = true;
     EventLog::Instance().Record("quit");
 }
+bool Platform::HasPermission(const std::string& permission) const { return granted_.count(permission) > 0; }
+void Platform::RequestPermission(const std::string& permission) {
+    EventLog::Instance().Record("permission", permission);
+    granted_.insert(permission);
+}
 void Platform::SetReachable(bool reachable) {
     if (reachable == reachable_) return;
     reachable_ = reachable;

@@ -3,6 +3,7 @@
 // every request in the EventLog and keeps the state a test can read. The desktop backend
 // overrides what the machine can really do (clipboard, system browser).
 
+#include <set>
 #include <string>
 
 namespace tolvani::engine {
@@ -23,6 +24,9 @@ public:
     virtual void OpenWebView(const std::string& url);
     virtual void CloseWebView();
     virtual void Quit();
+    // Runtime permissions (the microphone for voice chat). A desktop grants them once asked.
+    virtual bool HasPermission(const std::string& permission) const;
+    virtual void RequestPermission(const std::string& permission);
 
     // The network-reachability flag.
     bool Reachable() const { return reachable_; }
@@ -32,6 +36,7 @@ public:
 
 protected:
     std::string clipboard_;
+    std::set<std::string> granted_;
     bool reachable_ = true;
     bool quitRequested_ = false;
 };

@@ -1,0 +1,135 @@
+#include "app/AppOptions.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tolvani/BuildSettings.h"
+
+namespace tolvani {
+
+const char* UsageText() {
+    return R"(usage: tolvani [options]
+  --headless              no window; virtual clock; line commands on standard input
+  --script FILE           with --headless: read the commands from FILE
+  --data-dir DIR          where the settings store is kept
+  --device-id ID          use this device identifier
+  --api-url URL           web API base URL
+  --socket-url URL        match server URL
+  --seed N                seed of the offline dice
+  --screenshot FILE       write a PNG of the window ...
+  --after SECONDS         ... once this much time has run, then quit
+  --width W --height H    window size (default 540 x 960)
+  --simulate N            play N offline matches headless and print a summary
+  --players 2|4           players of the simulated matches
+  --log                   keep the development log on
+  --run-for SECONDS       quit after this long
+  --report-first-frame    print the monotonic time of the first frame drawn
+)";
+}
+
+std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
+    AppOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& flag = arguments[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= arguments.size()) {
+                error = flag + " needs a value";
+                return false;
+            }
+            out = arguments[++i];
+            return true;
+        };
+        auto number = [&](double& out, double low, double high) {
+            std::string text;
+            if (!value(text)) return false;
+            try {
+                std::size_t used = 0;
+                out = std::stod(text, &used);
+                if (used != text.size() || !(out >= low && out <= high)) throw std::out_of_range(text);
+            } catch (...) {
+                error = flag + " needs a number from " + std::to_string(static_cast<long>(low)) + " to " +
+                        std::to_string(static_cast<long>(high));
+                return false;
+            }
+            return true;
+        };
+        double n = 0;
+        if (flag == "--headless") {
+            options.headless = true;
+        } else if (flag == "--script") {
+            if (!value(options.script)) return std::nullopt;
+        } else if (flag == "--data-dir") {
+            if (!value(options.dataDirectory)) return std::nullopt;
+        } else if (flag == "--device-id") {
+            if (!value(options.deviceId)) return std::nullopt;
+            if (options.deviceId.empty()) {
+                error = "--device-id must not be empty";
+                return std::nullopt;
+            }
+        } else if (flag == "--api-url") {
+            if (!value(options.apiUrl)) return std::nullopt;
+        } else if (flag == "--socket-url") {
+            if (!value(options.socketUrl)) return std::nullopt;
+        } else if (flag == "--seed") {
+            if (!number(n, 0, 9.0e15)) return std::nullopt;
+            options.seed = static_cast<std::uint64_t>(n);
+        } else if (flag == "--screenshot") {
+            std::string file;
+            if (!value(file)) return std::nullopt;
+            options.screenshotFile = file;
+        } else if (flag == "--after") {
+            if (!number(options.screenshotAfter, 0, 3600)) return std::nullopt;
+        } else if (flag == "--run-for") {
+            if (!number(options.runFor, 0, 86400)) return std::nullopt;
+        } else if (flag == "--width") {
+            if (!number(n, 120, 8000)) return std::nullopt;
+            options.width = static_cast<int>(n);
+        } else if (flag == "--height") {
+            if (!number(n, 120, 8000)) return std::nullopt;
+            options.height = static_cast<int>(n);
+        } else if (flag == "--simulate") {
+            if (!number(n, 1, 1.0e9)) return std::nullopt;
+            options.simulate = static_cast<long>(n);
+        } else if (flag == "--players") {
+            if (!number(n, 2, 4)) return std::nullopt;
+            if (n != 2 && n != 4) {
+                error = "--players is 2 or 4";
+                return std::nullopt;
+            }
+            options.players = static_cast<int>(n);
+        } else if (flag == "--log") {
+            options.developmentLog = true;
+        } else if (flag == "--report-first-frame") {
+            options.reportFirstFrame = true;
+        } else if (flag == "--help" || flag == "-h") {
+            options.showHelp = true;
+        } else {
+            error = "unknown option " + flag;
+            return std::nullopt;
+        }
+    }
+    if (!options.script.empty() && !options.headless) {
+        error = "--script needs --headless";
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::string DefaultDataDirectory() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/tolvani";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/tolvani";
+    return ".tolvani";
+}
+
+std::string FindAssetDirectory(const std::string& programPath) {
+    namespace fs = std::filesystem;
+    if (const char* set = std::getenv("TOLVANI_ASSETS"); set && *set) return set;
+    std::error_code ignored;
+    const fs::path program = fs::weakly_canonical(fs::path(programPath), ignored);
+    for (fs::path at = program.parent_path(); !at.empty() && at != at.root_path(); at = at.parent_path()) {
+        if (fs::is_directory(at / "assets" / "sprites", ignored)) return (at / "assets").string();
+    }
+    return std::string(build::kSourceDir) + "/assets";
+}
+
+}  // namespace tolvani

@@ -1,0 +1,40 @@
+#pragma once
+// The command line of the game.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvani {
+
+struct AppOptions {
+    bool headless = false;
+    std::string script;  // --script FILE: headless commands from a file instead of standard input
+    std::string dataDirectory;
+    std::string deviceId;
+    std::string apiUrl;
+    std::string socketUrl;
+    std::optional<std::uint64_t> seed;
+    std::optional<std::string> screenshotFile;
+    double screenshotAfter = 0;
+    double runFor = 0;
+    bool reportFirstFrame = false;
+    bool developmentLog = false;
+    int width = 540;
+    int height = 960;
+    std::optional<long> simulate;  // --simulate N
+    int players = 4;
+    bool showHelp = false;
+};
+
+// Reads the arguments; on a mistake returns nothing and sets `error`.
+std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
+const char* UsageText();
+
+// Where the user's data lives when --data-dir is not given.
+std::string DefaultDataDirectory();
+// The asset folder: $TOLVANI_ASSETS, next to the program, or in the source tree.
+std::string FindAssetDirectory(const std::string& programPath);
+
+}  // namespace tolvani

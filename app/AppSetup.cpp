@@ -1,0 +1,54 @@
+#include "app/AppSetup.h"
+
+#include "engine/Elements.h"
+#include "frontend/Splash.h"
+#include "services/GameDefaults.h"
+#include "services/SecurePrefs.h"
+#include "services/SoundManager.h"
+
+namespace tolvani {
+namespace {
+
+// A scene that a later part of the game fills: a plain screen that leads back to the title.
+void BuildPlaceholderScene(engine::Scene& scene, const char* caption) {
+    using namespace engine;
+    auto* background = scene.Root().Add<Image>("Background");
+    background->Stretch();
+    background->sprite = "splash/background";
+    auto* text = scene.Root().Add<Text>("Caption", caption, 56);
+    text->size = {900, 200};
+    text->bold = true;
+    auto* back = scene.Root().Add<Button>("btnBack");
+    back->size = {420, 130};
+    back->localPosition = {0, -300};
+    back->cornerRadius = 40;
+    back->color = Color::Rgb(0xffc107);
+    auto* label = back->Add<Text>("Label", "Back", 48);
+    label->Stretch();
+    label->bold = true;
+    label->color = Color::Rgb(0x3e2723);
+    App* app = &scene.Application();
+    back->AddListener([app] { app->LoadScene(1); });
+}
+
+}  // namespace
+
+void InstallApp(engine::App& app, const AppOptions& options) {
+    const std::string deviceId = app.Services().device.uniqueIdentifier;
+    SecurePrefs::Attach(&app.Store(), [deviceId] { return deviceId; });
+    if (!options.apiUrl.empty()) GameDefaults::SetAPIURL(options.apiUrl);
+    if (!options.socketUrl.empty()) GameDefaults::SetSOCKETURL(options.socketUrl);
+    Splash::keepDevelopmentLog = options.developmentLog;
+
+    app.Keep(std::make_shared<SoundManager>(app.Audio(), app.Persistent().Routines(), app.Store()));
+
+    app.RegisterScene(0, BuildSplashScene, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
+    app.RegisterScene(1, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Tolvani Ludo"); },
+                      {"splash/background"});
+    app.RegisterScene(2, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Offline board"); });
+    app.RegisterScene(3, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Online board"); });
+}
+
+void UninstallApp() { SecurePrefs::Attach(nullptr, {}); }
+
+}  // namespace tolvani

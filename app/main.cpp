@@ -1,0 +1,115 @@
+// The game's entry point: read the command line, build the app on a window or headless, run it.
+
+#include <SDL.h>
+
+#include <time.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "app/AppOptions.h"
+#include "app/AppSetup.h"
+#include "engine/DeviceIdentity.h"
+#include "engine/Log.h"
+#include "engine/SqliteKeyValueStore.h"
+#include "engine/headless/Automation.h"
+#include "engine/headless/HeadlessApp.h"
+#include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/SdlPlatform.h"
+#include "engine/sdl/SdlWindowApp.h"
+#include "services/GameDefaults.h"
+
+using namespace tolvani;
+
+namespace {
+
+long long MonotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+int RunHeadless(const AppOptions& options, std::unique_ptr<engine::KeyValueStore> store, engine::DeviceInfo device) {
+    engine::HeadlessApp headless(std::move(store), std::move(device));
+    InstallApp(headless.Application(), options);
+    headless.Application().Start(0);
+    engine::Automation automation(headless);
+    automation.prefs = [] { return GameDefaults::PropertiesJson(); };
+    int refused = 0;
+    if (!options.script.empty()) {
+        std::ifstream script(options.script);
+        if (!script) {
+            std::cerr << "cannot read " << options.script << "\n";
+            UninstallApp();
+            return 2;
+        }
+        refused = automation.Run(script, std::cout);
+    } else {
+        refused = automation.Run(std::cin, std::cout);
+    }
+    UninstallApp();
+    // A script is a test: any refused command fails it. At a prompt, refusals are answers.
+    return !options.script.empty() && refused > 0 ? 1 : 0;
+}
+
+int RunWindow(const AppOptions& options, const std::string& assets, std::unique_ptr<engine::KeyValueStore> store,
+              engine::DeviceInfo device) {
+    if (std::string error = engine::SdlWindowApp::InitVideo(); !error.empty()) {
+        std::cerr << "cannot start the display: " << error << "\n";
+        return 1;
+    }
+    int exitCode = 0;
+    {
+        engine::SteadyClock clock;
+        engine::SdlAudio audio(assets + "/sounds");
+        engine::SdlPlatform platform;
+        engine::AppServices services;
+        services.clock = &clock;
+        services.store = store.get();
+        services.audio = &audio;
+        services.platform = &platform;
+        services.device = std::move(device);
+        services.assetDirectory = assets;
+        engine::App app(std::move(services));
+        InstallApp(app, options);
+        app.Start(0);
+
+        engine::WindowOptions window;
+        window.width = options.width;
+        window.height = options.height;
+        window.spritesFolder = assets + "/sprites";
+        window.screenshotFile = options.screenshotFile;
+        window.screenshotAfter = options.screenshotAfter;
+        window.runFor = options.runFor;
+        if (options.reportFirstFrame)
+            window.firstFramePresented = [] { std::printf("first-frame-ns %lld\n", MonotonicNanoseconds()), std::fflush(stdout); };
+        exitCode = engine::SdlWindowApp::Run(app, window);
+        UninstallApp();
+    }
+    engine::SdlWindowApp::Shutdown();
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::cerr << "tolvani: " << error << "\n" << UsageText();
+        return 2;
+    }
+    if (options->showHelp) {
+        std::cout << UsageText();
+        return 0;
+    }
+    if (options->developmentLog) engine::Log::SetEnabled(true);
+
+    const std::string dataDirectory = options->dataDirectory.empty() ? DefaultDataDirectory() : options->dataDirectory;
+    engine::DeviceInfo device = engine::DeviceIdentity::Describe(
+        dataDirectory, options->deviceId.empty() ? std::nullopt : std::optional<std::string>(options->deviceId));
+    auto store = std::make_unique<engine::SqliteKeyValueStore>(dataDirectory);
+    if (options->headless) return RunHeadless(*options, std::move(store), std::move(device));
+    return RunWindow(*options, FindAssetDirectory(argv[0]), std::move(store), std::move(device));
+}

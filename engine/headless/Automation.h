@@ -1,0 +1,40 @@
+#pragma once
+// The line commands of --headless: one command per line in, one JSON object per line out.
+//
+//   scene | tree [PATH] | find NAME | tap PATH | type PATH TEXT | choose PATH INDEX |
+//   toggle PATH on|off | advance SECONDS | key back | pause on|off | focus on|off |
+//   net on|off | prefs | events | quit
+//
+// Every reply has "ok"; a refused command has "ok": false and an "error" text.
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "engine/headless/HeadlessApp.h"
+
+namespace tolvani::engine {
+
+class Automation {
+public:
+    explicit Automation(HeadlessApp& app) : app_(app) {}
+
+    // What `prefs` lists: the game's stored properties, read as their getters read them.
+    std::function<nlohmann::json()> prefs;
+
+    nlohmann::json Execute(const std::string& line);
+    bool QuitRequested() const { return quit_; }
+    // Reads commands until the input ends or `quit`; returns the number of refused commands.
+    int Run(std::istream& in, std::ostream& out);
+
+    static nlohmann::json Describe(const Element& element, bool withChildren = true);
+
+private:
+    HeadlessApp& app_;
+    bool quit_ = false;
+};
+
+}  // namespace tolvani::engine

@@ -1,0 +1,487 @@
+#include "engine/sdl/SdlRenderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Log.h"
+
+namespace tolvani::engine {
+namespace {
+
+constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr float kPi = 3.14159265358979f;
+constexpr std::size_t kMaximumCachedTextures = 600;
+
+SDL_Color ToSdl(Color c) {
+    auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+// Rasterising at every size a tween passes through would be wasteful; sizes snap up to steps.
+int SizeBucket(int pixels) {
+    static constexpr int steps[] = {16, 24, 32, 48, 64, 96, 128, 160, 192, 256, 320, 384, 512, 640, 768, 1024, 1280, 1536, 2048};
+    for (int step : steps)
+        if (pixels <= step) return step;
+    return 2048;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+Vec2 RayToRect(Rect rect, float angleFromTopClockwise) {
+    // Direction with 0 at 12 o'clock turning clockwise, in a y-up frame.
+    const float dx = std::sin(angleFromTopClockwise);
+    const float dy = std::cos(angleFromTopClockwise);
+    const Vec2 center = rect.Center();
+    const Vec2 half = rect.Size() * 0.5f;
+    const float tx = std::fabs(dx) < 1e-6f ? 1e9f : half.x / std::fabs(dx);
+    const float ty = std::fabs(dy) < 1e-6f ? 1e9f : half.y / std::fabs(dy);
+    const float t = std::min(tx, ty);
+    return {center.x + dx * t, center.y + dy * t};
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path spritesFolder)
+    : renderer_(renderer), spritesFolder_(std::move(spritesFolder)) {
+    if (TTF_WasInit() == 0 && TTF_Init() != 0) Log::Error(std::string("text rendering unavailable: ") + TTF_GetError());
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [key, sprite] : sprites_) SDL_DestroyTexture(sprite.texture);
+    for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
+    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+}
+
+void SdlRenderer::UpdateFit() {
+    SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
+    const float scale = std::min(outputWidth_ / kReferenceWidth, outputHeight_ / kReferenceHeight);
+    fit_.scale = scale > 0 ? scale : 1;
+    fit_.offsetX = (outputWidth_ - kReferenceWidth * fit_.scale) * 0.5f;
+    fit_.offsetY = (outputHeight_ - kReferenceHeight * fit_.scale) * 0.5f;
+}
+
+Vec2 SdlRenderer::ToPixels(Vec2 p) const {
+    return {fit_.offsetX + p.x * fit_.scale, fit_.offsetY + (kReferenceHeight - p.y) * fit_.scale};
+}
+
+Vec2 SdlRenderer::ToReference(float pixelX, float pixelY) const {
+    return {(pixelX - fit_.offsetX) / fit_.scale, kReferenceHeight - (pixelY - fit_.offsetY) / fit_.scale};
+}
+
+void SdlRenderer::Draw(App& app) {
+    ++frame_;
+    UpdateFit();
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (Scene* scene = app.CurrentScene()) DrawElement(scene->Root(), Affine{}, Color{});
+    DrawElement(app.Persistent().Root(), Affine{}, Color{});
+    if (Dropdown* open = app.Events().OpenDropdown()) DrawDropdownPopup(app, *open);
+    // Bars outside the portrait canvas.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    if (fit_.offsetX > 0.5f) {
+        SDL_FRect left{0, 0, fit_.offsetX, static_cast<float>(outputHeight_)};
+        SDL_FRect right{outputWidth_ - fit_.offsetX, 0, fit_.offsetX, static_cast<float>(outputHeight_)};
+        SDL_RenderFillRectF(renderer_, &left);
+        SDL_RenderFillRectF(renderer_, &right);
+    }
+    if (fit_.offsetY > 0.5f) {
+        SDL_FRect top{0, 0, static_cast<float>(outputWidth_), fit_.offsetY};
+        SDL_FRect bottom{0, outputHeight_ - fit_.offsetY, static_cast<float>(outputWidth_), fit_.offsetY};
+        SDL_RenderFillRectF(renderer_, &top);
+        SDL_RenderFillRectF(renderer_, &bottom);
+    }
+    if (frame_ % 120 == 0) Trim();
+}
+
+void SdlRenderer::DrawElement(const Element& element, const Affine& parentWorld, Color tint) {
+    if (!element.Active() || element.PendingDestroy()) return;
+    const Affine world = parentWorld * element.LocalTransform();
+    switch (element.Kind()) {
+        case ElementKind::Image:
+        case ElementKind::Button:
+        case ElementKind::Toggle:
+        case ElementKind::ScrollList: DrawImage(static_cast<const Image&>(element), world, tint); break;
+        case ElementKind::Text: DrawText(static_cast<const Text&>(element), world, tint); break;
+        case ElementKind::InputField: DrawInputField(static_cast<const InputField&>(element), world, tint); break;
+        case ElementKind::Dropdown: DrawDropdown(static_cast<const Dropdown&>(element), world, tint); break;
+        case ElementKind::Line: DrawLine(static_cast<const Line&>(element), world, tint); break;
+        case ElementKind::ParticleEffect: DrawParticles(static_cast<const ParticleEffect&>(element), world, tint); break;
+        case ElementKind::Panel: break;
+    }
+    SDL_Rect previousClip{};
+    const bool wasClipping = SDL_RenderIsClipEnabled(renderer_);
+    if (wasClipping) SDL_RenderGetClipRect(renderer_, &previousClip);
+    if (element.clipChildren) {
+        const Rect local = element.LocalRect();
+        const Vec2 a = ToPixels(world.Apply(local.min));
+        const Vec2 b = ToPixels(world.Apply(local.max));
+        SDL_Rect clip{static_cast<int>(std::floor(std::min(a.x, b.x))), static_cast<int>(std::floor(std::min(a.y, b.y))),
+                      static_cast<int>(std::ceil(std::fabs(b.x - a.x))), static_cast<int>(std::ceil(std::fabs(b.y - a.y)))};
+        if (wasClipping) SDL_IntersectRect(&clip, &previousClip, &clip);
+        SDL_RenderSetClipRect(renderer_, &clip);
+    }
+    for (const auto& child : element.Children()) DrawElement(*child, world, tint);
+    if (element.clipChildren) SDL_RenderSetClipRect(renderer_, wasClipping ? &previousClip : nullptr);
+}
+
+void SdlRenderer::FillQuad(const Vec2 corners[4], Color color, SDL_Texture* texture, const Vec2* uv) {
+    static const Vec2 fullUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    if (!uv) uv = fullUv;
+    const SDL_Color c = ToSdl(color);
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 p = ToPixels(corners[i]);
+        v[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, c, SDL_FPoint{uv[i].x, uv[i].y}};
+    }
+    static const int quad[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, texture, v, 4, quad, 6);
+}
+
+void SdlRenderer::DrawTexturedRect(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color) {
+    // Corners bottom-left, bottom-right, top-right, top-left; texture v grows downwards.
+    const Vec2 corners[4] = {world.Apply(rect.min), world.Apply({rect.max.x, rect.min.y}), world.Apply(rect.max),
+                             world.Apply({rect.min.x, rect.max.y})};
+    const Vec2 uvs[4] = {{uv.min.x, uv.max.y}, {uv.max.x, uv.max.y}, {uv.max.x, uv.min.y}, {uv.min.x, uv.min.y}};
+    FillQuad(corners, color, texture, uvs);
+}
+
+void SdlRenderer::FillRoundedRect(Rect rect, float radius, const Affine& world, Color color) {
+    const Vec2 size = rect.Size();
+    radius = std::min({radius, size.x * 0.5f, size.y * 0.5f});
+    if (radius <= 0.5f) {
+        DrawTexturedRect(nullptr, rect, Rect{{0, 0}, {1, 1}}, world, color);
+        return;
+    }
+    vertices_.clear();
+    indices_.clear();
+    const SDL_Color c = ToSdl(color);
+    const Vec2 center = ToPixels(world.Apply(rect.Center()));
+    vertices_.push_back(SDL_Vertex{SDL_FPoint{center.x, center.y}, c, SDL_FPoint{0, 0}});
+    const Vec2 corners[4] = {{rect.max.x - radius, rect.max.y - radius}, {rect.min.x + radius, rect.max.y - radius},
+                             {rect.min.x + radius, rect.min.y + radius}, {rect.max.x - radius, rect.min.y + radius}};
+    const int segments = 8;
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int s = 0; s <= segments; ++s) {
+            const float angle = (corner * 90.0f + s * 90.0f / segments) * kPi / 180.0f;
+            const Vec2 p = ToPixels(world.Apply({corners[corner].x + std::cos(angle) * radius,
+                                                 corners[corner].y + std::sin(angle) * radius}));
+            vertices_.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, c, SDL_FPoint{0, 0}});
+        }
+    }
+    const int ring = static_cast<int>(vertices_.size()) - 1;
+    for (int i = 0; i < ring; ++i) {
+        indices_.push_back(0);
+        indices_.push_back(1 + i);
+        indices_.push_back(1 + (i + 1) % ring);
+    }
+    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+}
+
+void SdlRenderer::DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, bool clockwise, const Affine& world,
+                                 Color color) {
+    amount = std::clamp(amount, 0.0f, 1.0f);
+    if (amount <= 0) return;
+    vertices_.clear();
+    indices_.clear();
+    const SDL_Color c = ToSdl(color);
+    auto vertex = [&](Vec2 local) {
+        const Vec2 p = ToPixels(world.Apply(local));
+        const float u = (local.x - rect.min.x) / std::max(1e-3f, rect.Size().x);
+        const float v = 1 - (local.y - rect.min.y) / std::max(1e-3f, rect.Size().y);
+        vertices_.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, c, SDL_FPoint{u, v}});
+    };
+    vertex(rect.Center());
+    const int segments = std::max(2, static_cast<int>(72 * amount));
+    const float total = amount * 2 * kPi;
+    for (int s = 0; s <= segments; ++s) {
+        const float angle = total * s / segments;
+        vertex(RayToRect(rect, clockwise ? angle : -angle));
+    }
+    for (int s = 0; s < segments; ++s) {
+        indices_.push_back(0);
+        indices_.push_back(1 + s);
+        indices_.push_back(2 + s);
+    }
+    SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+}
+
+void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
+    Color color = image.color;
+    if (image.Kind() == ElementKind::Button || image.Kind() == ElementKind::Toggle) {
+        if (!static_cast<const Selectable&>(image).interactable) color = color * Color{0.62f, 0.62f, 0.62f, 0.85f};
+    }
+    if (color.a <= 0.003f) return;
+    Rect rect = image.LocalRect();
+    SDL_Texture* texture = nullptr;
+    if (!image.sprite.empty()) {
+        const int pixelWidth = static_cast<int>(std::ceil(rect.Size().x * fit_.scale * world.ScaleX()));
+        const int pixelHeight = static_cast<int>(std::ceil(rect.Size().y * fit_.scale * world.ScaleY()));
+        CachedSprite* sprite = Sprite(image.sprite, pixelWidth, pixelHeight);
+        if (!sprite) return;  // a missing picture draws nothing rather than a white block
+        texture = sprite->texture;
+        if (image.preserveAspect && sprite->height > 0) {
+            const float aspect = static_cast<float>(sprite->width) / sprite->height;
+            Vec2 size = rect.Size();
+            if (size.x / size.y > aspect)
+                size.x = size.y * aspect;
+            else
+                size.y = size.x / aspect;
+            const Vec2 center = rect.Center();
+            rect = Rect{center - size * 0.5f, center + size * 0.5f};
+        }
+    }
+    switch (image.fillMethod) {
+        case FillMethod::Radial360: DrawRadialFill(texture, rect, image.fillAmount, image.fillClockwise, world, color); return;
+        case FillMethod::Horizontal: {
+            const float amount = std::clamp(image.fillAmount, 0.0f, 1.0f);
+            Rect part = rect;
+            part.max.x = rect.min.x + rect.Size().x * amount;
+            DrawTexturedRect(texture, part, Rect{{0, 0}, {amount, 1}}, world, color);
+            return;
+        }
+        case FillMethod::Vertical: {
+            const float amount = std::clamp(image.fillAmount, 0.0f, 1.0f);
+            Rect part = rect;
+            part.max.y = rect.min.y + rect.Size().y * amount;
+            DrawTexturedRect(texture, part, Rect{{0, 1 - amount}, {1, 1}}, world, color);
+            return;
+        }
+        case FillMethod::None: break;
+    }
+    if (texture)
+        DrawTexturedRect(texture, rect, Rect{{0, 0}, {1, 1}}, world, color);
+    else
+        FillRoundedRect(rect, image.cornerRadius, world, color);
+}
+
+void SdlRenderer::DrawLabel(const std::string& text, float fontSize, bool bold, TextAlign align, Rect rect,
+                            const Affine& world, Color color, bool wrap, bool shrink) {
+    if (text.empty() || color.a <= 0.003f) return;
+    const float pixelsPerUnit = fit_.scale * world.ScaleY();
+    if (pixelsPerUnit <= 0.0001f) return;
+    int pixelSize = std::clamp(static_cast<int>(std::lround(fontSize * pixelsPerUnit)), 6, 400);
+    const int wrapWidth = wrap ? std::max(1, static_cast<int>(rect.Size().x * pixelsPerUnit)) : 0;
+    CachedText* label = TextTexture(text, pixelSize, bold, wrapWidth);
+    // Shrink a label that does not fit its rect, down to half its size.
+    for (int attempt = 0; shrink && label && attempt < 6; ++attempt) {
+        const float width = label->width / pixelsPerUnit;
+        const float height = label->height / pixelsPerUnit;
+        if (width <= rect.Size().x + 1 && height <= rect.Size().y + 1) break;
+        pixelSize = std::max(6, static_cast<int>(pixelSize * 0.88f));
+        label = TextTexture(text, pixelSize, bold, wrapWidth);
+    }
+    if (!label) return;
+    const Vec2 size{label->width / pixelsPerUnit, label->height / pixelsPerUnit};
+    float left = rect.min.x;
+    if (align == TextAlign::Center) left = rect.Center().x - size.x * 0.5f;
+    if (align == TextAlign::Right) left = rect.max.x - size.x;
+    const float bottom = rect.Center().y - size.y * 0.5f;
+    DrawTexturedRect(label->texture, Rect{{left, bottom}, {left + size.x, bottom + size.y}}, Rect{{0, 0}, {1, 1}}, world,
+                     color);
+}
+
+void SdlRenderer::DrawText(const Text& text, const Affine& world, Color) {
+    Rect rect = text.LocalRect();
+    const float pixelsPerUnit = fit_.scale * world.ScaleY();
+    if (text.outline && pixelsPerUnit > 0) {
+        const float offset = std::max(1.5f, text.fontSize * 0.05f);
+        for (Vec2 d : {Vec2{offset, 0}, Vec2{-offset, 0}, Vec2{0, offset}, Vec2{0, -offset}}) {
+            Rect shifted{rect.min + d, rect.max + d};
+            DrawLabel(text.text, text.fontSize, text.bold, text.align, shifted, world,
+                      text.outline->WithAlpha(text.outline->a * text.color.a), text.wrap, text.shrinkToFit);
+        }
+    }
+    // Vertical alignment: move the rect so the label sits at the top or bottom.
+    if (text.verticalAlign != TextVerticalAlign::Middle && pixelsPerUnit > 0) {
+        const int pixelSize = std::clamp(static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)), 6, 400);
+        const int wrapWidth = text.wrap ? std::max(1, static_cast<int>(rect.Size().x * pixelsPerUnit)) : 0;
+        if (CachedText* label = TextTexture(text.text, pixelSize, text.bold, wrapWidth)) {
+            const float height = std::min(rect.Size().y, label->height / pixelsPerUnit);
+            if (text.verticalAlign == TextVerticalAlign::Top)
+                rect.min.y = rect.max.y - height;
+            else
+                rect.max.y = rect.min.y + height;
+        }
+    }
+    DrawLabel(text.text, text.fontSize, text.bold, text.align, rect, world, text.color, text.wrap, text.shrinkToFit);
+}
+
+void SdlRenderer::DrawInputField(const InputField& field, const Affine& world, Color tint) {
+    DrawImage(field, world, tint);
+    Rect rect = field.LocalRect();
+    const float padding = std::min(28.0f, rect.Size().x * 0.06f);
+    rect.min.x += padding;
+    rect.max.x -= padding;
+    const bool placeholder = field.TextValue().empty();
+    const Color color = placeholder ? field.textColor.WithAlpha(field.textColor.a * 0.45f) : field.textColor;
+    std::string shown = field.DisplayText();
+    if (field.Editing() && (frame_ / 30) % 2 == 0) shown = placeholder ? std::string("|") : shown + "|";
+    DrawLabel(shown, field.fontSize, false, TextAlign::Left, rect, world, color, false, true);
+}
+
+void SdlRenderer::DrawDropdown(const Dropdown& dropdown, const Affine& world, Color tint) {
+    DrawImage(dropdown, world, tint);
+    Rect rect = dropdown.LocalRect();
+    const float padding = std::min(28.0f, rect.Size().x * 0.06f);
+    Rect caption{{rect.min.x + padding, rect.min.y}, {rect.max.x - rect.Size().y, rect.max.y}};
+    DrawLabel(dropdown.Caption(), dropdown.fontSize, false, TextAlign::Left, caption, world, dropdown.textColor, false, true);
+    // The arrow: a small triangle at the right end.
+    const float h = rect.Size().y;
+    const Vec2 c{rect.max.x - h * 0.5f, rect.Center().y};
+    const float s = h * 0.16f;
+    const Vec2 points[3] = {{c.x - s, c.y + s * 0.5f}, {c.x + s, c.y + s * 0.5f}, {c.x, c.y - s * 0.7f}};
+    const SDL_Color color = ToSdl(dropdown.textColor);
+    SDL_Vertex v[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vec2 p = ToPixels(world.Apply(points[i]));
+        v[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, color, SDL_FPoint{0, 0}};
+    }
+    SDL_RenderGeometry(renderer_, nullptr, v, 3, nullptr, 0);
+}
+
+void SdlRenderer::DrawDropdownPopup(App& app, const Dropdown& dropdown) {
+    for (int i = 0; i < static_cast<int>(dropdown.options.size()); ++i) {
+        const Rect entry = app.Events().DropdownEntryRect(dropdown, i);
+        const bool chosen = i == dropdown.Value();
+        FillRoundedRect(entry, 0, Affine{}, chosen ? Color::Rgb(0xdfe9ff) : Color::Rgb(0xffffff));
+        Rect line{{entry.min.x, entry.min.y}, {entry.max.x, entry.min.y + 2}};
+        FillRoundedRect(line, 0, Affine{}, Color::Rgb(0xd0d4dc));
+        Rect label{{entry.min.x + 28, entry.min.y}, {entry.max.x - 28, entry.max.y}};
+        DrawLabel(dropdown.options[i], dropdown.fontSize, chosen, TextAlign::Left, label, Affine{}, dropdown.textColor,
+                  false, true);
+    }
+}
+
+void SdlRenderer::DrawLine(const Line& line, const Affine& world, Color) {
+    if (line.points.size() < 2 || line.color.a <= 0.003f) return;
+    const std::size_t count = line.loop ? line.points.size() : line.points.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vec2 a = line.points[i];
+        const Vec2 b = line.points[(i + 1) % line.points.size()];
+        Vec2 d = b - a;
+        const float length = d.Length();
+        if (length < 1e-4f) continue;
+        const Vec2 n{-d.y / length * line.width * 0.5f, d.x / length * line.width * 0.5f};
+        const Vec2 corners[4] = {world.Apply(a - n), world.Apply(b - n), world.Apply(b + n), world.Apply(a + n)};
+        FillQuad(corners, line.color);
+    }
+}
+
+void SdlRenderer::DrawParticles(const ParticleEffect& effect, const Affine& world, Color) {
+    SDL_Texture* texture = nullptr;
+    if (!effect.sprite.empty()) {
+        const int pixels = static_cast<int>(effect.startSize * fit_.scale * world.ScaleX());
+        if (CachedSprite* sprite = Sprite(effect.sprite, pixels, pixels)) texture = sprite->texture;
+    }
+    for (const auto& p : effect.Particles()) {
+        const float fade = 1 - std::min(1.0f, p.age / p.lifetime);
+        const Affine at = world * Affine::Translation(p.position) * Affine::Rotation(p.rotation);
+        const float h = p.size * 0.5f;
+        const Vec2 corners[4] = {at.Apply({-h, -h}), at.Apply({h, -h}), at.Apply({h, h}), at.Apply({-h, h})};
+        FillQuad(corners, (p.color * effect.color).WithAlpha(p.color.a * effect.color.a * fade), texture);
+    }
+}
+
+SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixelWidth, int pixelHeight) {
+    if (missingSprites_.count(name)) return nullptr;
+    const int bucket = SizeBucket(std::max({pixelWidth, pixelHeight, 1}));
+    const std::string key = name + "@" + std::to_string(bucket);
+    if (auto it = sprites_.find(key); it != sprites_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second;
+    }
+    SDL_Surface* surface = nullptr;
+    const std::filesystem::path svg = spritesFolder_ / (name + ".svg");
+    const std::filesystem::path png = spritesFolder_ / (name + ".png");
+    if (std::filesystem::exists(svg)) {
+        const std::string content = ReadFile(svg);
+        SDL_RWops* rw = SDL_RWFromConstMem(content.data(), static_cast<int>(content.size()));
+        surface = IMG_LoadSizedSVG_RW(rw, bucket, bucket);
+        SDL_RWclose(rw);
+    } else if (std::filesystem::exists(png)) {
+        surface = IMG_Load(png.string().c_str());
+    }
+    if (!surface) {
+        Log::Warning("sprite '" + name + "' could not be loaded");
+        missingSprites_[name] = true;
+        return nullptr;
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    CachedSprite cached{texture, surface->w, surface->h, frame_};
+    SDL_FreeSurface(surface);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return &(sprites_[key] = cached);
+}
+
+void SdlRenderer::Preload(const std::string& sprite) {
+    // Most pictures are shown at a few hundred pixels; prepare that size.
+    Sprite(sprite, static_cast<int>(256 * fit_.scale * 2), static_cast<int>(256 * fit_.scale * 2));
+}
+
+TTF_Font* SdlRenderer::Font(int pixelSize, bool bold) {
+    const auto key = std::make_pair(pixelSize, bold);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    TTF_Font* font = TTF_OpenFont(bold ? kFontBold : kFontRegular, pixelSize);
+    if (!font && bold) font = TTF_OpenFont(kFontRegular, pixelSize);
+    if (!font) Log::Error(std::string("font could not be opened: ") + TTF_GetError());
+    fonts_[key] = font;
+    return font;
+}
+
+SdlRenderer::CachedText* SdlRenderer::TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth) {
+    std::string key = std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(wrapWidth) + "|" + text;
+    if (auto it = texts_.find(key); it != texts_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second;
+    }
+    TTF_Font* font = Font(pixelSize, bold);
+    if (!font) return nullptr;
+    SDL_Surface* surface = wrapWidth > 0
+                               ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                                static_cast<Uint32>(wrapWidth))
+                               : TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!surface) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    CachedText cached{texture, surface->w, surface->h, frame_};
+    SDL_FreeSurface(surface);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return &(texts_[key] = cached);
+}
+
+void SdlRenderer::Trim() {
+    // Textures not drawn for a while go first once the cache is large: a timer text changes
+    // every second and must not pile up.
+    if (texts_.size() + sprites_.size() < kMaximumCachedTextures / 2) return;
+    std::erase_if(texts_, [&](auto& entry) {
+        if (frame_ - entry.second.lastUsed < 120) return false;
+        SDL_DestroyTexture(entry.second.texture);
+        return true;
+    });
+    if (sprites_.size() > kMaximumCachedTextures / 2) {
+        std::erase_if(sprites_, [&](auto& entry) {
+            if (frame_ - entry.second.lastUsed < 600) return false;
+            SDL_DestroyTexture(entry.second.texture);
+            return true;
+        });
+    }
+}
+
+}  // namespace tolvani::engine

@@ -1,0 +1,93 @@
+#pragma once
+// Draws the element trees of an App with an SDL_Renderer: sprites rasterised from the asset
+// set's vector pictures at the size they appear on screen, TrueType text, plain and rounded
+// rectangles, radial and linear fills, lines and particles. The reference canvas is fitted to
+// the output, centred, with bars on the sides that do not match the portrait shape.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/Elements.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Vertex;
+typedef struct _TTF_Font TTF_Font;
+
+namespace tolvani::engine {
+
+class SdlRenderer {
+public:
+    SdlRenderer(SDL_Renderer* renderer, std::filesystem::path spritesFolder);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    void Draw(App& app);
+    // Pixel position of the window <-> point of the reference canvas.
+    Vec2 ToReference(float pixelX, float pixelY) const;
+    // Rasterises a sprite at the size it is most likely shown, ahead of its first use.
+    void Preload(const std::string& sprite);
+
+    std::size_t CachedTextures() const { return sprites_.size() + texts_.size(); }
+
+private:
+    struct Fit {
+        float scale = 1;
+        float offsetX = 0;
+        float offsetY = 0;
+    };
+    struct CachedSprite {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        std::uint64_t lastUsed = 0;
+    };
+    struct CachedText {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        std::uint64_t lastUsed = 0;
+    };
+
+    void UpdateFit();
+    Vec2 ToPixels(Vec2 reference) const;
+    void DrawElement(const Element& element, const Affine& parentWorld, Color parentTint);
+    void DrawImage(const Image& image, const Affine& world, Color tint);
+    void DrawText(const Text& text, const Affine& world, Color tint);
+    void DrawLabel(const std::string& text, float fontSize, bool bold, TextAlign align, Rect rect, const Affine& world,
+                   Color color, bool wrap, bool shrink);
+    void DrawInputField(const InputField& field, const Affine& world, Color tint);
+    void DrawDropdown(const Dropdown& dropdown, const Affine& world, Color tint);
+    void DrawDropdownPopup(App& app, const Dropdown& dropdown);
+    void DrawLine(const Line& line, const Affine& world, Color tint);
+    void DrawParticles(const ParticleEffect& effect, const Affine& world, Color tint);
+    void FillQuad(const Vec2 corners[4], Color color, SDL_Texture* texture = nullptr, const Vec2* uv = nullptr);
+    void FillRoundedRect(Rect rect, float radius, const Affine& world, Color color);
+    void DrawTexturedRect(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color);
+    void DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, bool clockwise, const Affine& world, Color color);
+    CachedSprite* Sprite(const std::string& name, int pixelWidth, int pixelHeight);
+    CachedText* TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth);
+    TTF_Font* Font(int pixelSize, bool bold);
+    void Trim();
+
+    SDL_Renderer* renderer_;
+    std::filesystem::path spritesFolder_;
+    Fit fit_;
+    int outputWidth_ = 0;
+    int outputHeight_ = 0;
+    std::uint64_t frame_ = 0;
+    std::map<std::string, CachedSprite> sprites_;
+    std::map<std::string, bool> missingSprites_;
+    std::map<std::string, CachedText> texts_;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::map<std::string, std::pair<int, int>> naturalSizes_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
+}  // namespace tolvani::engine
