@@ -20,14 +20,7 @@ class Bot {
       this.resolveFinished = resolve;
     });
     const socket = peer.socket;
-    socket.on('startGame', (snapshot) => {
-      if (snapshot.table.room !== this.room) return;
-      snapshot.table.users.forEach((user, seat) => {
-        if (user.is_active) this.seatOfUser.set(user.id, seat);
-        this.boards[seat] = user.tokens.slice();
-      });
-      if (snapshot.position === this.seat) this.roll();
-    });
+    socket.on('startGame', (snapshot) => this.started(snapshot));
     socket.on('make_diceroll', (payload) => {
       if (payload.room !== this.room) return;
       for (const entry of payload.tokens) {
@@ -57,10 +50,23 @@ class Bot {
     });
   }
 
-  // Takes the seat from a join reply.
+  // Takes the seat from a join reply. "startGame" follows the last player's join reply at once,
+  // so it may have arrived before the reply's promise let this run.
   seated(reply) {
     this.room = reply.table.room;
     this.seat = reply.position;
+    const early = this.peer.events.find((entry) => entry.event === 'startGame' && entry.payload.table.room === this.room);
+    if (early) this.started(early.payload);
+  }
+
+  started(snapshot) {
+    if (snapshot.table.room !== this.room || this.hasStarted) return;
+    this.hasStarted = true;
+    snapshot.table.users.forEach((user, seat) => {
+      if (user.is_active) this.seatOfUser.set(user.id, seat);
+      this.boards[seat] = user.tokens.slice();
+    });
+    if (snapshot.position === this.seat) this.roll();
   }
 
   roll() {
