@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "engine/headless/HeadlessApp.h"
+
+using namespace tolvani::engine;
+
+namespace {
+
+class Screen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.Application().RegisterScene(0, [this](Scene& scene) {
+            button = scene.Root().Add<Button>("btnPlay");
+            button->size = {300, 120};
+            button->localPosition = {0, 500};
+            button->AddListener([this] { ++clicks; });
+            cover = scene.Root().Add<Image>("Cover");
+            cover->Stretch();
+            cover->raycastTarget = true;
+            cover->SetActive(false);
+            field = scene.Root().Add<InputField>("inpName");
+            field->size = {600, 120};
+            field->localPosition = {0, 0};
+            field->onEndEdit.push_back([this](const std::string& text) { ended.push_back(text); });
+            dropdown = scene.Root().Add<Dropdown>("ddMethod");
+            dropdown->size = {600, 110};
+            dropdown->localPosition = {0, -300};
+            dropdown->options = {"Bank", "Paytm", "UPI"};
+            list = scene.Root().Add<ScrollList>("List");
+            list->size = {800, 400};
+            list->localPosition = {0, -700};
+            for (int i = 0; i < 6; ++i) list->Content()->Add<Image>("Row")->size = {780, 150};
+            list->LayoutItems();
+        });
+        app.Application().Start(0);
+    }
+    void Press(Vec2 at, Vec2 release) {
+        app.Application().QueueInput({InputEvent::Type::PointerDown, at});
+        app.Application().QueueInput({InputEvent::Type::PointerMove, Lerp(at, release, 0.5f)});
+        app.Application().QueueInput({InputEvent::Type::PointerUp, release});
+        app.RunFrame();
+    }
+    const Vec2 center{540, 960};
+    HeadlessApp app;
+    Button* button = nullptr;
+    Image* cover = nullptr;
+    InputField* field = nullptr;
+    Dropdown* dropdown = nullptr;
+    ScrollList* list = nullptr;
+    int clicks = 0;
+    std::vector<std::string> ended;
+};
+
+}  // namespace
+
+TEST_F(Screen, ATapClicksOnlyWhenItEndsOnTheButtonAndNothingCoversIt) {
+    const Vec2 at = center + Vec2{0, 500};
+    Press(at, at);
+    EXPECT_EQ(clicks, 1);
+    Press(at, at + Vec2{0, 300});  // released elsewhere
+    EXPECT_EQ(clicks, 1);
+    cover->SetActive(true);
+    Press(at, at);
+    EXPECT_EQ(clicks, 1);
+    cover->SetActive(false);
+    button->interactable = false;
+    Press(at, at);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Screen, AutomationTapsAreRefusedForHiddenOrDisabledElements) {
+    EXPECT_EQ(app.Tap("btnPlay"), "");
+    EXPECT_EQ(clicks, 1);
+    button->interactable = false;
+    EXPECT_NE(app.Tap("btnPlay").find("not interactable"), std::string::npos);
+    button->interactable = true;
+    button->SetActive(false);
+    EXPECT_NE(app.Tap("btnPlay").find("hidden"), std::string::npos);
+    EXPECT_NE(app.Tap("nothing").find("no element"), std::string::npos);
+    EXPECT_NE(app.Tap("Row").find("not unique"), std::string::npos);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Screen, TypingEditsTheFocusedFieldAndTappingElsewhereEndsTheEdit) {
+    Press(center, center);
+    InputEvent typed{InputEvent::Type::TextInput};
+    typed.text = "Asha";
+    app.Application().QueueInput(typed);
+    typed.text = "ा";
+    app.Application().QueueInput(typed);
+    app.Application().QueueInput({InputEvent::Type::Backspace});
+    app.RunFrame();
+    EXPECT_EQ(field->TextValue(), "Asha");
+    EXPECT_TRUE(ended.empty());
+    Press({100, 1800}, {100, 1800});
+    EXPECT_EQ(ended, (std::vector<std::string>{"Asha"}));
+    EXPECT_FALSE(field->Editing());
+}
+
+TEST_F(Screen, ADropdownOpensAPopUpAndATapChoosesAnEntry) {
+    const Vec2 at = center + Vec2{0, -300};
+    Press(at, at);
+    EXPECT_TRUE(dropdown->expanded);
+    const Rect entry = app.Application().Events().DropdownEntryRect(*dropdown, 2);
+    Press(entry.Center(), entry.Center());
+    EXPECT_FALSE(dropdown->expanded);
+    EXPECT_EQ(dropdown->Value(), 2);
+}
+
+TEST_F(Screen, DraggingAListScrollsItInsteadOfTapping) {
+    const Vec2 at = center + Vec2{0, -700};
+    app.Application().QueueInput({InputEvent::Type::PointerDown, at});
+    app.Application().QueueInput({InputEvent::Type::PointerMove, at + Vec2{0, 40}});
+    app.Application().QueueInput({InputEvent::Type::PointerMove, at + Vec2{0, 140}});
+    app.Application().QueueInput({InputEvent::Type::PointerUp, at + Vec2{0, 140}});
+    app.RunFrame();
+    EXPECT_GT(list->Offset(), 90);
+    InputEvent wheel{InputEvent::Type::Wheel, at};
+    wheel.amount = 1000;
+    app.Application().QueueInput(wheel);
+    app.RunFrame();
+    EXPECT_EQ(list->Offset(), 0);
+}

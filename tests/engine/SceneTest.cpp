@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "engine/Behaviour.h"
+#include "engine/EventLog.h"
+#include "engine/headless/HeadlessApp.h"
+
+using namespace tolvani::engine;
+
+namespace {
+
+struct Counters {
+    static inline int alive = 0;
+    static inline std::vector<std::string> calls;
+};
+
+struct Alive {
+    Alive() { ++Counters::alive; }
+    ~Alive() { --Counters::alive; }
+};
+
+Routine Waiter(double seconds) {
+    Alive alive;
+    co_await Seconds(seconds);
+    Counters::calls.push_back("waiter finished");
+}
+
+class Recorder : public Behaviour {
+public:
+    explicit Recorder(std::string name) : name_(std::move(name)) {}
+    ~Recorder() override { Counters::calls.push_back(name_ + " destroyed"); }
+    void Start() override { Counters::calls.push_back(name_ + " start"); }
+    void OnEnable() override { Counters::calls.push_back(name_ + " enable"); }
+    void OnDisable() override { Counters::calls.push_back(name_ + " disable"); }
+    void Update(double) override {
+        ++updates;
+        if (throwInUpdate) throw std::runtime_error("broken update");
+    }
+    void OnApplicationPause(bool paused) override { Counters::calls.push_back(paused ? "paused" : "resumed"); }
+    int updates = 0;
+    bool throwInUpdate = false;
+
+private:
+    std::string name_;
+};
+
+class SceneFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Counters::alive = 0;
+        Counters::calls.clear();
+        EventLog::Instance().Clear();
+        app.Application().RegisterScene(0, [](Scene& scene) {
+            auto* panel = scene.Root().Add<Element>("Panel");
+            panel->AddBehaviour<Recorder>("panel");
+            for (int i = 0; i < 300; ++i) scene.Routines().Start(Waiter(5 + i % 11));
+            scene.Tweens().LocalMove(*panel, {100, 0}, 10);
+        });
+        app.Application().RegisterScene(1, [](Scene& scene) { scene.Root().Add<Text>("Title", "second"); });
+    }
+    HeadlessApp app;
+};
+
+}  // namespace
+
+TEST_F(SceneFixture, ChangingScenesDestroysTheTreeAndStopsEveryWaitingRoutine) {
+    app.Application().Start(0);
+    app.Advance(1);
+    EXPECT_EQ(Counters::alive, 300);
+    app.Application().LoadScene(1);
+    EXPECT_EQ(app.Application().CurrentSceneNumber(), 0);  // applied at the end of the frame
+    app.RunFrame();
+    EXPECT_EQ(app.Application().CurrentSceneNumber(), 1);
+    EXPECT_EQ(Counters::alive, 0);
+    app.Advance(20);
+    EXPECT_EQ(std::count(Counters::calls.begin(), Counters::calls.end(), "waiter finished"), 0);
+    EXPECT_NE(std::find(Counters::calls.begin(), Counters::calls.end(), "panel destroyed"), Counters::calls.end());
+    ASSERT_NE(app.Locate("Title"), nullptr);
+}
+
+TEST_F(SceneFixture, BehavioursStartOnceAndHearVisibilityAndPause) {
+    app.Application().Start(0);
+    app.RunFrame();
+    auto* panel = app.Locate("Panel");
+    ASSERT_NE(panel, nullptr);
+    panel->SetActive(false);
+    panel->SetActive(true);
+    app.Application().QueueInput({InputEvent::Type::Pause});
+    app.RunFrame();
+    app.Application().QueueInput({InputEvent::Type::Resume});
+    app.RunFrame();
+    EXPECT_EQ(Counters::calls,
+              (std::vector<std::string>{"panel enable", "panel start", "panel disable", "panel enable", "paused", "resumed"}));
+}
+
+TEST_F(SceneFixture, AnExceptionInABehaviourIsLoggedAndTheGameGoesOn) {
+    app.Application().Start(0);
+    app.RunFrame();
+    auto* recorder = app.Locate("Panel")->GetBehaviour<Recorder>();
+    recorder->throwInUpdate = true;
+    app.Advance(0.5);
+    EXPECT_GT(recorder->updates, 20);
+    EXPECT_EQ(app.Application().CurrentSceneNumber(), 0);
+}
+
+TEST_F(SceneFixture, ABackgroundLoadWaitsAtNinetyPercentUntilAllowed) {
+    app.Application().RegisterScene(2, [](Scene& scene) { scene.Root().Add<Text>("Loaded"); }, {"a", "b", "c", "d", "e", "f", "g", "h"});
+    int prepared = 0;
+    app.Application().preloadSprite = [&](const std::string&) { ++prepared; };
+    app.Application().Start(1);
+    auto load = app.Application().LoadSceneAsync(2);
+    load->allowSceneActivation = false;
+    app.RunFrame();
+    EXPECT_GT(load->progress, 0);
+    EXPECT_LT(load->progress, 0.9f);
+    app.Advance(1);
+    EXPECT_EQ(prepared, 8);
+    EXPECT_FLOAT_EQ(load->progress, 0.9f);
+    EXPECT_EQ(app.Application().CurrentSceneNumber(), 1);
+    load->allowSceneActivation = true;
+    app.RunFrame();
+    app.RunFrame();
+    EXPECT_EQ(app.Application().CurrentSceneNumber(), 2);
+    EXPECT_TRUE(load->isDone);
+}
+
+TEST_F(SceneFixture, TheAppRootOutlivesSceneChanges) {
+    auto* hud = app.Application().Persistent().Root().Add<Text>("Hud", "up");
+    int fired = 0;
+    app.Application().Persistent().Routines().Delay(2, [&] { ++fired; });
+    app.Application().Start(0);
+    app.Advance(1);
+    app.Application().LoadScene(1);
+    app.Advance(1.5);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(app.Locate("Hud"), hud);
+}
