@@ -78,9 +78,10 @@ class Table {
       isLeft: false,
       rank: 0,
     };
-    this.send(this.othersThan(seat), 'playerJoin', {
-      room: this.room, position: seat, name: player.name, profile: player.profilePic,
-    });
+    // "profile" only when there is a picture: the client loads whatever it is given.
+    const joined = { room: this.room, position: seat, name: player.name };
+    if (player.profilePic) joined.profile = player.profilePic;
+    this.send(this.othersThan(seat), 'playerJoin', joined);
     return seat;
   }
 
@@ -100,11 +101,15 @@ class Table {
       if (this.seatedCount() === 0 && this.roomType === 'public') this.close('aborted');
       return true;
     }
-    if (this.status === 'playing' && !this.seats[seat].isDone) {
+    if (this.status !== 'playing') return false;
+    if (!this.seats[seat].isDone) {
       this.knockOut(seat);
-      return true;
+    } else {
+      // A player who has finished may go; the place and the prize stay.
+      this.seats[seat].isLeft = true;
+      if (this.hooks.onPlayerOut) this.hooks.onPlayerOut(this, seat);
     }
-    return false;
+    return true;
   }
 
   waitTimedOut() {

@@ -106,6 +106,9 @@ test('match games', async (t) => {
     assert.equal(created.status, 1);
     assert.match(created.room, /^[1-9]\d{5}$/);
 
+    const png = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.from('face')]);
+    const pictured = await post(servers, '/profile_update', { token: guest.token }, { profile_pic: png });
+    assert.equal(pictured.status, 1);
     const wrongCode = await guestPeer.emit('joinTable', { token: guest.token, room: '000000', color: '1' });
     assert.deepEqual(wrongCode, { status: 0, message: 'Invalid room code' });
     const hostBot = new Bot(hostPeer);
@@ -121,11 +124,13 @@ test('match games', async (t) => {
     guestBot.seated(guestSeat);
 
     const joined = await hostPeer.waitFor('playerJoin', (p) => p.room === created.room);
-    assert.deepEqual(joined, { room: created.room, position: 0, name: guest.username, profile: '' });
+    assert.deepEqual(joined, { room: created.room, position: 0, name: guest.username, profile: pictured.data.profilepic });
     const started = await guestPeer.waitFor('startGame');
     assert.equal(started.game_started, true);
     assert.equal(started.table.room_type, 'private');
     assert.equal(started.table.users[2].name, host.username);
+    assert.equal(started.table.users[2].profile_pic, '', 'no picture: an empty text');
+    assert.equal(started.table.users[0].profile_pic, pictured.data.profilepic);
     assert.equal(started.table.users[1].is_active, false);
     const full = await poorPeer.emit('joinTable', { token: poor.token, room: created.room, color: '0' });
     assert.equal(full.status, 0);

@@ -5,7 +5,8 @@
 const rules = require('../../src/rules');
 
 class Bot {
-  // peer: a signed-in Peer; onEmit(kind, room) and onRelay(kind, room) are optional probes.
+  // peer: a signed-in Peer; onEmit(kind, room, seat) and onRelay(kind, room, fromSeat, toSeat)
+  // are optional probes.
   constructor(peer, { onEmit = () => {}, onRelay = () => {} } = {}) {
     this.peer = peer;
     this.onEmit = onEmit;
@@ -33,11 +34,11 @@ class Bot {
       if (payload.room === this.room && payload.position === this.seat) this.move(payload.dices_rolled);
     });
     socket.on('dice_rolled', (payload) => {
-      if (payload.room === this.room) this.onRelay('dice_rolled', this.room);
+      if (payload.room === this.room) this.onRelay('dice_rolled', this.room, payload.position, this.seat);
     });
     socket.on('move_made', (payload) => {
       if (payload.room !== this.room) return;
-      this.onRelay('move_made', this.room);
+      this.onRelay('move_made', this.room, payload.player_index, this.seat);
       const board = this.boards[payload.player_index];
       board[payload.token_index] = rules.destination(board[payload.token_index], payload.dice_value);
     });
@@ -70,7 +71,7 @@ class Bot {
   }
 
   roll() {
-    this.onEmit('dice_rolled', this.room);
+    this.onEmit('dice_rolled', this.room, this.seat);
     this.peer.socket.emit('dice_rolled', { room: this.room, pending_dices: '[]' }, (reply) => {
       if (reply.status !== 1) this.refusals.push(reply.message);
     });
@@ -81,7 +82,7 @@ class Bot {
     for (const value of queue) {
       const token = tokens.findIndex((index) => rules.canMove(index, value));
       if (token < 0) continue;
-      this.onEmit('move_made', this.room);
+      this.onEmit('move_made', this.room, this.seat);
       this.moves += 1;
       this.peer.socket.emit('move_made', {
         room: this.room, player_index: String(this.seat), token_index: String(token), dice_value: String(value),
