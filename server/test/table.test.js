@@ -243,3 +243,18 @@ test('waiting tables abort when the wait runs out; a rejoin shows the roll slot'
   assert.deepEqual(snapshot.dices_rolled, [6, 0]);
   assert.equal(snapshot.turn_start_at, 30);
 });
+
+test('a player who has finished may leave and keeps the place; one who has not forfeits', () => {
+  const { table, sent } = startedTable({ size: 4, dice: [1, 3], feePaise: 1000 });
+  table.seats[0].tokens = [56, 56, 56, 55];
+  roll(table, 0);
+  move(table, 0, 3, 1);
+  assert.equal(table.seats[0].rank, 1);
+  assert.equal(table.leave(1), true);
+  assert.equal(table.status, 'playing');
+  assert.equal(eventsNamed(sent, 'playerLeft').length, 0, 'a finished player leaving is no forfeit');
+  assert.equal(table.leave(2), true);
+  assert.deepEqual(last(sent, 'playerLeft').payload, { room: '123456', position: 1 });
+  assert.equal(table.current, 2, 'the turn moved on from the player who left');
+  assert.equal(table.leave(99), false);
+});
