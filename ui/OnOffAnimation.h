@@ -2,6 +2,10 @@
 // The pop-in of a panel: each time its element is shown it grows from nothing to `ScaleFactor`
 // over half a second; each time it is hidden it drops back to nothing, so the next showing plays
 // the pop-in again.
+//
+// A behaviour starts on the first frame its element is visible, so a panel that begins hidden
+// should be given scale 0 when it is built; otherwise its first showing draws one frame at full
+// size before the pop-in.
 
 #include "engine/Behaviour.h"
 #include "engine/Tween.h"

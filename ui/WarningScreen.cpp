@@ -34,6 +34,8 @@ WarningScreen& WarningScreen::Create(Element& parent) {
     box->size = {880, 640};
     box->color = look::kPaper;
     box->cornerRadius = 40;
+    // Drawn at nothing until the pop-in's first frame.
+    box->scale = {0, 0};
     box->AddBehaviour<OnOffAnimation>();
 
     auto* titleText = box->Add<Text>("title", "", 54);
