@@ -1,0 +1,102 @@
+// Runs the game's own program with --headless and a script, as end-to-end tests do.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    std::vector<nlohmann::json> replies;
+    int exitCode = -1;
+};
+
+class HeadlessProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tolvani-app-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    ProgramRun Play(const std::string& script, const std::string& extra = "") {
+        const fs::path file = folder / "script.txt";
+        std::ofstream(file) << script;
+        const std::string command = std::string(TOLVANI_EXECUTABLE) + " --headless --data-dir " + (folder / "data").string() +
+                                    " --device-id test-device --script " + file.string() + " " + extra + " 2>/dev/null";
+        ProgramRun run;
+        FILE* out = popen(command.c_str(), "r");
+        if (!out) return run;
+        char buffer[1 << 16];
+        std::string line;
+        while (fgets(buffer, sizeof buffer, out)) {
+            line += buffer;
+            if (!line.empty() && line.back() == '\n') {
+                run.replies.push_back(nlohmann::json::parse(line));
+                line.clear();
+            }
+        }
+        const int status = pclose(out);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    fs::path folder;
+};
+
+}  // namespace
+
+TEST_F(HeadlessProgram, TheSplashShowsItsProgressAndHandsOverToTheTitleScreen) {
+    const ProgramRun run = Play("scene\ntree Loader\nadvance 3\nscene\nevents\nquit\n");
+    ASSERT_EQ(run.replies.size(), 6u);
+    EXPECT_EQ(run.replies[0]["scene"], 0);
+    EXPECT_EQ(run.replies[1]["tree"]["kind"], "image");
+    EXPECT_EQ(run.replies[1]["tree"]["sprite"], "common/bar_fill");
+    EXPECT_EQ(run.replies[3]["scene"], 1);
+    std::vector<std::string> kinds;
+    for (const auto& event : run.replies[4]["events"]) kinds.push_back(event["kind"].get<std::string>() + ":" + event["detail"].dump());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "scene:\"1\""), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "permission:\"android.permission.RECORD_AUDIO\""), kinds.end());
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST_F(HeadlessProgram, RefusedCommandsAnswerWithAnErrorAndFailTheScript) {
+    const ProgramRun run = Play("tap NoSuchButton\nadvance soon\ntoggle x maybe\nfly away\nscene\n");
+    ASSERT_EQ(run.replies.size(), 5u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(run.replies[i]["ok"].get<bool>()) << run.replies[i].dump();
+        EXPECT_FALSE(run.replies[i]["error"].get<std::string>().empty());
+    }
+    EXPECT_TRUE(run.replies[4]["ok"].get<bool>());
+    EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST_F(HeadlessProgram, PrefsListEveryStoredPropertyAsAFreshInstallReadsIt) {
+    const ProgramRun run = Play("prefs\n");
+    ASSERT_EQ(run.replies.size(), 1u);
+    const auto& prefs = run.replies[0]["prefs"];
+    EXPECT_EQ(prefs["USERNAME"], "");
+    EXPECT_EQ(prefs["TOTALMATCH"], 0);
+    EXPECT_EQ(prefs["VIBRATION"], false);
+    EXPECT_EQ(prefs["AUTH_KEY"], "");
+    EXPECT_EQ(prefs.size(), 22u);
+}
+
+TEST_F(HeadlessProgram, NetworkPauseAndFocusChangesAreAccepted) {
+    const ProgramRun run = Play("net off\nevents\npause on\npause off\nfocus off\nfocus on\nkey back\n");
+    ASSERT_EQ(run.replies.size(), 7u);
+    for (const auto& reply : run.replies) EXPECT_TRUE(reply["ok"].get<bool>()) << reply.dump();
+    const nlohmann::json expected = {{"detail", "off"}, {"kind", "network"}};
+    const auto& events = run.replies[1]["events"];
+    EXPECT_NE(std::find(events.begin(), events.end(), expected), events.end()) << events.dump();
+}

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "app/AppOptions.h"
+
+using tolvani::ParseOptions;
+
+TEST(Options, ReadsEveryFlagOfBothBackends) {
+    std::string error;
+    auto options = ParseOptions({"--headless", "--script", "s.txt", "--data-dir", "/d", "--device-id", "abc", "--api-url",
+                                 "http://127.0.0.1:1/", "--socket-url", "ws://x", "--seed", "42", "--simulate", "100",
+                                 "--players", "2"},
+                                error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->headless);
+    EXPECT_EQ(options->script, "s.txt");
+    EXPECT_EQ(options->dataDirectory, "/d");
+    EXPECT_EQ(options->deviceId, "abc");
+    EXPECT_EQ(options->seed, 42u);
+    EXPECT_EQ(options->simulate, 100);
+    EXPECT_EQ(options->players, 2);
+
+    options = ParseOptions({"--screenshot", "a.png", "--after", "2.5", "--width", "720", "--height", "1280"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(*options->screenshotFile, "a.png");
+    EXPECT_DOUBLE_EQ(options->screenshotAfter, 2.5);
+}
+
+TEST(Options, RefusesMistakesWithAClearReason) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--seed"}, {"--seed", "x"}, {"--players", "3"}, {"--after", "-1"}, {"--bogus"},
+        {"--script", "a"}, {"--device-id", ""}, {"--width", "12abc"},
+    };
+    for (const auto& arguments : wrong) {
+        std::string error;
+        EXPECT_FALSE(ParseOptions(arguments, error)) << arguments.front();
+        EXPECT_FALSE(error.empty());
+    }
+}
