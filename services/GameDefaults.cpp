@@ -1,5 +1,7 @@
 #include "services/GameDefaults.h"
 
+#include "services/SoundManager.h"
+
 #include <charconv>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -158,7 +160,8 @@ nlohmann::json GameDefaults::PropertiesJson() {
         {"EMAIL", [] { return nlohmann::json(EMAIL()); }},
         {"PHONE", [] { return nlohmann::json(PHONE()); }},
         {"REFCODE", [] { return nlohmann::json(REFCODE()); }},
-        {"AUTH_KEY", [] { return nlohmann::json(AUTH_KEY()); }},
+        // The sign-in key is a secret: the listing only tells whether there is one.
+        {"AUTH_KEY", [] { return nlohmann::json(AUTH_KEY().empty() ? "" : "***"); }},
         {"WALLET", [] { return nlohmann::json(AsListed(WALLET())); }},
         {"WINAMOUNT", [] { return nlohmann::json(AsListed(WINAMOUNT())); }},
         {"VIBRATION", [] { return nlohmann::json(VIBRATION()); }},
@@ -176,10 +179,8 @@ nlohmann::json GameDefaults::PropertiesJson() {
 
 std::int32_t GameDefaults::SoundStateMusicStored() {
     engine::KeyValueStore* store = SecurePrefs::Store();
-    std::optional<std::string> stored = store ? store->Get(kSoundStateMusicKey) : std::nullopt;
-    if (!stored) return 1;
-    // Written only by us as plain decimal text; anything else reads as the default, on.
-    return SecurePrefs::ParseInt(*stored).value_or(1);
+    // The sound manager owns the key's form; a missing store reads as the default, on.
+    return !store || SoundManager::StoredSoundStateMusic(*store) ? 1 : 0;
 }
 
 void GameDefaults::SetSoundStateMusicStored(std::int32_t value) {

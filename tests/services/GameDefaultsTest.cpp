@@ -91,7 +91,10 @@ TEST_F(GameDefaultsTest, EverySetterIsSavedAtOnceUnderItsKeyAndReadsBack) {
     }
     nlohmann::json expected;
     for (const auto& property : SignedInUser()) expected[property.name] = property.written;
+    // The listing never shows the sign-in key itself, only that there is one.
+    expected["AUTH_KEY"] = "***";
     EXPECT_EQ(GameDefaults::PropertiesJson(), expected);
+    EXPECT_EQ(GameDefaults::AUTH_KEY(), "tok-123");
     EXPECT_EQ(store_.Keys().size(), SignedInUser().size());
 }
 
