@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "services/SoundManager.h"
+#include "ui/OnOffAnimation.h"
 #include "tests/ui/UiTestApp.h"
 
 namespace tolvani {
@@ -96,7 +97,9 @@ TEST_F(WarningScreenTest, BothButtonsPlayTheTapSound) {
 
 TEST_F(WarningScreenTest, ShownPanelCoversTheSceneBelow) {
     box().Show("Blocked");
+    headless.Advance(OnOffAnimation::kDuration + 0.1);
     EXPECT_EQ(app().HitTest({20, 20}), box().canvas.Get());
+    EXPECT_EQ(app().HitTest(box().canvas->Find("Box/btnOk")->WorldPosition()), box().canvas->Find("Box/btnOk"));
     box().Hide();
     EXPECT_EQ(app().HitTest({20, 20}), Locate<engine::Button>("SceneButton"));
 }
