@@ -1,0 +1,312 @@
+#include "offline/OfflineBoardScene.h"
+
+#include <string>
+
+#include "board/BoardLayout.h"
+#include "engine/App.h"
+#include "engine/Elements.h"
+#include "offline/GameManager.h"
+#include "offline/WinLossScreen.h"
+#include "services/GameDefaults.h"
+
+namespace tolvani {
+
+namespace {
+
+using engine::Button;
+using engine::Color;
+using engine::Element;
+using engine::Image;
+using engine::Text;
+using engine::Vec2;
+
+constexpr float kBoardSize = 1040;
+constexpr float kPanelWidth = 520;
+constexpr float kPanelHeight = 240;
+constexpr float kPanelRow = 680;    // panel centres above and below the screen centre
+constexpr float kPanelColumn = 275;
+constexpr float kTopBar = 880;
+
+constexpr Color kCardText = Color::Rgb(0xffffff);
+constexpr Color kGold = Color::Rgb(0xffc83d);
+constexpr Color kDim = Color::Rgba(0x000000b0);
+
+const char* kComputerNames[4] = {"You", "Aarav", "Diya", "Kabir"};
+
+Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
+              Color color = kCardText, bool bold = false) {
+    auto* label = parent.Add<Text>(name, text, fontSize);
+    label->localPosition = at;
+    label->size = size;
+    label->color = color;
+    label->bold = bold;
+    return label;
+}
+
+Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
+                  Vec2 size, float fontSize = 44) {
+    auto* button = parent.Add<Button>(name);
+    button->sprite = sprite;
+    button->localPosition = at;
+    button->size = size;
+    if (!caption.empty()) {
+        auto* label = button->Add<Text>("Label", caption, fontSize);
+        label->Stretch(12, 6, 12, 6);
+        label->bold = true;
+        label->outline = Color::Rgba(0x00000055);
+    }
+    return button;
+}
+
+Image* AddImage(Element& parent, const std::string& name, const std::string& sprite, Vec2 at, Vec2 size) {
+    auto* image = parent.Add<Image>(name);
+    image->sprite = sprite;
+    image->localPosition = at;
+    image->size = size;
+    return image;
+}
+
+Image* AddDim(Element& parent, const std::string& name) {
+    auto* dim = parent.Add<Image>(name);
+    dim->Stretch();
+    dim->color = kDim;
+    dim->raycastTarget = true;  // the board below takes no taps while a panel is up
+    return dim;
+}
+
+// One seat panel. `mirror` is 1 for the panels on the left (picture outside, dice inside) and
+// -1 for those on the right.
+PlayerUI BuildSeatPanel(Element& root, int seat, Vec2 centre, float mirror, Button*& dice) {
+    PlayerUI panel;
+    auto* parent = AddImage(root, "Panel" + std::to_string(seat), "board/panel_card", centre, {kPanelWidth, kPanelHeight});
+    panel.Parent = parent;
+    panel.profilebg = parent;
+
+    const Vec2 picture{-170 * mirror, 0};
+    panel.profileboard = AddImage(*parent, "profileboard", "board/seat_green", picture, {176, 176});
+    panel.ProfilePic = AddImage(*parent, "ProfilePic", "board/avatar", picture, {136, 136});
+    panel.profilering = AddImage(*parent, "profilering", "board/avatar_ring", picture, {150, 150});
+
+    std::string name = kComputerNames[seat];
+    if (seat == 0) {
+        const std::string stored = GameDefaults::USERNAME();
+        if (!stored.empty()) name = stored;
+    } else if (TitleScreenChoices::GameMode == GAMEMODE::LOCAL) {
+        name = "Player " + std::to_string(seat + 1);
+    }
+    panel.txtPlayerName = AddText(*parent, "txtPlayerName", name, 40, {10 * mirror, 76}, {250, 56}, kCardText, true);
+
+    for (int i = 0; i < 3; ++i)
+        panel.Health[i] = AddImage(*parent, "Health" + std::to_string(i), panel.HealthOn, {(-50.0f + 50 * i) + 10 * mirror, 24}, {44, 40});
+
+    panel.Scorebg = AddImage(*parent, "Scorebg", "board/timer_pill", {10 * mirror, -34}, {124, 54});
+    panel.Timertext = AddText(*panel.Scorebg, "Timertext", std::to_string(seat), 38, {0, 0}, {120, 50}, kCardText, true);
+
+    for (int i = 0; i < 3; ++i) {
+        auto* history = AddImage(*parent, "imgDiceHistory" + std::to_string(i), "1", {(-52.0f + 52 * i) + 10 * mirror, -90}, {44, 44});
+        history->SetActive(false);
+        panel.imgDiceHistory[i] = history;
+    }
+
+    dice = AddButton(*parent, "Dice", "board/dice_idle", "", {178 * mirror, 0}, {140, 140});
+    dice->SetActive(false);
+    dice->interactable = false;
+    panel.DiceImage = dice;
+
+    panel.LeftImage = AddImage(*parent, "LeftImage", "board/left_badge", picture + Vec2{0, 0}, {128, 128});
+    panel.LeftImage->SetActive(false);
+
+    auto* particle = parent->Add<engine::ParticleEffect>("HomeParticle");
+    particle->localPosition = picture;
+    particle->sprite = "board/spark";
+    particle->palette = {Color::Rgb(0xffd54f), Color::Rgb(0xffffff), Color::Rgb(0xff8a65)};
+    particle->speed = 420;
+    particle->lifetime = 0.9f;
+    panel.HomeParticle = particle;
+    return panel;
+}
+
+void BuildValuePanel(Element& root, GameManager& manager) {
+    auto* panel = root.Add<Element>("ValueSelectionPanel");
+    panel->size = {360, 150};
+    auto* row = panel->Add<Image>("valueSelectionContainer");
+    row->sprite = "board/value_bubble";
+    row->size = {360, 150};
+    row->localPosition = {0, 30};
+    auto* left = row->Add<Element>("leftHandle");
+    left->size = {1, 1};
+    left->localPosition = {-180, 0};
+    auto* right = row->Add<Element>("rightHandle");
+    right->size = {1, 1};
+    right->localPosition = {180, 0};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = AddButton(*row, "dbutton" + std::to_string(i), "board/value_button", "", {-112.0f + 112 * i, 10}, {100, 100});
+        auto* label = button->Add<Text>("Label", "", 56);
+        label->Stretch();
+        label->bold = true;
+        label->color = Color::Rgb(0x3b2a14);
+        button->SetActive(false);
+        manager.dbuttons[i] = button;
+    }
+    panel->SetActive(false);
+    manager.ValueSelectionPanel = panel;
+    manager.valueSelectionContainer = row;
+    manager.leftHandle = left;
+    manager.rightHandle = right;
+    manager.minScreenX = 0;
+    manager.maxScreenX = engine::kReferenceWidth;
+}
+
+LosserUI BuildStandingRow(Element& card, int row, float y) {
+    LosserUI out;
+    auto* parent = AddImage(card, "Row" + std::to_string(row), "board/row_card", {0, y}, {700, 120});
+    out.Parent = parent;
+    AddImage(*parent, "Place", row == 0 ? "board/winner_1" : "board/place_badge", {-290, 0}, {84, 84});
+    out.ProfilePic = AddImage(*parent, "ProfilePic", "board/avatar", {-180, 0}, {92, 92});
+    out.txtName = AddText(*parent, "txtName", "", 42, {40, 0}, {320, 60}, Color::Rgb(0x2b2340), true);
+    out.txtName->align = engine::TextAlign::Left;
+    out.txtWinamount = AddText(*parent, "txtWinamount", "", 38, {260, 0}, {140, 60}, Color::Rgb(0x2e7d32), true);
+    return out;
+}
+
+void BuildResults(Element& root, GameManager& manager) {
+    auto* holder = root.Add<Element>("WinLossScreen");
+    holder->Stretch();
+    auto* screen = holder->AddBehaviour<WinLossScreen>();
+
+    auto* win = holder->Add<Element>("WinUI");
+    win->Stretch();
+    AddDim(*win, "Dim");
+    auto* winCard = AddImage(*win, "Card", "board/result_card", {0, 40}, {880, 1060});
+    AddImage(*winCard, "Rays", "board/rays", {0, 300}, {760, 760});
+    AddImage(*winCard, "Trophy", "board/trophy", {0, 260}, {380, 380});
+    AddText(*winCard, "Title", "Congratulations!", 72, {0, -20}, {800, 100}, kGold, true)->outline = Color::Rgb(0x5d2a00);
+    screen->txtwinuserrank = AddText(*winCard, "txtwinuserrank", "", 60, {0, -130}, {760, 90}, kCardText, true);
+    screen->txtwinuseramount = AddText(*winCard, "txtwinuseramount", "", 40, {0, -215}, {760, 70});
+    screen->txtwinroomcode = AddText(*winCard, "txtwinroomcode", "", 36, {0, -280}, {760, 60});
+    auto* winHome = AddButton(*winCard, "btnHome", "board/button_green", "Home", {0, -400}, {420, 130}, 52);
+    winHome->AddListener([&manager] { manager.Action_Back(); });
+    auto* confetti = win->Add<engine::ParticleEffect>("WinParticle");
+    confetti->localPosition = {0, 700};
+    confetti->direction = 270;
+    confetti->spread = 120;
+    confetti->speed = 300;
+    confetti->gravity = {0, -250};
+    confetti->lifetime = 3;
+    confetti->emissionRate = 60;
+    confetti->sprite = "board/confetti";
+    confetti->palette = {Color::Rgb(0xffd54f), Color::Rgb(0x4fc3f7), Color::Rgb(0xef5350), Color::Rgb(0x66bb6a)};
+    screen->WinParticle = confetti;
+    win->SetActive(false);
+    screen->WinUI = win;
+
+    auto* loss = holder->Add<Element>("LossUI");
+    loss->Stretch();
+    AddDim(*loss, "Dim");
+    auto* lossCard = AddImage(*loss, "Card", "board/result_card", {0, 40}, {880, 1060});
+    AddImage(*lossCard, "Badge", "board/loss_badge", {0, 370}, {220, 220});
+    AddText(*lossCard, "Title", "Better luck next time", 58, {0, 215}, {800, 90}, kCardText, true);
+    const float rows[4] = {90, -40, -170, -300};
+    for (int k = 0; k < 4; ++k) screen->lossers.push_back(BuildStandingRow(*lossCard, k, rows[k]));
+    for (auto& row : screen->lossers) row.Parent->SetActive(false);
+    screen->txtlossroomcode = AddText(*lossCard, "txtlossroomcode", "", 34, {0, -385}, {760, 50});
+    auto* lossHome = AddButton(*lossCard, "btnHome", "board/button_green", "Home", {0, -460}, {420, 120}, 50);
+    lossHome->AddListener([&manager] { manager.Action_Back(); });
+    loss->SetActive(false);
+    screen->LossUI = loss;
+
+    manager.winLossScreen = screen;
+}
+
+void BuildExitQuestion(Element& root, GameManager& manager) {
+    auto* exit = root.Add<Element>("ExitUI");
+    exit->Stretch();
+    AddDim(*exit, "Dim");
+    auto* card = AddImage(*exit, "Card", "board/dialog_card", {0, 0}, {820, 600});
+    auto* header = AddImage(*card, "textHeader", "board/dialog_header", {0, 240}, {560, 120});
+    AddText(*header, "Label", "Warning!", 56, {0, 4}, {520, 100}, kCardText, true)->outline = Color::Rgba(0x00000066);
+    manager.infoTxt = AddText(*card, "infoTxt", manager.warningMessage, 50, {0, 40}, {720, 220}, Color::Rgb(0x2b2340), true);
+    auto* yes = AddButton(*card, "btnYes", "board/button_red", "Yes", {-190, -200}, {320, 120}, 50);
+    yes->AddListener([&manager] { manager.Action_Exit_Yes(); });
+    auto* no = AddButton(*card, "btnNo", "board/button_green", "No", {190, -200}, {320, 120}, 50);
+    no->AddListener([&manager] { manager.Action_Close_Exit(); });
+    exit->SetActive(false);
+    manager.ExitUI = exit;
+    manager.textHeader = header;
+}
+
+}  // namespace
+
+void BuildOfflineBoardScene(engine::Scene& scene) {
+    Element& root = scene.Root();
+    auto* background = root.Add<Image>("Background");
+    background->Stretch();
+    background->sprite = "board/background";
+
+    auto* controller = root.Add<Element>("GameManager");
+    controller->size = {0, 0};
+    auto* manager = controller->AddBehaviour<GameManager>();
+
+    BoardElements board = BuildBoard(root, kBoardSize, {0, 0});
+    manager->GameBoard = board.GameBoard;
+    manager->TopUI = board.TopUI;
+    manager->setChild = board.setChild;
+    manager->turnTimer = board.Board->AddBehaviour<TurnTimer>();
+
+    const Vec2 centres[4] = {{-kPanelColumn, -kPanelRow}, {-kPanelColumn, kPanelRow}, {kPanelColumn, kPanelRow}, {kPanelColumn, -kPanelRow}};
+    const float mirrors[4] = {1, 1, -1, -1};
+    for (int seat = 0; seat < 4; ++seat) {
+        GameElements& game = manager->Game[seat];
+        game.Way = board.Way[seat];
+        for (int k = 0; k < 4; ++k) {
+            Player* token = board.tokens[seat][k];
+            game.Player[k] = token;
+            manager->playerImages[seat].image[k] = token;
+            token->AddListener([manager, k] { manager->Action_MovePlayer(k); });
+        }
+        Button* dice = nullptr;
+        manager->UIPlayer[seat] = BuildSeatPanel(root, seat, centres[seat], mirrors[seat], dice);
+        game.Dice = dice;
+        game.EmojiPos = centres[seat];
+        manager->Dice.push_back(dice);
+        manager->turnTimer->images.push_back(manager->UIPlayer[seat].profileboard);
+    }
+
+    auto* bar = root.Add<Element>("TopBar");
+    bar->size = {1080, 130};
+    bar->localPosition = {0, kTopBar};
+    auto* exit = AddButton(*bar, "btnExit", "board/button_exit", "", {-450, 0}, {120, 120});
+    exit->AddListener([manager] { manager->Action_Open_Exit(); });
+    AddText(*bar, "Title", "LUDO", 64, {0, 0}, {400, 110}, kGold, true)->outline = Color::Rgb(0x5d2a00);
+    auto* skip = AddButton(*bar, "btnSkip", "board/button_skip", "Skip", {400, 0}, {220, 110}, 42);
+    skip->AddListener([manager] { manager->Action_Skip(); });
+
+    BuildValuePanel(root, *manager);
+    BuildResults(root, *manager);
+    BuildExitQuestion(root, *manager);
+}
+
+const std::vector<std::string>& OfflineBoardSprites() {
+    static const std::vector<std::string> sprites = [] {
+        std::vector<std::string> list = {"board/background", "board/board", "board/panel_card", "board/avatar",
+                                         "board/avatar_ring", "board/heart_on", "board/heart_off", "board/timer_pill",
+                                         "board/dice_idle", "board/left_badge", "board/spark", "board/value_bubble",
+                                         "board/value_button", "board/result_card", "board/trophy", "board/rays",
+                                         "board/loss_badge", "board/row_card", "board/place_badge", "board/dialog_card",
+                                         "board/dialog_header", "board/button_green", "board/button_red",
+                                         "board/button_exit", "board/button_skip", "board/token_glow", "board/confetti"};
+        for (const char* colour : {"green", "yellow", "blue", "red"}) {
+            list.push_back(std::string("board/token_") + colour);
+            list.push_back(std::string("board/seat_") + colour);
+        }
+        for (int v = 1; v <= 6; ++v) {
+            list.push_back(std::to_string(v));
+            list.push_back("board/dice_roll_" + std::to_string(v));
+        }
+        for (int place = 1; place <= 4; ++place) list.push_back("board/winner_" + std::to_string(place));
+        return list;
+    }();
+    return sprites;
+}
+
+}  // namespace tolvani
