@@ -87,8 +87,10 @@ BoardElements BuildBoard(engine::Element& parent, float boardSize, engine::Vec2 
 
     out.ring.reserve(rules::kRingCells);
     for (int r = 0; r < rules::kRingCells; ++r) {
-        // Ring cell r is path index r of seat 0, so seat 0's checkpoints name the safe ring cells.
-        out.ring.push_back(AddCell(*board, "Cell" + std::to_string(r), layout::RingPoint(r), cell, rules::ISAtCheckPoint(r)));
+        // Ring cells 0..50 are path indices 0..50 of seat 0, so seat 0's checkpoints name the safe
+        // ring cells; ring cell 51 lies on seat 0's path nowhere and is never safe.
+        const bool safe = r <= rules::kLastSharedIndex && rules::ISAtCheckPoint(r);
+        out.ring.push_back(AddCell(*board, "Cell" + std::to_string(r), layout::RingPoint(r), cell, safe));
     }
     for (int seat = 0; seat < 4; ++seat) {
         std::vector<GridElement*>& way = out.Way[seat];
