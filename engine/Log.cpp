@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <memory>
+#include <mutex>
 
 #include "tolvani/BuildSettings.h"
 
@@ -14,6 +15,16 @@ namespace tolvani::engine {
 namespace {
 
 std::atomic<bool> logEnabled{build::kDevelopmentBuild};
+
+std::mutex& SinkMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+Log::Sink& TestSink() {
+    static Log::Sink sink;
+    return sink;
+}
 
 spdlog::logger& Logger() {
     static std::shared_ptr<spdlog::logger> logger = [] {
@@ -100,12 +111,24 @@ std::string MaskSecrets(std::string_view text) {
     return out;
 }
 
+void Log::SetSinkForTesting(Sink sink) {
+    std::lock_guard lock(SinkMutex());
+    TestSink() = std::move(sink);
+}
+
 void Log::SetEnabled(bool enabled) { logEnabled = enabled; }
 bool Log::Enabled() { return logEnabled; }
 
 void Log::Write(LogLevel level, std::string_view text) {
     if (!logEnabled && level != LogLevel::Error) return;
     std::string masked = MaskSecrets(text);
+    {
+        std::lock_guard lock(SinkMutex());
+        if (TestSink()) {
+            TestSink()(level, masked);
+            return;
+        }
+    }
     switch (level) {
         case LogLevel::Debug: Logger().debug(masked); break;
         case LogLevel::Info: Logger().info(masked); break;

@@ -2,6 +2,7 @@
 // The development log. Off by default outside development builds; every line passes through
 // MaskSecrets first, so sign-in keys and access values never reach a log file or the console.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ public:
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     // Errors are written even while the log is off: they are what a bug report needs.
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+    // Tests only: every line that would be written goes to `sink` instead, already masked. An
+    // empty function restores the normal output.
+    using Sink = std::function<void(LogLevel level, std::string_view text)>;
+    static void SetSinkForTesting(Sink sink);
 };
 
 // Replaces the values of the secret keys ("token", "agora_token", "session-data", "password",

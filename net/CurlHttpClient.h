@@ -1,0 +1,45 @@
+#pragma once
+// The real HTTP client: libcurl's multi interface on one worker thread.
+//
+// TLS is always verified (chain and host name); only http and https are spoken, redirects
+// included. Nothing here blocks the frame thread.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "net/HttpClient.h"
+
+namespace tolvani::net {
+
+struct CurlHttpOptions {
+    // A PEM file of the authorities to trust instead of the system's store (a local server's own
+    // CA); empty: the system's store.
+    std::string caFile;
+    long connectTimeoutSeconds = 30;
+    std::string userAgent = "Tolvani";
+};
+
+class CurlHttpClient final : public HttpClient {
+public:
+    explicit CurlHttpClient(CurlHttpOptions options = {});
+    // Stops every transfer; no callback runs after this.
+    ~CurlHttpClient() override;
+
+    HttpRequestHandle Send(HttpRequest request, HttpReplyHandler onReply) override;
+    void Poll() override;
+    std::size_t InFlight() const override;
+
+    // Blocks until a reply or progress is waiting, or the time is up (tests and tools only).
+    bool WaitForNews(std::chrono::milliseconds timeout);
+
+    struct Shared;
+
+private:
+    CurlHttpOptions options_;
+    std::shared_ptr<Shared> shared_;
+    std::thread worker_;
+};
+
+}  // namespace tolvani::net

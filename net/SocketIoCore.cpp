@@ -1,0 +1,267 @@
+#include "net/SocketIoCore.h"
+
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "net/SocketIoCodec.h"
+
+namespace tolvani::net {
+namespace {
+
+using engine::Log;
+
+bool IsReservedEvent(std::string_view event) {
+    return event == "connect" || event == "disconnect" || event == "connect_error";
+}
+
+// Frames can be long; the development log keeps the start of each.
+std::string Shorten(std::string_view text) {
+    constexpr std::size_t kMax = 2000;
+    if (text.size() <= kMax) return std::string(text);
+    return std::string(text.substr(0, kMax)) + "...";
+}
+
+}  // namespace
+
+SocketIoCore::SocketIoCore(SocketIoOptions options, engine::Clock& clock, std::shared_ptr<TransportEventQueue> queue,
+                           std::unique_ptr<SocketIoTransport> transport)
+    : options_(std::move(options)),
+      clock_(clock),
+      queue_(std::move(queue)),
+      transport_(std::move(transport)),
+      backoff_(options_.backoff, options_.randomSeed) {
+    url_ = SocketUrl::Parse(options_.url, &urlError_);
+}
+
+SocketIoCore::~SocketIoCore() {
+    alive_.reset();
+    // Stops the network thread before anything it might still report to goes away.
+    transport_.reset();
+}
+
+double SocketIoCore::SecondsUntilReconnect() const {
+    if (state_ != ConnectionState::Reconnecting) return 0;
+    return std::max(0.0, reconnectAt_ - clock_.Now());
+}
+
+void SocketIoCore::Connect() {
+    if (state_ != ConnectionState::Idle && state_ != ConnectionState::Closed) return;
+    if (!url_) {
+        Log::Error("Socket.IO: cannot connect to '" + options_.url + "': " + urlError_);
+        state_ = ConnectionState::Closed;
+        Dispatch("connect_error", nlohmann::json{{"message", urlError_}});
+        return;
+    }
+    backoff_.Reset();
+    StartAttempt();
+}
+
+void SocketIoCore::StartAttempt() {
+    generation_ = nextGeneration_++;
+    state_ = ConnectionState::Connecting;
+    engineOpen_ = false;
+    attemptStarted_ = clock_.Now();
+    if (Log::Enabled()) Log::Debug("Socket.IO: connecting to " + url_->HostHeader() + url_->target);
+    transport_->Open(generation_, *url_);
+}
+
+void SocketIoCore::Close() {
+    bool wasConnected = state_ == ConnectionState::Connected;
+    if (generation_ != 0) {
+        if (wasConnected) transport_->Send(generation_, EncodeSocketIoFrame(SocketIoPacket{SocketIoType::Disconnect}));
+        transport_->Close(generation_);
+        generation_ = 0;
+    }
+    state_ = ConnectionState::Closed;
+    engineOpen_ = false;
+    buffer_.clear();
+    if (!acks_.DropAll()) return;
+    if (wasConnected) Dispatch("disconnect", "io client disconnect");
+}
+
+Subscription SocketIoCore::On(std::string event, EventHandler handler) {
+    return handlers_.Add(std::move(event), std::move(handler));
+}
+
+void SocketIoCore::Off(std::string_view event) { handlers_.RemoveAll(event); }
+
+void SocketIoCore::Emit(std::string event, nlohmann::json data) {
+    Emit(std::move(event), std::move(data), AckHandler{}, AckOptions{});
+}
+
+void SocketIoCore::Emit(std::string event, nlohmann::json data, AckHandler onAck, AckOptions options) {
+    if (IsReservedEvent(event)) {
+        Log::Error("Socket.IO: '" + event + "' is a reserved event name and cannot be sent");
+        if (options.onFailure) options.onFailure(AckOutcome::Dropped);
+        return;
+    }
+    Outgoing outgoing{std::move(event), std::move(data), std::nullopt};
+    if (onAck || options.onFailure) outgoing.ackId = acks_.Add(std::move(onAck), std::move(options), clock_.Now());
+    if (state_ == ConnectionState::Connected) {
+        SendNow(outgoing);
+        return;
+    }
+    if (buffer_.size() >= std::max<std::size_t>(options_.maxBufferedEmits, 1)) {
+        Outgoing oldest = std::move(buffer_.front());
+        buffer_.pop_front();
+        Log::Warning("Socket.IO: emit buffer full, dropping the oldest emit '" + oldest.event + "'");
+        if (oldest.ackId && !acks_.Drop(*oldest.ackId)) return;
+    }
+    buffer_.push_back(std::move(outgoing));
+}
+
+void SocketIoCore::SendNow(const Outgoing& outgoing) {
+    std::string frame = EncodeEventFrame(outgoing.event, outgoing.data, outgoing.ackId);
+    if (Log::Enabled()) Log::Debug("Socket.IO sent " + Shorten(frame));
+    transport_->Send(generation_, std::move(frame));
+    if (outgoing.ackId) acks_.MarkSent(*outgoing.ackId);
+}
+
+void SocketIoCore::FlushBuffer() {
+    std::deque<Outgoing> pending;
+    pending.swap(buffer_);
+    for (const Outgoing& outgoing : pending) SendNow(outgoing);
+}
+
+bool SocketIoCore::Dispatch(std::string_view event, const nlohmann::json& data) {
+    std::weak_ptr<int> alive = alive_;
+    bool registryAlive = handlers_.Dispatch(event, data);
+    return registryAlive && !alive.expired();
+}
+
+void SocketIoCore::Poll() {
+    std::weak_ptr<int> alive = alive_;
+    std::vector<TransportEvent> events;
+    queue_->DrainInto(events);
+    for (const TransportEvent& event : events) {
+        if (!Handle(event)) return;
+    }
+    double now = clock_.Now();
+    if (!acks_.Expire(now) || alive.expired()) return;
+    if (state_ == ConnectionState::Connecting && now - attemptStarted_ >= options_.connectTimeoutSeconds) {
+        if (!Lose("timeout")) return;
+    }
+    if (state_ == ConnectionState::Connected && now - lastPing_ > pingInterval_ + pingTimeout_) {
+        Log::Info("Socket.IO: no ping from the server in time, the connection is lost");
+        if (!Lose("ping timeout")) return;
+    }
+    if (state_ == ConnectionState::Reconnecting && now >= reconnectAt_) StartAttempt();
+}
+
+void SocketIoCore::CheckAlive() {
+    std::weak_ptr<int> alive = alive_;
+    Poll();
+    if (alive.expired() || state_ != ConnectionState::Connected) return;
+    auto silence = std::chrono::duration<double>(wallClock_() - lastPingWall_).count();
+    if (silence > pingInterval_ + pingTimeout_) {
+        Log::Info("Socket.IO: no ping while in the background, the connection is lost");
+        Lose("ping timeout");
+    }
+}
+
+bool SocketIoCore::Handle(const TransportEvent& event) {
+    if (event.generation != generation_ || generation_ == 0) return true;  // an abandoned connection
+    switch (event.kind) {
+        case TransportEvent::Kind::Opened: return true;
+        case TransportEvent::Kind::Closed:
+            Log::Info("Socket.IO: connection closed: " + event.text);
+            return Lose(event.text.empty() ? "transport close" : event.text);
+        case TransportEvent::Kind::Text: return HandleFrame(event.text, event.arrival);
+    }
+    return true;
+}
+
+bool SocketIoCore::HandleFrame(std::string_view frame, std::chrono::system_clock::time_point arrival) {
+    auto malformed = [&](const std::string& why) {
+        Log::Error("Socket.IO: malformed frame from the server (" + why + "), closing the connection: " +
+                   Shorten(frame.substr(0, 200)));
+        return Lose("parse error");
+    };
+    Decoded<EngineIoPacket> engine = DecodeEngineIo(frame);
+    if (!engine) return malformed(engine.error);
+    switch (engine.value->type) {
+        case EngineIoType::Open: {
+            if (engineOpen_) return malformed("second open packet");
+            Decoded<EngineIoHandshake> handshake = DecodeHandshake(engine.value->data);
+            if (!handshake) return malformed(handshake.error);
+            engineOpen_ = true;
+            pingInterval_ = static_cast<double>(handshake.value->pingInterval) / 1000.0;
+            pingTimeout_ = static_cast<double>(handshake.value->pingTimeout) / 1000.0;
+            lastPing_ = clock_.Now();
+            lastPingWall_ = arrival;
+            transport_->Send(generation_, EncodeSocketIoFrame(SocketIoPacket{SocketIoType::Connect}));
+            return true;
+        }
+        case EngineIoType::Close: return Lose("transport close");
+        case EngineIoType::Ping:
+            lastPing_ = clock_.Now();
+            lastPingWall_ = arrival;
+            return true;
+        case EngineIoType::Pong:
+        case EngineIoType::Upgrade:
+        case EngineIoType::Noop: return true;
+        case EngineIoType::Message: {
+            if (!engineOpen_) return malformed("message before the open packet");
+            if (Log::Enabled()) Log::Debug("Socket.IO received " + Shorten(frame));
+            Decoded<SocketIoPacket> packet = DecodeSocketIo(engine.value->data);
+            if (!packet) return malformed(packet.error);
+            return HandlePacket(*packet.value);
+        }
+    }
+    return true;
+}
+
+bool SocketIoCore::HandlePacket(const SocketIoPacket& packet) {
+    if (packet.nsp != "/") return true;  // only the default namespace is ever joined
+    switch (packet.type) {
+        case SocketIoType::Connect: {
+            if (state_ != ConnectionState::Connecting) return true;
+            state_ = ConnectionState::Connected;
+            backoff_.Reset();
+            lastPing_ = clock_.Now();
+            Log::Info("Socket.IO: connected");
+            FlushBuffer();
+            return Dispatch("connect", nullptr);
+        }
+        case SocketIoType::ConnectError: {
+            Log::Info("Socket.IO: the server refused the connection: " + DumpJson(packet.data));
+            return Lose("refused", &packet.data);
+        }
+        case SocketIoType::Disconnect: return Lose("io server disconnect");
+        case SocketIoType::Event: {
+            if (state_ != ConnectionState::Connected) return true;
+            const std::string& name = packet.data.front().get_ref<const std::string&>();
+            if (IsReservedEvent(name)) return true;
+            static const nlohmann::json kNone;
+            return Dispatch(name, packet.data.size() > 1 ? packet.data[1] : kNone);
+        }
+        case SocketIoType::Ack: {
+            std::weak_ptr<int> alive = alive_;
+            acks_.Answer(*packet.id, packet.data.empty() ? nlohmann::json() : packet.data.front());
+            return !alive.expired();
+        }
+        case SocketIoType::BinaryEvent:
+        case SocketIoType::BinaryAck:
+            Log::Warning("Socket.IO: binary packets are not used by this client; ignored");
+            return true;
+    }
+    return true;
+}
+
+bool SocketIoCore::Lose(const std::string& reason, const nlohmann::json* refusal) {
+    bool wasConnected = state_ == ConnectionState::Connected;
+    if (generation_ != 0) transport_->Abort(generation_);
+    generation_ = 0;
+    engineOpen_ = false;
+    if (options_.reconnect) {
+        state_ = ConnectionState::Reconnecting;
+        reconnectAt_ = clock_.Now() + backoff_.NextDelay();
+    } else {
+        state_ = ConnectionState::Closed;
+    }
+    if (!acks_.DropSent()) return false;
+    if (wasConnected) return Dispatch("disconnect", reason);
+    return Dispatch("connect_error", refusal ? *refusal : nlohmann::json{{"message", reason}});
+}
+
+}  // namespace tolvani::net

@@ -1,0 +1,102 @@
+#pragma once
+// The Socket.IO protocol on the frame thread, over any transport: connection states, the
+// namespace handshake, events and acknowledgements, the emit buffer, the ping watchdog and
+// reconnection with backoff. The real client and the fake one differ only in their transport.
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "net/ReconnectBackoff.h"
+#include "net/SocketIoClient.h"
+#include "net/SocketIoCodec.h"
+#include "net/SocketIoOptions.h"
+#include "net/SocketIoTransport.h"
+#include "net/SocketUrl.h"
+
+namespace tolvani::net {
+
+class SocketIoCore : public SocketIoClient {
+public:
+    // The transport pushes into `queue`; the clock times pings, acknowledgements and reconnection.
+    SocketIoCore(SocketIoOptions options, engine::Clock& clock, std::shared_ptr<TransportEventQueue> queue,
+                 std::unique_ptr<SocketIoTransport> transport);
+    ~SocketIoCore() override;
+
+    void Connect() override;
+    void Close() override;
+    ConnectionState State() const override { return state_; }
+    Subscription On(std::string event, EventHandler handler) override;
+    void Off(std::string_view event) override;
+    void Emit(std::string event, nlohmann::json data) override;
+    void Emit(std::string event, nlohmann::json data, AckHandler onAck, AckOptions options = {}) override;
+    void Poll() override;
+    void CheckAlive() override;
+
+    // Blocks until the transport has news or the time is up (for tools and tests without a frame loop).
+    bool WaitForNetwork(std::chrono::milliseconds timeout) { return queue_->WaitForEvents(timeout); }
+    std::size_t WaitingAcks() const { return acks_.Count(); }
+    std::size_t BufferedEmits() const { return buffer_.size(); }
+    // Seconds from now until the next reconnection attempt (0 when none is planned).
+    double SecondsUntilReconnect() const;
+    // The server's ping settings from the last open packet, in seconds.
+    double PingInterval() const { return pingInterval_; }
+    double PingTimeout() const { return pingTimeout_; }
+
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+    // The wall time that CheckAlive() compares ping arrivals against (the system clock unless set).
+    void SetWallClock(WallClock wallClock) { wallClock_ = std::move(wallClock); }
+
+protected:
+    SocketIoTransport& Transport() { return *transport_; }
+
+private:
+    struct Outgoing {
+        std::string event;
+        nlohmann::json data;
+        std::optional<std::uint64_t> ackId;
+    };
+
+    void StartAttempt();
+    // Returns false when a handler destroyed the client.
+    bool Handle(const TransportEvent& event);
+    bool HandleFrame(std::string_view frame, std::chrono::system_clock::time_point arrival);
+    bool HandlePacket(const SocketIoPacket& packet);
+    bool Lose(const std::string& reason, const nlohmann::json* refusal = nullptr);
+    bool Dispatch(std::string_view event, const nlohmann::json& data);
+    void SendNow(const Outgoing& outgoing);
+    void FlushBuffer();
+
+    SocketIoOptions options_;
+    std::optional<SocketUrl> url_;
+    std::string urlError_;
+    engine::Clock& clock_;
+    std::shared_ptr<TransportEventQueue> queue_;
+    std::unique_ptr<SocketIoTransport> transport_;
+    EventHandlers handlers_;
+    PendingAcks acks_;
+    ReconnectBackoff backoff_;
+    std::deque<Outgoing> buffer_;
+    std::vector<TransportEvent> drained_;
+
+    ConnectionState state_ = ConnectionState::Idle;
+    std::uint64_t generation_ = 0;
+    std::uint64_t nextGeneration_ = 1;
+    bool engineOpen_ = false;
+    double attemptStarted_ = 0;
+    double reconnectAt_ = 0;
+    double pingInterval_ = 25;
+    double pingTimeout_ = 20;
+    double lastPing_ = 0;
+    std::chrono::system_clock::time_point lastPingWall_;
+    WallClock wallClock_ = [] { return std::chrono::system_clock::now(); };
+    // Expires when the client is destroyed, so that code after a handler knows to stop.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace tolvani::net

@@ -1,0 +1,271 @@
+// The real client against the real socket.io 4 server (tests/net/fixture/server.js) on loopback.
+// Waits are on events with deadlines; time-outs and backoff run on a virtual clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FixtureProcess.h"
+#include "engine/Clock.h"
+#include "net/WebSocketTransport.h"
+
+namespace tolvani::net {
+namespace {
+
+using nlohmann::json;
+using testing::FixtureProcess;
+using testing::TestCertificates;
+
+constexpr auto kDeadline = std::chrono::seconds(15);
+
+class SocketIoIntegrationTest : public ::testing::Test {
+protected:
+    engine::VirtualClock clock;
+    std::unique_ptr<FixtureProcess> server;
+    std::unique_ptr<SocketIoCore> client;
+    std::vector<std::string> events;
+    std::vector<Subscription> subscriptions;
+
+    void StartServer(std::vector<std::string> arguments = {}) {
+        server = std::make_unique<FixtureProcess>("server.js", std::move(arguments));
+        ASSERT_TRUE(server->Started()) << "the fixture server did not start (run scripts/install-deps.sh)";
+    }
+
+    void MakeClient(const std::string& url, std::string caFile = {}) {
+        SocketIoOptions options;
+        options.url = url;
+        options.caFile = std::move(caFile);
+        options.randomSeed = 5;
+        client = CreateSocketIoClient(options, clock);
+        for (std::string name : {"connect", "disconnect", "connect_error"}) {
+            subscriptions.push_back(client->On(name, [this, name](const json& data) {
+                events.push_back(data.is_null() ? name : name + " " + (data.is_string() ? data.get<std::string>() : data.dump()));
+            }));
+        }
+    }
+
+    std::string Url(int port, const std::string& scheme = "ws", const std::string& host = "127.0.0.1") {
+        return scheme + "://" + host + ":" + std::to_string(port) + "/socket.io/?EIO=4&transport=websocket";
+    }
+
+    // Polls until the condition holds or the deadline passes.
+    template <typename Condition>
+    bool WaitFor(Condition condition, std::chrono::milliseconds deadline = kDeadline) {
+        auto end = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            client->Poll();
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            client->WaitForNetwork(std::chrono::milliseconds(20));
+        }
+    }
+
+    bool WaitForEvent(const std::string& prefix) {
+        return WaitFor([&] {
+            for (const auto& event : events) {
+                if (event.rfind(prefix, 0) == 0) return true;
+            }
+            return false;
+        });
+    }
+
+    void ConnectTo(const std::string& url, std::string caFile = {}) {
+        MakeClient(url, std::move(caFile));
+        client->Connect();
+        ASSERT_TRUE(WaitFor([&] { return client->IsConnected(); })) << ::testing::PrintToString(events);
+        events.clear();
+    }
+};
+
+TEST_F(SocketIoIntegrationTest, ConnectsAndExchangesEventsAndAcknowledgements) {
+    StartServer();
+    ConnectTo(Url(server->Port()));
+    json echoed;
+    Subscription onEchoed = client->On("echoed", [&](const json& data) { echoed = data; });
+    json answer;
+    json payload = {{"room", "1234"}, {"pending_dices", "[6,1]"}, {"skip_turn", "False"}};
+    client->Emit("echo", payload, [&](const json& data) { answer = data; });
+    ASSERT_TRUE(WaitFor([&] { return !answer.is_null() && !echoed.is_null(); }));
+    EXPECT_EQ(answer, payload);
+    EXPECT_EQ(echoed, payload);
+
+    ASSERT_TRUE(server->Command("emit make_move {\"room\":\"1234\",\"position\":2}").is_object());
+    json moved;
+    Subscription onMove = client->On("make_move", [&](const json& data) { moved = data; });
+    ASSERT_TRUE(WaitFor([&] { return !moved.is_null(); }));
+    EXPECT_EQ(moved["position"], 2);
+}
+
+TEST_F(SocketIoIntegrationTest, AnAcknowledgementThatNeverComesEndsByItsTimeOutOrTheDrop) {
+    StartServer();
+    ConnectTo(Url(server->Port()));
+    std::vector<std::string> outcomes;
+    AckOptions withTimeout;
+    withTimeout.timeoutSeconds = 3;
+    withTimeout.onFailure = [&](AckOutcome outcome) { outcomes.push_back(outcome == AckOutcome::TimedOut ? "timed out" : "dropped"); };
+    AckOptions untilDrop;
+    untilDrop.onFailure = [&](AckOutcome outcome) { outcomes.push_back(outcome == AckOutcome::TimedOut ? "timed out 2" : "dropped 2"); };
+    client->Emit("no_ack", json::object(), [&](const json&) { outcomes.push_back("answered"); }, withTimeout);
+    client->Emit("no_ack", json::object(), [&](const json&) { outcomes.push_back("answered 2"); }, untilDrop);
+    // The server handles events in order: once this one is answered, both went unanswered.
+    bool echoed = false;
+    client->Emit("echo", json::object(), [&](const json&) { echoed = true; });
+    ASSERT_TRUE(WaitFor([&] { return echoed; }));
+    EXPECT_TRUE(outcomes.empty());
+    clock.Advance(3.01);
+    client->Poll();
+    EXPECT_EQ(outcomes, std::vector<std::string>{"timed out"});
+    ASSERT_TRUE(server->Command("disconnect").is_object());
+    ASSERT_TRUE(WaitForEvent("disconnect"));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"timed out", "dropped 2"}));
+    EXPECT_EQ(events, std::vector<std::string>{"disconnect io server disconnect"});
+}
+
+TEST_F(SocketIoIntegrationTest, ARefusingMiddlewareGivesConnectErrorAndALaterAttemptSucceeds) {
+    StartServer();
+    ASSERT_TRUE(server->Command("refuse table closed").is_object());
+    MakeClient(Url(server->Port()));
+    client->Connect();
+    ASSERT_TRUE(WaitForEvent("connect_error"));
+    EXPECT_EQ(events.front(), "connect_error {\"message\":\"table closed\"}");
+    EXPECT_EQ(client->State(), ConnectionState::Reconnecting);
+    ASSERT_TRUE(server->Command("accept").is_object());
+    clock.Advance(client->SecondsUntilReconnect() + 0.01);
+    ASSERT_TRUE(WaitFor([&] { return client->IsConnected(); })) << ::testing::PrintToString(events);
+}
+
+TEST_F(SocketIoIntegrationTest, ReconnectsByItselfWhenTheServerRestartsAndSendsWhatWaited) {
+    StartServer();
+    int port = server->Port();
+    ConnectTo(Url(port));
+    server->Stop();
+    ASSERT_TRUE(WaitForEvent("disconnect"));
+    json answer;
+    client->Emit("echo", {{"after", "restart"}}, [&](const json& data) { answer = data; });
+    // Attempts fail while it is down and the delays grow.
+    events.clear();
+    clock.Advance(client->SecondsUntilReconnect() + 0.01);
+    ASSERT_TRUE(WaitForEvent("connect_error"));
+    StartServer({"--port", std::to_string(port)});
+    clock.Advance(client->SecondsUntilReconnect() + 0.01);
+    ASSERT_TRUE(WaitFor([&] { return client->IsConnected(); })) << ::testing::PrintToString(events);
+    ASSERT_TRUE(WaitFor([&] { return !answer.is_null(); }));
+    EXPECT_EQ(answer, json({{"after", "restart"}}));
+}
+
+TEST_F(SocketIoIntegrationTest, TheServersPingSettingsAreHonoured) {
+    StartServer({"--ping-interval", "150", "--ping-timeout", "200"});
+    ConnectTo(Url(server->Port()));
+    EXPECT_DOUBLE_EQ(client->PingInterval(), 0.15);
+    EXPECT_DOUBLE_EQ(client->PingTimeout(), 0.2);
+    // The server drops a client that does not answer within 350 ms; eight answered pings later
+    // it is still the one connection.
+    json stats;
+    ASSERT_TRUE(WaitFor([&] {
+        stats = server->Command("stats");
+        return stats.value("heartbeats", 0) >= 8;
+    }));
+    EXPECT_EQ(stats["connections"], 1);
+    EXPECT_EQ(stats["connected"], 1);
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
+}
+
+TEST_F(SocketIoIntegrationTest, ADeadLinkIsNoticedWhenPingsStopComing) {
+    StartServer({"--proxy", "--ping-interval", "1000", "--ping-timeout", "500"});
+    ConnectTo(Url(server->ProxyPort()));
+    ASSERT_TRUE(server->Command("freeze").is_object());
+    // Nothing closes the socket: only the missing pings tell.
+    clock.Advance(1.4);
+    client->Poll();
+    EXPECT_TRUE(client->IsConnected());
+    clock.Advance(0.2);
+    client->Poll();
+    EXPECT_EQ(events, std::vector<std::string>{"disconnect ping timeout"});
+    ASSERT_TRUE(server->Command("thaw").is_object());
+    clock.Advance(client->SecondsUntilReconnect() + 0.01);
+    ASSERT_TRUE(WaitFor([&] { return client->IsConnected(); }));
+}
+
+TEST_F(SocketIoIntegrationTest, SecureConnectionsVerifyTheServer) {
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.Ready()) << "openssl could not make the test certificates";
+    StartServer({"--tls-cert", certificates.CertFile(), "--tls-key", certificates.KeyFile()});
+    int port = server->Port();
+
+    ConnectTo(Url(port, "wss", "localhost"), certificates.CaFile());
+    json answer;
+    client->Emit("echo", {{"secure", "True"}}, [&](const json& data) { answer = data; });
+    ASSERT_TRUE(WaitFor([&] { return !answer.is_null(); }));
+    client.reset();
+
+    struct Refusal {
+        std::string why, url, caFile;
+    } refusals[] = {
+        {"an unknown authority", Url(port, "wss", "localhost"), ""},
+        {"a name the certificate does not carry", Url(port, "wss", "127.0.0.1"), certificates.CaFile()},
+    };
+    for (const Refusal& refusal : refusals) {
+        events.clear();
+        subscriptions.clear();
+        MakeClient(refusal.url, refusal.caFile);
+        client->Connect();
+        ASSERT_TRUE(WaitForEvent("connect_error")) << refusal.why;
+        EXPECT_NE(events.front().find("certificate verify failed"), std::string::npos) << refusal.why << ": " << events.front();
+        EXPECT_FALSE(client->IsConnected());
+        client.reset();
+    }
+}
+
+TEST_F(SocketIoIntegrationTest, CreatingConnectingAndDestroyingAtRandomMomentsIsSafe) {
+    StartServer();
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.Ready());
+    FixtureProcess secureServer("server.js", {"--tls-cert", certificates.CertFile(), "--tls-key", certificates.KeyFile()});
+    ASSERT_TRUE(secureServer.Started());
+    std::string live = Url(server->Port());
+    std::string secure = Url(secureServer.Port(), "wss", "localhost");
+    std::string dead = Url(testing::UnusedPort());
+    std::mt19937 random(20240601);
+    int connected = 0;
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        int moment = static_cast<int>(random() % 6);
+        bool overTls = random() % 4 == 0;
+        events.clear();
+        subscriptions.clear();
+        MakeClient(moment == 5 ? dead : overTls ? secure : live, certificates.CaFile());
+        client->Connect();
+        switch (moment) {
+            case 0: break;  // destroyed while the attempt starts
+            case 1:  // a few milliseconds in, wherever that is
+                client->WaitForNetwork(std::chrono::milliseconds(random() % 4));
+                client->Poll();
+                break;
+            case 2:  // connected, with an acknowledgement on its way
+            case 3:
+                if (WaitFor([&] { return client->IsConnected(); })) {
+                    ++connected;
+                    client->Emit("echo", {{"cycle", cycle}}, [](const json&) {});
+                    if (moment == 3) client->Close();
+                }
+                break;
+            case 4:  // in the middle of the namespace handshake
+                client->WaitForNetwork(std::chrono::milliseconds(5));
+                client->Poll();
+                break;
+            case 5:  // waiting to reconnect after a refused attempt
+                WaitFor([&] { return client->State() == ConnectionState::Reconnecting; });
+                break;
+        }
+        client.reset();
+    }
+    EXPECT_GT(connected, 100);
+    // The server is still fine afterwards.
+    ConnectTo(live);
+}
+
+}  // namespace
+}  // namespace tolvani::net
