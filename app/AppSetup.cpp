@@ -5,6 +5,7 @@
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
+#include "ui/UiKit.h"
 
 namespace tolvani {
 namespace {
@@ -15,6 +16,7 @@ void BuildPlaceholderScene(engine::Scene& scene, const char* caption) {
     auto* background = scene.Root().Add<Image>("Background");
     background->Stretch();
     background->sprite = "splash/background";
+    background->spriteDetail = 0.5f;
     auto* text = scene.Root().Add<Text>("Caption", caption, 56);
     text->size = {900, 200};
     text->bold = true;
@@ -41,6 +43,7 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     Splash::keepDevelopmentLog = options.developmentLog;
 
     app.Keep(std::make_shared<SoundManager>(app.Audio(), app.Persistent().Routines(), app.Store()));
+    InstallUiKit(app);
 
     app.RegisterScene(0, BuildSplashScene, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
     app.RegisterScene(1, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Tolvani Ludo"); },

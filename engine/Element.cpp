@@ -1,6 +1,7 @@
 #include "engine/Element.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Behaviour.h"
 #include "engine/Log.h"
@@ -219,7 +220,10 @@ void Element::SetWorldPosition(Vec2 world) {
 }
 
 bool Element::ContainsWorldPoint(Vec2 world) const {
-    return LocalRect().Contains(WorldTransform().Inverse().Apply(world));
+    const Affine transform = WorldTransform();
+    // An element scaled to nothing (a panel about to pop in) covers no point at all.
+    if (std::fabs(transform.a * transform.d - transform.b * transform.c) < 1e-9f) return false;
+    return LocalRect().Contains(transform.Inverse().Apply(world));
 }
 
 void Element::AttachBehaviour(std::unique_ptr<Behaviour> behaviour) {

@@ -30,6 +30,8 @@ public:
     bool fillClockwise = true;   // radial fill
     float cornerRadius = 0;      // for plain rectangles, in reference units
     bool preserveAspect = false;
+    // Below 1 for soft pictures (backgrounds, glows) that look the same rasterised smaller.
+    float spriteDetail = 1;
 };
 
 enum class TextAlign { Left, Center, Right };

@@ -81,14 +81,75 @@ Vec2 SdlRenderer::ToReference(float pixelX, float pixelY) const {
     return {(pixelX - fit_.offsetX) / fit_.scale, kReferenceHeight - (pixelY - fit_.offsetY) / fit_.scale};
 }
 
-void SdlRenderer::Draw(App& app) {
+bool SdlRenderer::Draw(App& app, bool force) {
     ++frame_;
     UpdateFit();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    commands_.clear();
+    vertexPool_.clear();
+    indexPool_.clear();
+    clipStack_.clear();
     if (Scene* scene = app.CurrentScene()) DrawElement(scene->Root(), Affine{}, Color{});
     DrawElement(app.Persistent().Root(), Affine{}, Color{});
     if (Dropdown* open = app.Events().OpenDropdown()) DrawDropdownPopup(app, *open);
+    if (frame_ % 120 == 0) Trim();
+    // A frame that would draw exactly what is on screen already is not drawn again: an idle
+    // screen then costs next to nothing.
+    const bool same = !force && outputWidth_ == lastWidth_ && outputHeight_ == lastHeight_ && SameAsLastFrame();
+    std::swap(commands_, lastCommands_);
+    std::swap(vertexPool_, lastVertices_);
+    std::swap(indexPool_, lastIndices_);
+    lastWidth_ = outputWidth_;
+    lastHeight_ = outputHeight_;
+    if (same) return false;
+    Submit();
+    return true;
+}
+
+bool SdlRenderer::SameAsLastFrame() const {
+    if (commands_.size() != lastCommands_.size() || vertexPool_.size() != lastVertices_.size() ||
+        indexPool_ != lastIndices_)
+        return false;
+    for (std::size_t i = 0; i < commands_.size(); ++i)
+        if (!(commands_[i] == lastCommands_[i])) return false;
+    for (std::size_t i = 0; i < vertexPool_.size(); ++i) {
+        const SDL_Vertex& a = vertexPool_[i];
+        const SDL_Vertex& b = lastVertices_[i];
+        if (a.position.x != b.position.x || a.position.y != b.position.y || a.tex_coord.x != b.tex_coord.x ||
+            a.tex_coord.y != b.tex_coord.y || a.color.r != b.color.r || a.color.g != b.color.g || a.color.b != b.color.b ||
+            a.color.a != b.color.a)
+            return false;
+    }
+    return true;
+}
+
+void SdlRenderer::Submit() {
+    // The recorded frame now sits in the "last" buffers.
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    for (const DrawCommand& command : lastCommands_) {
+        switch (command.kind) {
+            case DrawCommand::Kind::Fill:
+                SDL_SetRenderDrawColor(renderer_, command.color.r, command.color.g, command.color.b, command.color.a);
+                SDL_RenderFillRectF(renderer_, &command.destination);
+                break;
+            case DrawCommand::Kind::Copy:
+                SDL_SetTextureColorMod(command.texture, command.color.r, command.color.g, command.color.b);
+                SDL_SetTextureAlphaMod(command.texture, command.color.a);
+                SDL_RenderCopyExF(renderer_, command.texture, &command.source, &command.destination, command.angle, nullptr,
+                                  SDL_FLIP_NONE);
+                break;
+            case DrawCommand::Kind::Geometry:
+                SDL_RenderGeometry(renderer_, command.texture, lastVertices_.data() + command.firstVertex,
+                                   static_cast<int>(command.vertexCount),
+                                   command.indexCount ? lastIndices_.data() + command.firstIndex : nullptr,
+                                   static_cast<int>(command.indexCount));
+                break;
+            case DrawCommand::Kind::Clip: SDL_RenderSetClipRect(renderer_, &command.source); break;
+            case DrawCommand::Kind::NoClip: SDL_RenderSetClipRect(renderer_, nullptr); break;
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
     // Bars outside the portrait canvas.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     if (fit_.offsetX > 0.5f) {
@@ -103,7 +164,20 @@ void SdlRenderer::Draw(App& app) {
         SDL_RenderFillRectF(renderer_, &top);
         SDL_RenderFillRectF(renderer_, &bottom);
     }
-    if (frame_ % 120 == 0) Trim();
+}
+
+void SdlRenderer::EmitGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
+                               int indexCount) {
+    DrawCommand command;
+    command.kind = DrawCommand::Kind::Geometry;
+    command.texture = texture;
+    command.firstVertex = static_cast<std::uint32_t>(vertexPool_.size());
+    command.vertexCount = static_cast<std::uint32_t>(vertexCount);
+    command.firstIndex = static_cast<std::uint32_t>(indexPool_.size());
+    command.indexCount = static_cast<std::uint32_t>(indices ? indexCount : 0);
+    vertexPool_.insert(vertexPool_.end(), vertices, vertices + vertexCount);
+    if (indices) indexPool_.insert(indexPool_.end(), indices, indices + indexCount);
+    commands_.push_back(command);
 }
 
 void SdlRenderer::DrawElement(const Element& element, const Affine& parentWorld, Color tint) {
@@ -121,20 +195,27 @@ void SdlRenderer::DrawElement(const Element& element, const Affine& parentWorld,
         case ElementKind::ParticleEffect: DrawParticles(static_cast<const ParticleEffect&>(element), world, tint); break;
         case ElementKind::Panel: break;
     }
-    SDL_Rect previousClip{};
-    const bool wasClipping = SDL_RenderIsClipEnabled(renderer_);
-    if (wasClipping) SDL_RenderGetClipRect(renderer_, &previousClip);
     if (element.clipChildren) {
         const Rect local = element.LocalRect();
         const Vec2 a = ToPixels(world.Apply(local.min));
         const Vec2 b = ToPixels(world.Apply(local.max));
         SDL_Rect clip{static_cast<int>(std::floor(std::min(a.x, b.x))), static_cast<int>(std::floor(std::min(a.y, b.y))),
                       static_cast<int>(std::ceil(std::fabs(b.x - a.x))), static_cast<int>(std::ceil(std::fabs(b.y - a.y)))};
-        if (wasClipping) SDL_IntersectRect(&clip, &previousClip, &clip);
-        SDL_RenderSetClipRect(renderer_, &clip);
+        if (!clipStack_.empty()) SDL_IntersectRect(&clip, &clipStack_.back(), &clip);
+        clipStack_.push_back(clip);
+        DrawCommand command;
+        command.kind = DrawCommand::Kind::Clip;
+        command.source = clip;
+        commands_.push_back(command);
     }
     for (const auto& child : element.Children()) DrawElement(*child, world, tint);
-    if (element.clipChildren) SDL_RenderSetClipRect(renderer_, wasClipping ? &previousClip : nullptr);
+    if (element.clipChildren) {
+        clipStack_.pop_back();
+        DrawCommand command;
+        command.kind = clipStack_.empty() ? DrawCommand::Kind::NoClip : DrawCommand::Kind::Clip;
+        if (!clipStack_.empty()) command.source = clipStack_.back();
+        commands_.push_back(command);
+    }
 }
 
 void SdlRenderer::FillQuad(const Vec2 corners[4], Color color, SDL_Texture* texture, const Vec2* uv) {
@@ -147,10 +228,49 @@ void SdlRenderer::FillQuad(const Vec2 corners[4], Color color, SDL_Texture* text
         v[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, c, SDL_FPoint{uv[i].x, uv[i].y}};
     }
     static const int quad[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, texture, v, 4, quad, 6);
+    EmitGeometry(texture, v, 4, quad, 6);
 }
 
 void SdlRenderer::DrawTexturedRect(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color) {
+    // Most quads are rectangles turned by some angle, with no shear and no mirror: those take the
+    // renderer's copy path, which is far cheaper than triangles on software renderers.
+    const float det = world.a * world.d - world.b * world.c;
+    const bool similar = det > 0 && std::fabs(world.a - world.d) < 1e-4f * (std::fabs(world.a) + 1) &&
+                         std::fabs(world.b + world.c) < 1e-4f * (std::fabs(world.b) + 1);
+    if (similar) {
+        const Vec2 centerReference = world.Apply(rect.Center());
+        const Vec2 center = ToPixels(centerReference);
+        const float pixelScale = world.ScaleX() * fit_.scale;
+        const Vec2 size = rect.Size() * pixelScale;
+        const double angle = -world.RotationDegrees();
+        const SDL_FRect destination{center.x - size.x * 0.5f, center.y - size.y * 0.5f, size.x, size.y};
+        const SDL_Color c = ToSdl(color);
+        if (!texture) {
+            if (std::fabs(angle) < 0.01) {
+                DrawCommand command;
+                command.kind = DrawCommand::Kind::Fill;
+                command.destination = destination;
+                command.color = c;
+                commands_.push_back(command);
+                return;
+            }
+        } else {
+            int width = 0, height = 0;
+            SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+            const SDL_Rect source{static_cast<int>(std::lround(uv.min.x * width)), static_cast<int>(std::lround(uv.min.y * height)),
+                                  std::max(1, static_cast<int>(std::lround((uv.max.x - uv.min.x) * width))),
+                                  std::max(1, static_cast<int>(std::lround((uv.max.y - uv.min.y) * height)))};
+            DrawCommand command;
+            command.kind = DrawCommand::Kind::Copy;
+            command.texture = texture;
+            command.source = source;
+            command.destination = destination;
+            command.angle = angle;
+            command.color = c;
+            commands_.push_back(command);
+            return;
+        }
+    }
     // Corners bottom-left, bottom-right, top-right, top-left; texture v grows downwards.
     const Vec2 corners[4] = {world.Apply(rect.min), world.Apply({rect.max.x, rect.min.y}), world.Apply(rect.max),
                              world.Apply({rect.min.x, rect.max.y})};
@@ -187,8 +307,8 @@ void SdlRenderer::FillRoundedRect(Rect rect, float radius, const Affine& world, 
         indices_.push_back(1 + i);
         indices_.push_back(1 + (i + 1) % ring);
     }
-    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    EmitGeometry(nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                 static_cast<int>(indices_.size()));
 }
 
 void SdlRenderer::DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, bool clockwise, const Affine& world,
@@ -216,8 +336,8 @@ void SdlRenderer::DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, 
         indices_.push_back(1 + s);
         indices_.push_back(2 + s);
     }
-    SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    EmitGeometry(texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                 static_cast<int>(indices_.size()));
 }
 
 void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
@@ -229,8 +349,9 @@ void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
     Rect rect = image.LocalRect();
     SDL_Texture* texture = nullptr;
     if (!image.sprite.empty()) {
-        const int pixelWidth = static_cast<int>(std::ceil(rect.Size().x * fit_.scale * world.ScaleX()));
-        const int pixelHeight = static_cast<int>(std::ceil(rect.Size().y * fit_.scale * world.ScaleY()));
+        const float detail = std::clamp(image.spriteDetail, 0.1f, 1.0f);
+        const int pixelWidth = static_cast<int>(std::ceil(rect.Size().x * fit_.scale * world.ScaleX() * detail));
+        const int pixelHeight = static_cast<int>(std::ceil(rect.Size().y * fit_.scale * world.ScaleY() * detail));
         CachedSprite* sprite = Sprite(image.sprite, pixelWidth, pixelHeight);
         if (!sprite) return;  // a missing picture draws nothing rather than a white block
         texture = sprite->texture;
@@ -351,7 +472,7 @@ void SdlRenderer::DrawDropdown(const Dropdown& dropdown, const Affine& world, Co
         const Vec2 p = ToPixels(world.Apply(points[i]));
         v[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, color, SDL_FPoint{0, 0}};
     }
-    SDL_RenderGeometry(renderer_, nullptr, v, 3, nullptr, 0);
+    EmitGeometry(nullptr, v, 3, nullptr, 0);
 }
 
 void SdlRenderer::DrawDropdownPopup(App& app, const Dropdown& dropdown) {

@@ -13,9 +13,8 @@
 #include "engine/App.h"
 #include "engine/Elements.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Vertex;
+#include <SDL.h>
+
 typedef struct _TTF_Font TTF_Font;
 
 namespace tolvani::engine {
@@ -27,7 +26,9 @@ public:
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    void Draw(App& app);
+    // Draws a frame; returns false when it would be the same as the frame on screen, in which
+    // case nothing was drawn and nothing needs presenting. `force` always draws.
+    bool Draw(App& app, bool force = false);
     // Pixel position of the window <-> point of the reference canvas.
     Vec2 ToReference(float pixelX, float pixelY) const;
     // Rasterises a sprite at the size it is most likely shown, ahead of its first use.
@@ -54,6 +55,29 @@ private:
         std::uint64_t lastUsed = 0;
     };
 
+    // One recorded drawing step; a frame is recorded first and submitted only if it changed.
+    struct DrawCommand {
+        enum class Kind { Fill, Copy, Geometry, Clip, NoClip };
+        Kind kind = Kind::Fill;
+        SDL_Texture* texture = nullptr;
+        SDL_FRect destination{};
+        SDL_Rect source{};
+        SDL_Color color{};
+        double angle = 0;
+        std::uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+        bool operator==(const DrawCommand& o) const {
+            return kind == o.kind && texture == o.texture && destination.x == o.destination.x &&
+                   destination.y == o.destination.y && destination.w == o.destination.w &&
+                   destination.h == o.destination.h && source.x == o.source.x && source.y == o.source.y &&
+                   source.w == o.source.w && source.h == o.source.h && color.r == o.color.r && color.g == o.color.g &&
+                   color.b == o.color.b && color.a == o.color.a && angle == o.angle && firstVertex == o.firstVertex &&
+                   vertexCount == o.vertexCount && firstIndex == o.firstIndex && indexCount == o.indexCount;
+        }
+    };
+
+    void EmitGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount);
+    bool SameAsLastFrame() const;
+    void Submit();
     void UpdateFit();
     Vec2 ToPixels(Vec2 reference) const;
     void DrawElement(const Element& element, const Affine& parentWorld, Color parentTint);
@@ -88,6 +112,12 @@ private:
     std::map<std::string, std::pair<int, int>> naturalSizes_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
+    std::vector<DrawCommand> commands_, lastCommands_;
+    std::vector<SDL_Vertex> vertexPool_, lastVertices_;
+    std::vector<int> indexPool_, lastIndices_;
+    std::vector<SDL_Rect> clipStack_;
+    int lastWidth_ = -1;
+    int lastHeight_ = -1;
 };
 
 }  // namespace tolvani::engine

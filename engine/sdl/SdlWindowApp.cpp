@@ -131,15 +131,12 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
     }
     SDL_SetWindowMinimumSize(window, 270, 480);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    bool vsync = renderer != nullptr;
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
         Log::Error(std::string("no renderer: ") + SDL_GetError());
         SDL_DestroyWindow(window);
         return 1;
     }
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) == 0) vsync = vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC);
 
     int exitCode = 0;
     {
@@ -155,17 +152,27 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
         double nextFrame = start;
         bool quit = false;
         bool firstFrame = true;
+        bool exposed = false;
         while (!quit) {
             SDL_Event event;
-            while (SDL_PollEvent(&event)) Translate(event, mapper, app, quit);
+            while (SDL_PollEvent(&event)) {
+                // The window system may have lost what was on screen: draw it again.
+                if (event.type == SDL_WINDOWEVENT &&
+                    (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                     event.window.event == SDL_WINDOWEVENT_RESTORED))
+                    exposed = true;
+                Translate(event, mapper, app, quit);
+            }
             const double now = clock.Now();
             app.Frame(now);
-            drawing.Draw(app);
-            if (options.screenshotFile && now - start >= options.screenshotAfter) {
+            const bool screenshotDue = options.screenshotFile && now - start >= options.screenshotAfter;
+            const bool drawn = drawing.Draw(app, firstFrame || exposed || screenshotDue);
+            exposed = false;
+            if (screenshotDue) {
                 exitCode = SaveScreenshot(renderer, *options.screenshotFile) ? 0 : 1;
                 quit = true;
             }
-            SDL_RenderPresent(renderer);
+            if (drawn) SDL_RenderPresent(renderer);
             app.EndFrame();
             if (firstFrame) {
                 firstFrame = false;
@@ -173,15 +180,14 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
             }
             if (app.Device().QuitRequested()) quit = true;
             if (options.runFor > 0 && now - start >= options.runFor) quit = true;
-            if (!vsync) {
-                // Without a display's pace, keep to 60 frames a second instead of spinning.
-                nextFrame += frameTime;
-                const double wait = nextFrame - clock.Now();
-                if (wait > 0)
-                    SDL_Delay(static_cast<Uint32>(wait * 1000));
-                else if (wait < -0.25)
-                    nextFrame = clock.Now();
-            }
+            // Keep to 60 frames a second even where the display's pace is not honoured (a
+            // virtual display, a driver that ignores vsync): never spin.
+            nextFrame += frameTime;
+            const double wait = nextFrame - clock.Now();
+            if (wait > 0.001)
+                SDL_Delay(static_cast<Uint32>(wait * 1000));
+            else if (wait < -0.25)
+                nextFrame = clock.Now();
         }
         app.preloadSprite = nullptr;
         app.Events().textEntryChanged = nullptr;

@@ -57,7 +57,7 @@ protected:
 }  // namespace
 
 TEST_F(HeadlessProgram, TheSplashShowsItsProgressAndHandsOverToTheTitleScreen) {
-    const ProgramRun run = Play("scene\ntree Loader\nadvance 3\nscene\nevents\nquit\n");
+    const ProgramRun run = Play("scene\ntree LoaderTrack/Loader\nadvance 3\nscene\nevents\nquit\n");
     ASSERT_EQ(run.replies.size(), 6u);
     EXPECT_EQ(run.replies[0]["scene"], 0);
     EXPECT_EQ(run.replies[1]["tree"]["kind"], "image");

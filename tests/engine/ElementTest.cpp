@@ -92,6 +92,11 @@ TEST(Element, RotatedAndScaledParentsCarryChildrenAndHitTests) {
 
     board->scale = {0.5f, 0.5f};
     EXPECT_NEAR(cell->WorldPosition().x, 590, 1e-2);
+
+    // Scaled to nothing, it covers no point, not even its own pivot.
+    board->scale = {0, 0};
+    EXPECT_FALSE(cell->ContainsWorldPoint(cell->WorldPosition()));
+    EXPECT_FALSE(cell->ContainsWorldPoint({10, 10}));
 }
 
 TEST(Element, ReparentingKeepsOwnershipAndRefusesCycles) {
