@@ -196,11 +196,16 @@ void GameManager::GetActiveTurn() {
     if (seat == LOCALPLAYERID) {
         Cue(&SoundManager::PlayYourTurn);
         if (GameDefaults::VIBRATION()) Application().Device().Vibrate();
-    } else if (mode_ == GAMEMODE::AIMODE) {
+    } else if (IsComputer(seat)) {
         Cue(&SoundManager::PlayOtherTurn);
         if (Game[seat].Dice) Game[seat].Dice->interactable = false;
         Run(AIDICEMove(seat), "computer roll");
     }
+}
+
+bool GameManager::IsComputer(int seat) const {
+    if (ComputerSeats) return seat >= 0 && seat < 4 && (*ComputerSeats)[seat];
+    return mode_ == GAMEMODE::AIMODE && seat != LOCALPLAYERID;
 }
 
 int GameManager::NexTurn() {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <queue>
 #include <random>
 #include <string>
@@ -161,6 +162,11 @@ public:
     double NextWakeTime(double now);
     // Moves made (entries and walks), counted for the simulator's summary.
     long MovesMade() const { return movesMade_; }
+    // Which seats the computer plays. Unset, that is every seat but the user's against the
+    // computer and none in pass-and-play; the simulator sets it to measure the computer against
+    // other mixes of players. Read when a turn begins.
+    std::optional<std::array<bool, 4>> ComputerSeats;
+    bool IsComputer(int seat) const;
 
 private:
     engine::Seconds Wait(double seconds);
