@@ -64,13 +64,11 @@ public:
             case SocketIoType::Connect:
                 if (!refusal.empty()) {
                     Push(TransportEvent::Kind::Text, generation,
-                         EncodeSocketIoFrame(SocketIoPacket{SocketIoType::ConnectError, "/", std::nullopt, 0,
-                                                            nlohmann::json{{"message", refusal}}}));
+                         EncodeSocketIoFrame(SocketIoPacket::Bare(SocketIoType::ConnectError, nlohmann::json{{"message", refusal}})));
                 } else {
                     namespaceJoined = true;
                     Push(TransportEvent::Kind::Text, generation,
-                         EncodeSocketIoFrame(SocketIoPacket{SocketIoType::Connect, "/", std::nullopt, 0,
-                                                            nlohmann::json{{"sid", "fake-socket"}}}));
+                         EncodeSocketIoFrame(SocketIoPacket::Bare(SocketIoType::Connect, nlohmann::json{{"sid", "fake-socket"}})));
                 }
                 break;
             case SocketIoType::Disconnect: namespaceJoined = false; break;
@@ -172,7 +170,8 @@ bool FakeSocketIoClient::Answer(std::uint64_t ackId, const nlohmann::json& data)
     auto it = std::find(waiting.begin(), waiting.end(), ackId);
     if (it == waiting.end() || !server_->namespaceJoined) return false;
     waiting.erase(it);
-    SocketIoPacket ack{SocketIoType::Ack, "/", ackId, 0, nlohmann::json::array({data})};
+    SocketIoPacket ack = SocketIoPacket::Bare(SocketIoType::Ack, nlohmann::json::array({data}));
+    ack.id = ackId;
     server_->Push(TransportEvent::Kind::Text, server_->generation, EncodeSocketIoFrame(ack));
     return true;
 }

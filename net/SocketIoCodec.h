@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tolvani::net {
 
@@ -37,6 +38,13 @@ struct SocketIoPacket {
     int attachments = 0;
     // Absent (null) when the packet carries no payload.
     nlohmann::json data;
+
+    static SocketIoPacket Bare(SocketIoType type, nlohmann::json data = nullptr) {
+        SocketIoPacket packet;
+        packet.type = type;
+        packet.data = std::move(data);
+        return packet;
+    }
 };
 
 template <typename T>

@@ -68,7 +68,7 @@ void SocketIoCore::StartAttempt() {
 void SocketIoCore::Close() {
     bool wasConnected = state_ == ConnectionState::Connected;
     if (generation_ != 0) {
-        if (wasConnected) transport_->Send(generation_, EncodeSocketIoFrame(SocketIoPacket{SocketIoType::Disconnect}));
+        if (wasConnected) transport_->Send(generation_, EncodeSocketIoFrame(SocketIoPacket::Bare(SocketIoType::Disconnect)));
         transport_->Close(generation_);
         generation_ = 0;
     }
@@ -189,7 +189,7 @@ bool SocketIoCore::HandleFrame(std::string_view frame, std::chrono::system_clock
             pingTimeout_ = static_cast<double>(handshake.value->pingTimeout) / 1000.0;
             lastPing_ = clock_.Now();
             lastPingWall_ = arrival;
-            transport_->Send(generation_, EncodeSocketIoFrame(SocketIoPacket{SocketIoType::Connect}));
+            transport_->Send(generation_, EncodeSocketIoFrame(SocketIoPacket::Bare(SocketIoType::Connect)));
             return true;
         }
         case EngineIoType::Close: return Lose("transport close");

@@ -20,12 +20,14 @@ void FillInteger(const json& object, const char* key, Integer& field) {
     if (!value) return;
     constexpr auto low = static_cast<double>(std::numeric_limits<Integer>::min());
     constexpr auto high = static_cast<double>(std::numeric_limits<Integer>::max());
-    if (value->is_number_integer()) {
-        auto number = value->get<std::int64_t>();
-        if (static_cast<double>(number) >= low && static_cast<double>(number) <= high) field = static_cast<Integer>(number);
-    } else if (value->is_number_unsigned()) {
+    // Unsigned first: nlohmann counts unsigned numbers as integers too.
+    if (value->is_number_unsigned()) {
         auto number = value->get<std::uint64_t>();
-        if (static_cast<double>(number) <= high) field = static_cast<Integer>(number);
+        if (number <= static_cast<std::uint64_t>(std::numeric_limits<Integer>::max())) field = static_cast<Integer>(number);
+    } else if (value->is_number_integer()) {
+        auto number = value->get<std::int64_t>();
+        if (number >= std::numeric_limits<Integer>::min() && number <= std::numeric_limits<Integer>::max())
+            field = static_cast<Integer>(number);
     } else if (value->is_number_float()) {
         double number = std::trunc(value->get<double>());
         if (std::isfinite(number) && number >= low && number < high) field = static_cast<Integer>(number);

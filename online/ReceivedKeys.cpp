@@ -72,14 +72,14 @@ std::optional<std::vector<int>> JsonToIntList(const nlohmann::json& value) {
 }
 
 int ReadIntByValue(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+        auto number = value.get<std::uint64_t>();
+        return number > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? 0 : static_cast<int>(number);
+    }
     if (value.is_number_integer()) {
         auto number = value.get<std::int64_t>();
         if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return 0;
         return static_cast<int>(number);
-    }
-    if (value.is_number_unsigned()) {
-        auto number = value.get<std::uint64_t>();
-        return number > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? 0 : static_cast<int>(number);
     }
     if (value.is_number_float()) return TruncateToInt(value.get<double>());
     if (value.is_string()) {

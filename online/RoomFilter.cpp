@@ -29,10 +29,13 @@ bool RoomFilter::IsCurrentRoomNumerically(const nlohmann::json& roomValue, std::
     std::optional<long long> current = WholeNumber(currentRoom);
     if (!current) return false;
     std::optional<long long> room;
-    if (roomValue.is_number_integer()) room = roomValue.get<long long>();
-    else if (roomValue.is_number_unsigned() && roomValue.get<unsigned long long>() <= 9223372036854775807ull)
-        room = static_cast<long long>(roomValue.get<unsigned long long>());
-    else if (roomValue.is_number_float()) {
+    if (roomValue.is_number_unsigned()) {
+        if (roomValue.get<unsigned long long>() <= 9223372036854775807ull)
+            room = static_cast<long long>(roomValue.get<unsigned long long>());
+    } else if (roomValue.is_number_integer()) {
+        room = roomValue.get<long long>();
+    }
+    if (roomValue.is_number_float()) {
         double number = roomValue.get<double>();
         if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9e18) room = static_cast<long long>(number);
     } else if (roomValue.is_string()) {

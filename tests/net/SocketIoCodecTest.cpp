@@ -98,8 +98,8 @@ TEST(SocketIoCodec, EncodesEventsAsTheServerParsesThem) {
     EXPECT_EQ(EncodeEventFrame("dice_rolled", {{"room", "5"}}, 12), R"(4212["dice_rolled",{"room":"5"}])");
     EXPECT_EQ(EncodeEventFrame("go_in_background", nlohmann::json::object(), std::nullopt), R"(42["go_in_background",{}])");
     EXPECT_EQ(EncodeEventFrame("bare", nullptr, std::nullopt), R"(42["bare"])");
-    EXPECT_EQ(EncodeSocketIoFrame(SocketIoPacket{SocketIoType::Connect}), "40");
-    EXPECT_EQ(EncodeSocketIoFrame(SocketIoPacket{SocketIoType::Disconnect}), "41");
+    EXPECT_EQ(EncodeSocketIoFrame(SocketIoPacket::Bare(SocketIoType::Connect)), "40");
+    EXPECT_EQ(EncodeSocketIoFrame(SocketIoPacket::Bare(SocketIoType::Disconnect)), "41");
 }
 
 TEST(SocketIoCodec, EncodedEventsDecodeToTheSameEvent) {
