@@ -178,7 +178,7 @@ void BuildResults(Element& root, GameManager& manager) {
     win->Stretch();
     AddDim(*win, "Dim");
     auto* winCard = AddImage(*win, "Card", "board/result_card", {0, 40}, {880, 1060});
-    AddImage(*winCard, "Rays", "board/rays", {0, 300}, {760, 760});
+    AddImage(*winCard, "Rays", "board/rays", {0, 255}, {540, 540});
     AddImage(*winCard, "Trophy", "board/trophy", {0, 260}, {380, 380});
     AddText(*winCard, "Title", "Congratulations!", 72, {0, -20}, {800, 100}, kGold, true)->outline = Color::Rgb(0x5d2a00);
     screen->txtwinuserrank = AddText(*winCard, "txtwinuserrank", "", 60, {0, -130}, {760, 90}, kCardText, true);
