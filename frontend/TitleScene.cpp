@@ -1,0 +1,181 @@
+#include "frontend/TitleScene.h"
+
+#include <string>
+
+#include "engine/Elements.h"
+#include "frontend/TitleScreen.h"
+
+namespace tolvani {
+
+namespace {
+
+using engine::Button;
+using engine::Color;
+using engine::Element;
+using engine::Image;
+using engine::Text;
+using engine::Vec2;
+
+constexpr Color kGold = Color::Rgb(0xffc83d);
+constexpr Color kWhite = Color::Rgb(0xffffff);
+const char* kColourNames[4] = {"green", "yellow", "blue", "red"};
+
+Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
+              Color color = kWhite) {
+    auto* label = parent.Add<Text>(name, text, fontSize);
+    label->localPosition = at;
+    label->size = size;
+    label->color = color;
+    label->bold = true;
+    return label;
+}
+
+Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
+                  Vec2 size, float fontSize = 50) {
+    auto* button = parent.Add<Button>(name);
+    button->sprite = sprite;
+    button->localPosition = at;
+    button->size = size;
+    if (!caption.empty()) {
+        auto* label = button->Add<Text>("Label", caption, fontSize);
+        label->Stretch(20, 8, 20, 8);
+        label->bold = true;
+        label->outline = Color::Rgba(0x00000055);
+    }
+    return button;
+}
+
+Element* AddOverlay(Element& root, const std::string& name) {
+    auto* overlay = root.Add<Element>(name);
+    overlay->Stretch();
+    auto* dim = overlay->Add<Image>("Dim");
+    dim->Stretch();
+    dim->color = Color::Rgba(0x000000a0);
+    dim->raycastTarget = true;
+    overlay->SetActive(false);
+    return overlay;
+}
+
+void BuildTitlePanel(Element& root, TitleScreen& title) {
+    auto* panel = root.Add<Element>("TitleUI");
+    panel->Stretch();
+    auto* logo = panel->Add<Image>("Logo");
+    logo->sprite = "title/logo";
+    logo->size = {660, 616};
+    logo->localPosition = {0, 380};
+    logo->preserveAspect = true;
+    AddText(*panel, "Title", "TOLVANI", 150, {0, -10}, {1000, 180}, kGold)->outline = Color::Rgb(0x5d2a00);
+    AddText(*panel, "Subtitle", "L U D O", 64, {0, -140}, {800, 90});
+    auto* play = AddButton(*panel, "btnPlay", "board/button_green", "Play", {0, -420}, {520, 160}, 64);
+    play->AddListener([&title] { title.Action_Lobby_Open(); });
+    AddText(*panel, "Hint", "Play against the computer or pass the phone around", 34, {0, -560}, {900, 60},
+            Color::Rgba(0xffffffb0))->bold = false;
+    title.TitleUI = panel;
+}
+
+void BuildLobby(Element& root, TitleScreen& title) {
+    auto* lobby = AddOverlay(root, "LobbyUI");
+    auto* card = lobby->Add<Image>("Panel");
+    card->sprite = "title/panel";
+    card->size = {960, 1400};
+    AddText(*card, "Header", "Play Offline", 70, {0, 590}, {800, 100}, kGold)->outline = Color::Rgb(0x5d2a00);
+    auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {400, 600}, {110, 110});
+    close->AddListener([&title] { title.Action_Lobby_Close(); });
+
+    auto* quick = AddButton(*card, "btnComputer", "title/card", "", {0, 360}, {860, 260});
+    AddText(*quick, "Caption", "Play with Computer", 58, {0, 40}, {800, 80});
+    AddText(*quick, "Detail", "Pick your colour and start", 36, {0, -40}, {800, 60}, Color::Rgba(0xffffffc0))->bold = false;
+    quick->AddListener([&title] { title.Action_AIColor_Open(); });
+
+    auto* mode = card->Add<Element>("UILevelSelection");
+    mode->size = {900, 600};
+    mode->localPosition = {0, -150};
+    AddText(*mode, "Caption", "Or set up a match", 44, {0, 230}, {800, 70});
+    AddButton(*mode, "btnVsComputer", "board/button_blue", "Vs Computer", {0, 90}, {620, 150}, 52)
+        ->AddListener([&title] { title.Action_SelectMode(static_cast<int>(GAMEMODE::AIMODE)); });
+    AddButton(*mode, "btnPassAndPlay", "board/button_skip", "Pass & Play", {0, -90}, {620, 150}, 52)
+        ->AddListener([&title] { title.Action_SelectMode(static_cast<int>(GAMEMODE::LOCAL)); });
+
+    auto* players = card->Add<Element>("UIPlayerSelection");
+    players->size = {900, 600};
+    players->localPosition = {0, -150};
+    AddText(*players, "Caption", "How many players?", 44, {0, 230}, {800, 70});
+    AddButton(*players, "btnTwoPlayers", "board/button_blue", "2 Players", {0, 90}, {620, 150}, 52)
+        ->AddListener([&title] { title.Action_SelectPlayers(2); });
+    AddButton(*players, "btnFourPlayers", "board/button_blue", "4 Players", {0, -90}, {620, 150}, 52)
+        ->AddListener([&title] { title.Action_SelectPlayers(4); });
+    AddButton(*players, "btnBack", "board/button_red", "Back", {0, -270}, {360, 120}, 46)
+        ->AddListener([&title] { title.Action_BackToMain(); });
+    players->SetActive(false);
+
+    auto* colours = card->Add<Element>("UIPlayerColorSelection");
+    colours->size = {900, 600};
+    colours->localPosition = {0, -150};
+    AddText(*colours, "Caption", "Choose your colour", 44, {0, 230}, {800, 70});
+    for (int c = 0; c < 4; ++c) {
+        auto* button = AddButton(*colours, std::string("btnColour_") + kColourNames[c], std::string("title/colour_") + kColourNames[c], "",
+                                 {-300.0f + 200 * c, 40}, {170, 170});
+        button->AddListener([&title, c] { title.Action_Select_Color(c); });
+    }
+    AddButton(*colours, "btnBack", "board/button_red", "Back", {0, -270}, {360, 120}, 46)
+        ->AddListener([&title] { title.Action_BackToMain(); });
+    colours->SetActive(false);
+
+    title.LobbyUI = lobby;
+    title.UILevelSelection = mode;
+    title.UIPlayerSelection = players;
+    title.UIPlayerColorSelection = colours;
+}
+
+void BuildComputerColour(Element& root, TitleScreen& title) {
+    auto* overlay = AddOverlay(root, "AIColorUI");
+    auto* card = overlay->Add<Image>("Panel");
+    card->sprite = "title/panel";
+    card->size = {900, 760};
+    AddText(*card, "Header", "Choose your colour", 60, {0, 270}, {800, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
+    auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {370, 290}, {100, 100});
+    close->AddListener([&title] { title.Action_AIClor_Close(); });
+    for (int c = 0; c < 4; ++c) {
+        auto* toggle = card->Add<engine::Toggle>(std::string("AIColorToggle_") + kColourNames[c]);
+        toggle->sprite = std::string("title/colour_") + kColourNames[c];
+        toggle->size = {170, 170};
+        toggle->localPosition = {-300.0f + 200 * c, 40};
+        auto* tick = toggle->Add<Image>("Tick");
+        tick->sprite = "title/tick";
+        tick->size = {70, 70};
+        tick->localPosition = {50, -50};
+        tick->SetActive(false);
+        toggle->graphic = tick;
+        title.AIColorToggle.push_back(toggle);
+    }
+    // One colour at a time: turning one on turns the others off.
+    for (engine::Toggle* toggle : title.AIColorToggle) {
+        toggle->onValueChanged.push_back([&title, toggle](bool on) {
+            if (auto* tick = toggle->graphic.Get()) tick->SetActive(on);
+            if (!on) return;
+            for (engine::Toggle* other : title.AIColorToggle)
+                if (other != toggle) {
+                    other->SetIsOn(false, false);
+                    if (auto* tick = other->graphic.Get()) tick->SetActive(false);
+                }
+        });
+    }
+    AddButton(*card, "btnOK", "board/button_green", "OK", {0, -230}, {420, 140}, 58)
+        ->AddListener([&title] { title.Action_AIColor_OK(); });
+    title.AIColorUI = overlay;
+}
+
+}  // namespace
+
+void BuildTitleScene(engine::Scene& scene) {
+    Element& root = scene.Root();
+    auto* background = root.Add<Image>("Background");
+    background->Stretch();
+    background->sprite = "board/background";
+    auto* title = root.AddBehaviour<TitleScreen>();
+    BuildTitlePanel(root, *title);
+    BuildLobby(root, *title);
+    BuildComputerColour(root, *title);
+}
+
+}  // namespace tolvani

@@ -1,0 +1,89 @@
+#include "frontend/TitleScreen.h"
+
+#include "engine/App.h"
+#include "services/SoundManager.h"
+#include "ui/OrvuHud.h"
+
+namespace tolvani {
+
+namespace {
+void Show(engine::Element* element, bool shown) {
+    if (element) element->SetActive(shown);
+}
+}  // namespace
+
+void TitleScreen::Start() {
+    // Every start of the title screen forgets a public-room join and a running table.
+    ISRandomJoin = false;
+    AlreadyJoined = false;
+}
+
+void TitleScreen::Tap() {
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlayTapSound();
+}
+
+void TitleScreen::Action_Lobby_Open() {
+    Tap();
+    Show(LobbyUI, true);
+    Action_BackToMain();
+}
+
+void TitleScreen::Action_Lobby_Close() {
+    Tap();
+    Show(LobbyUI, false);
+}
+
+void TitleScreen::Action_SelectMode(int id) {
+    Tap();
+    GameMode = static_cast<GAMEMODE>(id);
+    Show(UILevelSelection, false);
+    Show(UIPlayerSelection, true);
+}
+
+void TitleScreen::Action_SelectPlayers(int count) {
+    Tap();
+    NoOfPlayer = count;
+    Show(UIPlayerSelection, false);
+    Show(UIPlayerColorSelection, true);
+}
+
+void TitleScreen::Action_Select_Color(int id) {
+    Tap();
+    LocalColor = id;
+    Application().LoadScene(kOfflineBoardScene);
+}
+
+void TitleScreen::Action_BackToMain() {
+    Show(UILevelSelection, true);
+    Show(UIPlayerSelection, false);
+    Show(UIPlayerColorSelection, false);
+}
+
+void TitleScreen::Action_AIColor_Open() {
+    Tap();
+    for (std::size_t i = 0; i < AIColorToggle.size(); ++i)
+        AIColorToggle[i]->SetIsOn(static_cast<int>(i) == LocalColor, false);
+    Show(AIColorUI, true);
+}
+
+void TitleScreen::Action_AIClor_Close() {
+    Tap();
+    Show(AIColorUI, false);
+}
+
+void TitleScreen::Action_AIColor_OK() {
+    Tap();
+    LocalColor = ChosenColor(AIColorToggle, LocalColor);
+    GameMode = GAMEMODE::AIMODE;
+    if (OrvuHud::Instance) OrvuHud::Instance->ShowHud("Loading...");
+    Application().LoadScene(kOfflineBoardScene);
+}
+
+int TitleScreen::ChosenColor(const std::vector<engine::Toggle*>& toggles, int current) {
+    int chosen = current;
+    for (std::size_t i = 0; i < toggles.size(); ++i)
+        if (toggles[i] && toggles[i]->IsOn()) chosen = static_cast<int>(i);
+    return chosen;
+}
+
+}  // namespace tolvani
