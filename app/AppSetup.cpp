@@ -2,6 +2,8 @@
 
 #include "engine/Elements.h"
 #include "frontend/Splash.h"
+#include "frontend/TitleScene.h"
+#include "offline/OfflineBoardScene.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
@@ -46,9 +48,8 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     InstallUiKit(app);
 
     app.RegisterScene(0, BuildSplashScene, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
-    app.RegisterScene(1, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Tolvani Ludo"); },
-                      {"splash/background"});
-    app.RegisterScene(2, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Offline board"); });
+    app.RegisterScene(1, BuildTitleScene);
+    app.RegisterScene(2, BuildOfflineBoardScene, OfflineBoardSprites());
     app.RegisterScene(3, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Online board"); });
 }
 

@@ -18,6 +18,7 @@
 #include "engine/sdl/SdlAudio.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlWindowApp.h"
+#include "offline/Simulator.h"
 #include "services/GameDefaults.h"
 
 using namespace tolvani;
@@ -30,12 +31,17 @@ long long MonotonicNanoseconds() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-int RunHeadless(const AppOptions& options, std::unique_ptr<engine::KeyValueStore> store, engine::DeviceInfo device) {
+int RunHeadless(const AppOptions& options, const std::string& assets, std::unique_ptr<engine::KeyValueStore> store,
+                engine::DeviceInfo device) {
     engine::HeadlessApp headless(std::move(store), std::move(device));
     InstallApp(headless.Application(), options);
     headless.Application().Start(0);
     engine::Automation automation(headless);
     automation.prefs = [] { return GameDefaults::PropertiesJson(); };
+    automation.screenshot = [sprites = assets + "/sprites"](engine::App& app, const std::string& file, int width,
+                                                            int height) {
+        return engine::SdlWindowApp::DrawToFile(app, sprites, file, width, height);
+    };
     int refused = 0;
     if (!options.script.empty()) {
         std::ifstream script(options.script);
@@ -105,11 +111,20 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->developmentLog) engine::Log::SetEnabled(true);
+    if (options->simulate) {
+        SimulationOptions simulation;
+        simulation.matches = *options->simulate;
+        simulation.players = options->players;
+        simulation.seed = options->seed;
+        return RunSimulation(simulation, std::cout);
+    }
+    if (options->seed) SetDiceSeed(*options->seed);
 
     const std::string dataDirectory = options->dataDirectory.empty() ? DefaultDataDirectory() : options->dataDirectory;
     engine::DeviceInfo device = engine::DeviceIdentity::Describe(
         dataDirectory, options->deviceId.empty() ? std::nullopt : std::optional<std::string>(options->deviceId));
     auto store = std::make_unique<engine::SqliteKeyValueStore>(dataDirectory);
-    if (options->headless) return RunHeadless(*options, std::move(store), std::move(device));
-    return RunWindow(*options, FindAssetDirectory(argv[0]), std::move(store), std::move(device));
+    const std::string assets = FindAssetDirectory(argv[0]);
+    if (options->headless) return RunHeadless(*options, assets, std::move(store), std::move(device));
+    return RunWindow(*options, assets, std::move(store), std::move(device));
 }

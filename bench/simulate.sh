@@ -3,7 +3,7 @@
 # game's --simulate flag. Usage: bench/simulate.sh [build folder] (default build/default).
 set -eu
 build=${1:-build/default}
-game="$build/app/tolvani"
+game="$build/tolvani"
 for players in 4 2; do
   echo "== $players players, every seat but seat 0 played by the computer"
   taskset -c 0 "$game" --simulate 10000 --players "$players" --seed 1

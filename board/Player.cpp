@@ -14,7 +14,10 @@ constexpr float kHighlightSwing = 0.12f;
 constexpr double kHighlightPeriod = 0.8;
 }  // namespace
 
-Player::Player(std::string name) : engine::Button(std::move(name)) {}
+Player::Player(std::string name) : engine::Button(std::move(name)) {
+    // Tokens are tappable only while they may move; the rest of the time they look the same.
+    disabledTint = engine::Color{};
+}
 
 void Player::Created() {
     StartPos = localPosition;

@@ -60,6 +60,8 @@ class Selectable : public Image {
 public:
     using Image::Image;
     bool interactable = true;
+    // How the element is drawn while not interactable (multiplies its colour).
+    Color disabledTint{0.62f, 0.62f, 0.62f, 0.85f};
 };
 
 class Button : public Selectable {

@@ -211,6 +211,22 @@ nlohmann::json Automation::Execute(const std::string& line) {
         return {{"ok", true}, {"prefs", prefs()}};
     }
 
+    if (command == "screenshot") {
+        if (!screenshot) return Fail("this app cannot draw");
+        std::istringstream words(rest);
+        std::string file;
+        int width = 540, height = 960;
+        words >> file;
+        if (file.empty()) return Fail("screenshot needs a file name");
+        if (words >> width) {
+            if (!(words >> height) || width < 64 || height < 64 || width > 4096 || height > 4096)
+                return Fail("screenshot size is WIDTH HEIGHT, 64 to 4096 each");
+        }
+        const std::string error = screenshot(app, file, width, height);
+        if (!error.empty()) return Fail(error);
+        return {{"ok", true}, {"file", file}};
+    }
+
     if (command == "events") return {{"ok", true}, {"events", EventLog::Instance().Take()}};
 
     if (command == "quit") {

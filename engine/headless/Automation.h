@@ -3,7 +3,7 @@
 //
 //   scene | tree [PATH] | find NAME | tap PATH | type PATH TEXT | choose PATH INDEX |
 //   toggle PATH on|off | advance SECONDS | key back | pause on|off | focus on|off |
-//   net on|off | prefs | events | quit
+//   net on|off | prefs | events | screenshot FILE [WIDTH HEIGHT] | quit
 //
 // Every reply has "ok"; a refused command has "ok": false and an "error" text.
 
@@ -24,6 +24,8 @@ public:
 
     // What `prefs` lists: the game's stored properties, read as their getters read them.
     std::function<nlohmann::json()> prefs;
+    // Draws the current screen into a PNG file of the given size; returns an error text or "".
+    std::function<std::string(App& app, const std::string& file, int width, int height)> screenshot;
 
     nlohmann::json Execute(const std::string& line);
     bool QuitRequested() const { return quit_; }

@@ -343,7 +343,8 @@ void SdlRenderer::DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, 
 void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
     Color color = image.color;
     if (image.Kind() == ElementKind::Button || image.Kind() == ElementKind::Toggle) {
-        if (!static_cast<const Selectable&>(image).interactable) color = color * Color{0.62f, 0.62f, 0.62f, 0.85f};
+        const auto& selectable = static_cast<const Selectable&>(image);
+        if (!selectable.interactable) color = color * selectable.disabledTint;
     }
     if (color.a <= 0.003f) return;
     Rect rect = image.LocalRect();

@@ -107,6 +107,28 @@ void Translate(const SDL_Event& e, const PointerMapper& map, App& app, bool& qui
 
 }  // namespace
 
+std::string SdlWindowApp::DrawToFile(App& app, const std::filesystem::path& spritesFolder, const std::string& file,
+                                     int width, int height) {
+    if (TTF_WasInit() == 0 && TTF_Init() != 0) return TTF_GetError();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (!surface) return SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) {
+        SDL_FreeSurface(surface);
+        return SDL_GetError();
+    }
+    std::string error;
+    {
+        SdlRenderer drawing(renderer, spritesFolder);
+        drawing.Draw(app, true);
+        SDL_RenderPresent(renderer);
+        if (IMG_SavePNG(surface, file.c_str()) != 0) error = std::string("could not write ") + file + ": " + IMG_GetError();
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    return error;
+}
+
 std::string SdlWindowApp::InitVideo() {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");

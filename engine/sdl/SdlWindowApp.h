@@ -33,6 +33,11 @@ public:
 
     // Runs the loop until the window closes or the app quits. Returns the process exit code.
     static int Run(App& app, const WindowOptions& options);
+
+    // Draws the app's current screen off-screen, with no window, into a PNG file.
+    // Returns an error text, or empty on success.
+    static std::string DrawToFile(App& app, const std::filesystem::path& spritesFolder, const std::string& file,
+                                  int width, int height);
 };
 
 }  // namespace tolvani::engine
