@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
         simulation.matches = *options->simulate;
         simulation.players = options->players;
         simulation.seed = options->seed;
+        simulation.computers = options->computers;
         return RunSimulation(simulation, std::cout);
     }
     if (options->seed) SetDiceSeed(*options->seed);
