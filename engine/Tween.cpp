@@ -57,9 +57,11 @@ TweenHandle TweenRunner::ScaleTo(Element& target, Vec2 to, double duration, Ease
 }
 
 TweenHandle TweenRunner::PunchScale(Element& target, Vec2 punch, double duration, int vibrato, float elasticity) {
+    for (auto& tween : tweens_)
+        if (tween->punch && !tween->done && tween->target.Get() == &target) Finish(*tween, true);
     Weak<Element> weak(&target);
     const Vec2 base = target.scale;
-    return Add(target, duration, Ease::Linear, [weak, base, punch, vibrato, elasticity](float t) {
+    TweenHandle handle = Add(target, duration, Ease::Linear, [weak, base, punch, vibrato, elasticity](float t) {
         Element* e = weak.Get();
         if (!e) return;
         if (t >= 1) {
@@ -70,6 +72,8 @@ TweenHandle TweenRunner::PunchScale(Element& target, Vec2 punch, double duration
         const float swing = std::sin(t * 3.14159265f * std::max(1, vibrato)) * decay;
         e->scale = base + punch * swing;
     }, {});
+    tweens_.back()->punch = true;
+    return handle;
 }
 
 TweenHandle TweenRunner::ColorTo(Element& target, Color to, double duration, Ease ease, std::function<void()> done) {

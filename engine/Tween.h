@@ -31,7 +31,8 @@ public:
                      std::function<void()> onComplete = {});
     TweenHandle ScaleTo(Element& target, Vec2 to, double duration, Ease ease = Ease::OutQuad,
                         std::function<void()> onComplete = {});
-    // Scale swings around its current value by `punch` and settles back.
+    // Scale swings around its current value by `punch` and settles back. A punch still running on
+    // the element is completed first, so that punches in quick succession never add up.
     TweenHandle PunchScale(Element& target, Vec2 punch, double duration, int vibrato = 10, float elasticity = 1);
     TweenHandle ColorTo(Element& target, Color to, double duration, Ease ease = Ease::Linear,
                         std::function<void()> onComplete = {});
@@ -63,6 +64,7 @@ private:
         std::function<void(float)> apply;  // eased progress
         std::function<void()> onComplete;
         bool done = false;
+        bool punch = false;
     };
     TweenHandle Add(Element& target, double duration, Ease ease, std::function<void(float)> apply,
                     std::function<void()> onComplete);

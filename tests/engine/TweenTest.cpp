@@ -67,6 +67,17 @@ TEST(Tween, PunchScaleSwingsAndSettlesBack) {
     EXPECT_EQ(dice.scale, (Vec2{1, 1}));
 }
 
+TEST(Tween, PunchesInQuickSuccessionDoNotGrowTheElement) {
+    TweenRunner tweens;
+    Element dice("Dice");
+    for (int roll = 0; roll < 5; ++roll) {
+        tweens.PunchScale(dice, {1, 1}, 0.75, 1, 1);
+        tweens.Step(roll * 0.2 + 0.1);  // each new punch starts while the last one swings
+    }
+    tweens.Step(10);
+    EXPECT_EQ(dice.scale, (Vec2{1, 1}));
+}
+
 TEST(Tween, KillAllOfATargetLeavesOthers) {
     TweenRunner tweens;
     Element a("A"), b("B");
