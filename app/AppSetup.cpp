@@ -1,8 +1,11 @@
 #include "app/AppSetup.h"
 
+#include "engine/Behaviour.h"
 #include "engine/Elements.h"
 #include "frontend/Splash.h"
 #include "frontend/TitleScene.h"
+#include "net/MatchConnection.h"
+#include "net/WebSocketTransport.h"
 #include "offline/OfflineBoardScene.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
@@ -11,6 +14,30 @@
 
 namespace tolvani {
 namespace {
+
+// Tells the match connection when the app comes back from the background, so that a connection
+// that died meanwhile is noticed at once instead of at the next missed ping.
+class ConnectionResumeWatch : public engine::Behaviour {
+public:
+    explicit ConnectionResumeWatch(net::MatchConnection& connection) : connection_(connection) {}
+    void OnApplicationPause(bool paused) override {
+        if (!paused) connection_.OnResume();
+    }
+
+private:
+    net::MatchConnection& connection_;
+};
+
+// The one connection to the match server, in the app root for the whole run.
+void OpenMatchConnection(engine::App& app) {
+    net::SocketIoOptions options;
+    options.url = GameDefaults::SOCKETURL();
+    auto connection = std::make_shared<net::MatchConnection>(net::CreateSocketIoClient(options, *app.Services().clock));
+    connection->EnsureConnected();
+    net::MatchConnection* kept = &app.Keep(connection);
+    app.AddPoller([kept] { kept->Poll(); });
+    app.Persistent().Root().Add<engine::Element>("MatchConnection")->AddBehaviour<ConnectionResumeWatch>(*kept);
+}
 
 // A scene that a later part of the game fills: a plain screen that leads back to the title.
 void BuildPlaceholderScene(engine::Scene& scene, const char* caption) {
@@ -46,6 +73,7 @@ void InstallApp(engine::App& app, const AppOptions& options) {
 
     app.Keep(std::make_shared<SoundManager>(app.Audio(), app.Persistent().Routines(), app.Store()));
     InstallUiKit(app);
+    OpenMatchConnection(app);
 
     app.RegisterScene(0, BuildSplashScene, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
     app.RegisterScene(1, BuildTitleScene);
