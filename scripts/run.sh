@@ -11,5 +11,10 @@ if [ -f server/package.json ] && [ "${TOLVANI_NO_SERVER:-0}" != 1 ]; then
   (cd server && exec node src/main.js) &
   server_pid=$!
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null' EXIT
+  # Give the servers a moment to listen, so the game's first connection finds them.
+  for _ in $(seq 50); do
+    (exec 3<>/dev/tcp/127.0.0.1/4200) 2>/dev/null && break
+    sleep 0.1
+  done
 fi
 ./build/default/tolvani "$@"
