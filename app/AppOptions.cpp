@@ -21,7 +21,7 @@ const char* UsageText() {
   --width W --height H    window size (default 540 x 960)
   --simulate N            play N offline matches headless and print a summary
   --players 2|4           players of the simulated matches
-  --computers K           seats after seat 0 that the computer plays in them (default: all)
+  --computers K           how many seats after seat 0 the computer plays (0 to 3; default: all)
   --log                   keep the development log on
   --run-for SECONDS       quit after this long
   --report-first-frame    print the monotonic time of the first frame drawn
@@ -99,7 +99,7 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
             }
             options.players = static_cast<int>(n);
         } else if (flag == "--computers") {
-            if (!number(n, 1, 3)) return std::nullopt;
+            if (!number(n, 0, 3)) return std::nullopt;
             options.computers = static_cast<int>(n);
         } else if (flag == "--log") {
             options.developmentLog = true;
