@@ -13,7 +13,7 @@ debian_packages=(
   libsqlite3-dev nlohmann-json3-dev libspdlog-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
-  nodejs
+  nodejs python3
 )
 
 missing=()
