@@ -16,6 +16,9 @@ debian_packages=(
   nodejs python3
 )
 
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
 missing=()
 for package in "${debian_packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
@@ -24,17 +27,22 @@ for package in "${debian_packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   echo "Installing Debian packages: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# npm packages of the stand-in servers and of the network tests' fixture server.
+# npm packages of the stand-in servers and of the network tests' fixture server. Node.js 20 or
+# later is wanted (the servers' SQLite module needs it); Debian's own npm is taken when the
+# Node.js installed came without one.
 if ! command -v npm >/dev/null 2>&1; then
-  echo "npm is missing: install Node.js 20 with npm" >&2
-  exit 1
+  echo "Installing Debian's npm"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends npm
+fi
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+if ((node_major < 20)); then
+  echo "warning: Node.js $(node --version 2>/dev/null) is older than 20; the stand-in servers may not install" >&2
 fi
 for dir in server tests/net/fixture; do
   if [ -f "$dir/package.json" ]; then
