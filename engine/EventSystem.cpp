@@ -58,6 +58,11 @@ void EventSystem::Unfocus() {
     field->EndEdit();
 }
 
+void EventSystem::CloseDropdown() {
+    if (Dropdown* open = openDropdown_.Get()) open->expanded = false;
+    openDropdown_ = nullptr;
+}
+
 std::string EventSystem::Activate(Element& element) {
     if (!element.ActiveInHierarchy()) return "element '" + element.Path() + "' is hidden";
     switch (element.Kind()) {

@@ -25,6 +25,7 @@ public:
     // Ends the edit of the focused field (its end-of-edit handlers run).
     void Unfocus();
     Dropdown* OpenDropdown() const { return openDropdown_.Get(); }
+    void CloseDropdown();
     // The rect of entry `index` of an open drop-down's pop-up, on the reference canvas.
     Rect DropdownEntryRect(const Dropdown& dropdown, int index) const;
 

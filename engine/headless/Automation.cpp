@@ -149,6 +149,7 @@ nlohmann::json Automation::Execute(const std::string& line) {
             return Fail("choose needs an entry number");
         }
         if (!dropdown->SetValue(value)) return Fail("drop-down '" + path + "' has no entry " + index);
+        if (app.Events().OpenDropdown() == dropdown) app.Events().CloseDropdown();
         app_.RunFrame();
         return {{"ok", true}, {"value", dropdown->Value()}};
     }
