@@ -1,33 +1,10 @@
 #include "engine/sdl/SdlPlatform.h"
 
 #include <SDL.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <csignal>
 
 #include "engine/Log.h"
 
-extern char** environ;
-
 namespace tolvani::engine {
-
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> raw;
-    for (auto& argument : argv) raw.push_back(argument.data());
-    raw.push_back(nullptr);
-    // Children are not waited for; let the system reap them.
-    std::signal(SIGCHLD, SIG_IGN);
-    pid_t pid = 0;
-    const int result = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, raw.data(), environ);
-    if (result != 0) {
-        Log::Warning("could not start " + program);
-        return false;
-    }
-    return true;
-}
 
 void SdlPlatform::SetClipboard(const std::string& text) {
     Platform::SetClipboard(text);
@@ -50,7 +27,8 @@ void SdlPlatform::OpenBrowser(const std::string& url) {
         Log::Warning("not opening a non-web address");
         return;
     }
-    SpawnDetached("xdg-open", {url});
+    // SDL starts the desktop's opener (or Android's browser intent) directly, never through a shell.
+    if (SDL_OpenURL(url.c_str()) != 0) Log::Warning(std::string("could not open the browser: ") + SDL_GetError());
 }
 
 }  // namespace tolvani::engine

@@ -3,7 +3,6 @@
 // cannot do (vibration, the share sheet, the in-app web view) is recorded like the test backend.
 
 #include <string>
-#include <vector>
 
 #include "engine/Platform.h"
 
@@ -15,9 +14,5 @@ public:
     std::string Clipboard() const override;
     void OpenBrowser(const std::string& url) override;
 };
-
-// Starts `program` with the given arguments, without a shell, and does not wait for it.
-// Returns false when it could not be started.
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace tolvani::engine
