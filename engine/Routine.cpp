@@ -1,6 +1,7 @@
 #include "engine/Routine.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/Log.h"
@@ -166,6 +167,16 @@ void RoutineRunner::StopEverything() {
 bool RoutineRunner::IsRunning(RoutineHandle handle) const {
     return std::any_of(tasks_.begin(), tasks_.end(),
                        [&](const auto& task) { return task->id == handle.id && !task->finished; });
+}
+
+RoutineRunner::Wake RoutineRunner::NextWake() const {
+    Wake wake{std::numeric_limits<double>::infinity()};
+    for (const auto& task : tasks_) {
+        if (task->finished) continue;
+        if (task->wait == WaitKind::Time) wake.time = std::min(wake.time, task->wakeTime);
+        if (task->wait == WaitKind::NextFrame || task->wait == WaitKind::EndOfFrame) wake.nextFrame = true;
+    }
+    return wake;
 }
 
 std::size_t RoutineRunner::Count() const {

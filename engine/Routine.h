@@ -137,6 +137,16 @@ public:
     double Now() const { return now_; }
     std::uint64_t Frame() const { return frame_; }
 
+    // What the waiting tasks wait for, so that a virtual clock can jump straight to the next
+    // moment anything happens: the earliest wake time of a timed wait (infinity when there is
+    // none), and whether some task waits for the next frame (or the end of this one). Tasks that
+    // wait for a condition are in neither: a condition is checked once per frame.
+    struct Wake {
+        double time;
+        bool nextFrame = false;
+    };
+    Wake NextWake() const;
+
     // The runner and task whose code is running on this thread, for awaiters.
     static RoutineRunner* Current();
     static RoutineTask* CurrentTask();

@@ -1,5 +1,7 @@
 #include "offline/GameManager.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "board/HintManager.h"
@@ -51,19 +53,11 @@ void GameManager::OnDisable() {
 
 // ---- Scheduling ----
 
-engine::Seconds GameManager::Wait(double seconds) {
-    wakes_.push(Routines().Now() + seconds);
-    return engine::Seconds(seconds);
-}
-
-engine::NextFrame GameManager::Frame() {
-    wakes_.push(Routines().Now() + kOneFrame);
-    return engine::NextFrame{};
-}
-
 double GameManager::NextWakeTime(double now) {
-    while (!wakes_.empty() && wakes_.top() <= now + 1e-9) wakes_.pop();
-    return wakes_.empty() ? -1 : wakes_.top();
+    const engine::RoutineRunner::Wake wake = Routines().NextWake();
+    // A frame wait needs one more step of the scene, not the passing of a whole frame's time.
+    if (wake.nextFrame) return now + kOneFrame;
+    return std::isinf(wake.time) ? -1 : std::max(wake.time, now + kOneFrame);
 }
 
 engine::RoutineHandle GameManager::Run(engine::Routine routine, const char* name) {
@@ -87,7 +81,7 @@ engine::Routine GameManager::StartSequence() {
     SetPlayer();
     SetColors();
     SetMySeat();
-    co_await Wait(0.2);
+    co_await engine::Seconds(0.2);
     for (int seat = 0; seat < 4; ++seat) {
         DeActivateSeat(seat);
         Game[seat].Life = 3;
@@ -101,10 +95,10 @@ engine::Routine GameManager::StartSequence() {
             UIPlayer[seat].Parent->SetActive(false);
         }
     }
-    co_await Wait(2);
+    co_await engine::Seconds(2);
     if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
     CurrentTurn = 2;
-    co_await Wait(1);
+    co_await engine::Seconds(1);
     GetActiveTurn();
 }
 
@@ -233,13 +227,13 @@ int GameManager::NexTurn() {
 engine::Routine GameManager::Timer(int seat) {
     if (turnTimer) turnTimer->StartAnimation(UIPlayer[seat].profileboard);
     int i = 0;
-    co_await Wait(1);
+    co_await engine::Seconds(1);
     for (;;) {
         if (UIPlayer[seat].Timertext) UIPlayer[seat].Timertext->SetText(rules::TwoDigits(kTurnSeconds - i));
         if (i == kHurryTick) Cue(&SoundManager::PlayBeQuick);
         if (i == kTickingTick) Cue(&SoundManager::TimerSoundOn);
         if (++i > kTurnSeconds) break;
-        co_await Wait(1);
+        co_await engine::Seconds(1);
     }
     TimeOut(seat);
 }
@@ -427,7 +421,7 @@ engine::Routine GameManager::DiceAction(int seat, bool CheckAgain) {
         Cue(&SoundManager::PlayDiceSound);
         for (int frame = 0; frame < kRollFrames; ++frame) {
             if (game.Dice) game.Dice->sprite = panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(rng_)];
-            co_await Wait(yieldDelay);
+            co_await engine::Seconds(yieldDelay);
             if (Stale(serial)) co_return;
         }
         ShowRolled(seat, value);
@@ -437,7 +431,7 @@ engine::Routine GameManager::DiceAction(int seat, bool CheckAgain) {
         }
         if (game.Dice) game.Dice->interactable = false;
         if (DICECOUNTER == 3 && DiceArray.size() >= 3 && DiceArray[2] == 6) {
-            co_await Wait(2);
+            co_await engine::Seconds(2);
             if (Stale(serial)) co_return;
             DiceArray.clear();
             DiceValue = 0;
@@ -454,7 +448,7 @@ engine::Routine GameManager::DiceAction(int seat, bool CheckAgain) {
     switch (plan.step) {
         case rules::MovePhaseStep::PassTurn: GetActiveTurn(); break;
         case rules::MovePhaseStep::DropAfterWait:
-            co_await Wait(1.5);
+            co_await engine::Seconds(1.5);
             if (Stale(serial)) co_return;
             GetActiveTurn();
             break;
@@ -540,7 +534,7 @@ void GameManager::Action_MovePlayer(int k) {
 }
 
 engine::Routine GameManager::OpenPanelNextFrame() {
-    co_await Frame();
+    co_await engine::NextFrame{};
     AdjustValueContainerPopup();
 }
 
@@ -573,14 +567,14 @@ engine::Routine GameManager::Enter(Player* token, int seat) {
     GridElement* start = Game[seat].Way[0];
     start->Players.push_back(token);
     Tweens().Move(*token, start->WorldPosition(), kEnterSlide);
-    co_await Wait(kEnterSlide);
+    co_await engine::Seconds(kEnterSlide);
     Tweens().KillAll(token);
     token->SetParent(start);
     if (setChild) setChild->SetGridChild(*start);
     token->IsActive = true;
     token->Index = 0;
     ++movesMade_;
-    co_await Wait(0.1);
+    co_await engine::Seconds(0.1);
 }
 
 engine::Routine GameManager::MovePlayerAuto(int k, int value) {
@@ -595,14 +589,14 @@ engine::Routine GameManager::MovePlayerAuto(int k, int value) {
         } else {
             GetActiveTurn();
         }
-        co_await Wait(1);
+        co_await engine::Seconds(1);
     } else if (token->IsActive) {
         const int start = token->Index;
         token->Index = start + value;
         co_await MovePlayer(token, seat, start, value);
-        co_await Wait(1);
+        co_await engine::Seconds(1);
     } else {
-        co_await Wait(1);
+        co_await engine::Seconds(1);
     }
 }
 
@@ -614,9 +608,9 @@ engine::Routine GameManager::Walk(Player* token, int seat, int start, int value,
     for (int i = start; i <= end; ++i) {
         Tweens().LocalMove(*token, way[i]->localPosition + engine::Vec2{0, kStepRaise}, kStepTween);
         if (i != end) Cue(&SoundManager::PlayPlayerMove);
-        co_await Wait(kStepWait);
+        co_await engine::Seconds(kStepWait);
     }
-    co_await Frame();
+    co_await engine::NextFrame{};
     ++movesMade_;
     if (!Game[seat].ISAvailable) {
         // The seat dropped out while its token walked: the token stays off the board.
@@ -641,7 +635,7 @@ engine::Routine GameManager::Walk(Player* token, int seat, int start, int value,
         token->IsFinished = true;
         if (earnsBonus) ++SpecialMove;
         Cue(&SoundManager::PlayHome);
-        co_await Wait(1);
+        co_await engine::Seconds(1);
         Cue(&SoundManager::Play6Dice1);
         if (auto* particle = UIPlayer[seat].HomeParticle) particle->Stop();
     }
@@ -663,9 +657,9 @@ engine::Routine GameManager::Capture(Player* victim, GridElement* cell, bool ear
     const std::vector<GridElement*>& way = Game[victim->PlayerID].Way;
     for (int index = victim->Index; index >= 0; --index) {
         if (index < static_cast<int>(way.size())) victim->localPosition = way[index]->localPosition;
-        co_await Wait(kCaptureStep);
+        co_await engine::Seconds(kCaptureStep);
     }
-    co_await Wait(0.2);
+    co_await engine::Seconds(0.2);
     victim->SendHome();
     if (earnsBonus) ++SpecialMove;
 }
@@ -673,7 +667,7 @@ engine::Routine GameManager::Capture(Player* victim, GridElement* cell, bool ear
 engine::Routine GameManager::MovePlayer(Player* token, int seat, int start, int value) {
     const int serial = turnSerial_;
     co_await Walk(token, seat, start, value, false, serial);
-    co_await Wait(0.25);
+    co_await engine::Seconds(0.25);
     if (WinCheck()) {
         StopTurnTimer();
         co_return;
@@ -745,12 +739,12 @@ engine::Routine GameManager::AIDICEMove(int seat) {
     const int serial = turnSerial_;
     GameElements& game = Game[seat];
     PlayerUI& panel = UIPlayer[seat];
-    co_await Wait(2);
+    co_await engine::Seconds(2);
     if (Stale(serial)) co_return;
     DiceArray.clear();
     DiceValue = 0;
     DICECOUNTER = 0;
-    co_await Wait(0.5);
+    co_await engine::Seconds(0.5);
     if (Stale(serial)) co_return;
     for (;;) {
         const int value = GiveDiceVal();
@@ -760,14 +754,14 @@ engine::Routine GameManager::AIDICEMove(int seat) {
         Cue(&SoundManager::PlayDiceSound);
         for (int frame = 0; frame < kRollFrames; ++frame) {
             if (game.Dice) game.Dice->sprite = panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(rng_)];
-            co_await Wait(yieldDelay);
+            co_await engine::Seconds(yieldDelay);
             if (Stale(serial)) co_return;
         }
         ShowRolled(seat, value);
         if (DICECOUNTER == 3) {
             if (value == 6) {
                 Cue(&SoundManager::PlayYouMissIt);
-                co_await Wait(2);
+                co_await engine::Seconds(2);
                 if (Stale(serial)) co_return;
                 DiceArray.clear();
                 DiceValue = 0;
@@ -779,11 +773,11 @@ engine::Routine GameManager::AIDICEMove(int seat) {
         }
         if (value != 6) break;
         if (DICECOUNTER == 2) Cue(&SoundManager::Play6Dice1);
-        co_await Wait(0.5);
+        co_await engine::Seconds(0.5);
         if (Stale(serial)) co_return;
     }
     DiceValue = 0;
-    co_await Wait(2);
+    co_await engine::Seconds(2);
     if (Stale(serial)) co_return;
     co_await AITAKETURN(seat);
 }

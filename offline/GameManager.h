@@ -17,7 +17,6 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <queue>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,8 +156,9 @@ public:
     bool TurnStarted() const { return turnSerial_ > 0; }
     int Players() const { return players_; }
     int TurnSerial() const { return turnSerial_; }
-    // The earliest moment after `now` at which one of this controller's waits ends, or a
-    // negative value when none is pending. Lets a virtual clock jump from event to event.
+    // The earliest moment after `now` at which one of the scene's timed sequences resumes, or a
+    // negative value when none waits for a time or a frame. Lets a virtual clock jump from event
+    // to event.
     double NextWakeTime(double now);
     // Moves made (entries and walks), counted for the simulator's summary.
     long MovesMade() const { return movesMade_; }
@@ -169,8 +169,6 @@ public:
     bool IsComputer(int seat) const;
 
 private:
-    engine::Seconds Wait(double seconds);
-    engine::NextFrame Frame();
     bool Stale(int serial) const { return serial != turnSerial_; }
     engine::RoutineHandle Run(engine::Routine routine, const char* name);
     void StopTurnTimer();
@@ -196,7 +194,6 @@ private:
     bool matchOver_ = false;
     long movesMade_ = 0;
     engine::RoutineHandle timerHandle_;
-    std::priority_queue<double, std::vector<double>, std::greater<double>> wakes_;
     // The start sequence belongs to this, not to the controller, so a skip cannot stop it.
     char startOwner_ = 0;
 };

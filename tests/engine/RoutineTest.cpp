@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,4 +203,20 @@ TEST(Routine, DestroyingTheRunnerWithManyWaitingRoutinesLeaksNothing) {
         EXPECT_EQ(LifeCounter::alive, 500);
     }
     EXPECT_EQ(LifeCounter::alive, 0);
+}
+
+TEST(Routine, NextWakeTellsAVirtualClockWhereToJump) {
+    RoutineRunner runner;
+    EXPECT_TRUE(std::isinf(runner.NextWake().time));
+    std::vector<std::string> log;
+    runner.Start(Ticker(log, 3, 2.0));
+    runner.Start(Ticker(log, 3, 0.5));
+    EXPECT_DOUBLE_EQ(runner.NextWake().time, 0.5);
+    EXPECT_FALSE(runner.NextWake().nextFrame);
+    auto framer = []() -> Routine { co_await NextFrame(); };
+    runner.Start(framer());
+    EXPECT_TRUE(runner.NextWake().nextFrame);
+    runner.Step(0.5);
+    EXPECT_FALSE(runner.NextWake().nextFrame);
+    EXPECT_DOUBLE_EQ(runner.NextWake().time, 1.0);
 }
