@@ -4,6 +4,7 @@
 
 #include "engine/Elements.h"
 #include "frontend/TitleScreen.h"
+#include "ui/SceneBuilding.h"
 
 namespace tolvani {
 
@@ -22,27 +23,12 @@ const char* kColourNames[4] = {"green", "yellow", "blue", "red"};
 
 Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
               Color color = kWhite) {
-    auto* label = parent.Add<Text>(name, text, fontSize);
-    label->localPosition = at;
-    label->size = size;
-    label->color = color;
-    label->bold = true;
-    return label;
+    return ui::AddText(parent, name, text, fontSize, at, size, color, true);
 }
 
 Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
                   Vec2 size, float fontSize = 50) {
-    auto* button = parent.Add<Button>(name);
-    button->sprite = sprite;
-    button->localPosition = at;
-    button->size = size;
-    if (!caption.empty()) {
-        auto* label = button->Add<Text>("Label", caption, fontSize);
-        label->Stretch(20, 8, 20, 8);
-        label->bold = true;
-        label->outline = Color::Rgba(0x00000055);
-    }
-    return button;
+    return ui::AddButton(parent, name, sprite, caption, at, size, fontSize, {20, 8});
 }
 
 Element* AddOverlay(Element& root, const std::string& name) {

@@ -8,6 +8,7 @@
 #include "offline/GameManager.h"
 #include "offline/WinLossScreen.h"
 #include "services/GameDefaults.h"
+#include "ui/SceneBuilding.h"
 
 namespace tolvani {
 
@@ -35,35 +36,16 @@ const char* kComputerNames[4] = {"You", "Aarav", "Diya", "Kabir"};
 
 Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
               Color color = kCardText, bool bold = false) {
-    auto* label = parent.Add<Text>(name, text, fontSize);
-    label->localPosition = at;
-    label->size = size;
-    label->color = color;
-    label->bold = bold;
-    return label;
+    return ui::AddText(parent, name, text, fontSize, at, size, color, bold);
 }
 
 Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
                   Vec2 size, float fontSize = 44) {
-    auto* button = parent.Add<Button>(name);
-    button->sprite = sprite;
-    button->localPosition = at;
-    button->size = size;
-    if (!caption.empty()) {
-        auto* label = button->Add<Text>("Label", caption, fontSize);
-        label->Stretch(12, 6, 12, 6);
-        label->bold = true;
-        label->outline = Color::Rgba(0x00000055);
-    }
-    return button;
+    return ui::AddButton(parent, name, sprite, caption, at, size, fontSize, {12, 6});
 }
 
 Image* AddImage(Element& parent, const std::string& name, const std::string& sprite, Vec2 at, Vec2 size) {
-    auto* image = parent.Add<Image>(name);
-    image->sprite = sprite;
-    image->localPosition = at;
-    image->size = size;
-    return image;
+    return ui::AddImage(parent, name, sprite, at, size);
 }
 
 Image* AddDim(Element& parent, const std::string& name) {
