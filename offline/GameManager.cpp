@@ -355,6 +355,22 @@ void GameManager::DiceThrow(int n) {
 
 int GameManager::GetSixOrOne() const { return rules::GetSixOrOne(DiceArray); }
 
+engine::Routine GameManager::RollOnce(int seat, int serial, int& value) {
+    GameElements& game = Game[seat];
+    PlayerUI& panel = UIPlayer[seat];
+    value = GiveDiceVal();
+    DiceValue = value;
+    DiceArray.push_back(value);
+    if (game.Dice) Tweens().PunchScale(*game.Dice, {1, 1}, 0.75, 1, 1);
+    Cue(&SoundManager::PlayDiceSound);
+    for (int frame = 0; frame < kRollFrames; ++frame) {
+        if (game.Dice) game.Dice->sprite = panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(rng_)];
+        co_await engine::Seconds(yieldDelay);
+        if (Stale(serial)) co_return;
+    }
+    ShowRolled(seat, value);
+}
+
 void GameManager::ShowRolled(int seat, int value) {
     PlayerUI& panel = UIPlayer[seat];
     const std::string& face = panel.DiceVal[value - 1];
@@ -411,20 +427,11 @@ rules::SeatTokens GameManager::SeatState(int seat) const {
 engine::Routine GameManager::DiceAction(int seat, bool CheckAgain) {
     const int serial = turnSerial_;
     GameElements& game = Game[seat];
-    PlayerUI& panel = UIPlayer[seat];
     if (!CheckAgain) {
         if (game.Dice) game.Dice->interactable = false;
-        const int value = GiveDiceVal();
-        DiceValue = value;
-        DiceArray.push_back(value);
-        if (game.Dice) Tweens().PunchScale(*game.Dice, {1, 1}, 0.75, 1, 1);
-        Cue(&SoundManager::PlayDiceSound);
-        for (int frame = 0; frame < kRollFrames; ++frame) {
-            if (game.Dice) game.Dice->sprite = panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(rng_)];
-            co_await engine::Seconds(yieldDelay);
-            if (Stale(serial)) co_return;
-        }
-        ShowRolled(seat, value);
+        int value = 0;
+        co_await RollOnce(seat, serial, value);
+        if (Stale(serial)) co_return;
         if (value == 6 && (DICECOUNTER == 1 || DICECOUNTER == 2)) {
             GetActiveTurn();
             co_return;
@@ -737,8 +744,6 @@ bool GameManager::WinCheck() {
 
 engine::Routine GameManager::AIDICEMove(int seat) {
     const int serial = turnSerial_;
-    GameElements& game = Game[seat];
-    PlayerUI& panel = UIPlayer[seat];
     co_await engine::Seconds(2);
     if (Stale(serial)) co_return;
     DiceArray.clear();
@@ -747,17 +752,9 @@ engine::Routine GameManager::AIDICEMove(int seat) {
     co_await engine::Seconds(0.5);
     if (Stale(serial)) co_return;
     for (;;) {
-        const int value = GiveDiceVal();
-        DiceValue = value;
-        DiceArray.push_back(value);
-        if (game.Dice) Tweens().PunchScale(*game.Dice, {1, 1}, 0.75, 1, 1);
-        Cue(&SoundManager::PlayDiceSound);
-        for (int frame = 0; frame < kRollFrames; ++frame) {
-            if (game.Dice) game.Dice->sprite = panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(rng_)];
-            co_await engine::Seconds(yieldDelay);
-            if (Stale(serial)) co_return;
-        }
-        ShowRolled(seat, value);
+        int value = 0;
+        co_await RollOnce(seat, serial, value);
+        if (Stale(serial)) co_return;
         if (DICECOUNTER == 3) {
             if (value == 6) {
                 Cue(&SoundManager::PlayYouMissIt);

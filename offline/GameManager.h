@@ -142,6 +142,9 @@ public:
 
     // ---- Computer ----
     engine::Routine AIDICEMove(int seat);
+    // One roll as the players see it: the value is taken and queued, the dice punches and runs
+    // through its rolling pictures, then shows the value. Ends early when the turn is taken.
+    engine::Routine RollOnce(int seat, int serial, int& value);
     engine::Routine AITAKETURN(int seat);
     engine::Routine AIMovePlayer(int k, int value);
 
