@@ -371,6 +371,15 @@ engine::Routine GameManager::RollOnce(int seat, int serial, int& value) {
     ShowRolled(seat, value);
 }
 
+engine::Routine GameManager::ForfeitThreeSixes(int seat, int serial) {
+    co_await engine::Seconds(2);
+    if (Stale(serial)) co_return;
+    DiceArray.clear();
+    DiceValue = 0;
+    HideHistory(seat);
+    GetActiveTurn();
+}
+
 void GameManager::ShowRolled(int seat, int value) {
     PlayerUI& panel = UIPlayer[seat];
     const std::string& face = panel.DiceVal[value - 1];
@@ -438,12 +447,7 @@ engine::Routine GameManager::DiceAction(int seat, bool CheckAgain) {
         }
         if (game.Dice) game.Dice->interactable = false;
         if (DICECOUNTER == 3 && DiceArray.size() >= 3 && DiceArray[2] == 6) {
-            co_await engine::Seconds(2);
-            if (Stale(serial)) co_return;
-            DiceArray.clear();
-            DiceValue = 0;
-            HideHistory(seat);
-            GetActiveTurn();
+            co_await ForfeitThreeSixes(seat, serial);
             co_return;
         }
         DiceValue = 0;
@@ -758,12 +762,7 @@ engine::Routine GameManager::AIDICEMove(int seat) {
         if (DICECOUNTER == 3) {
             if (value == 6) {
                 Cue(&SoundManager::PlayYouMissIt);
-                co_await engine::Seconds(2);
-                if (Stale(serial)) co_return;
-                DiceArray.clear();
-                DiceValue = 0;
-                HideHistory(seat);
-                GetActiveTurn();
+                co_await ForfeitThreeSixes(seat, serial);
                 co_return;
             }
             break;

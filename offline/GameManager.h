@@ -145,6 +145,8 @@ public:
     // One roll as the players see it: the value is taken and queued, the dice punches and runs
     // through its rolling pictures, then shows the value. Ends early when the turn is taken.
     engine::Routine RollOnce(int seat, int serial, int& value);
+    // The third six of a turn: 2 s later the queue is emptied and the turn passes with no move.
+    engine::Routine ForfeitThreeSixes(int seat, int serial);
     engine::Routine AITAKETURN(int seat);
     engine::Routine AIMovePlayer(int k, int value);
 
