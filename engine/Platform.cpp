@@ -14,8 +14,41 @@ void Platform::Share(const std::string& text, const std::string& imagePath) {
     EventLog::Instance().Record("share", nlohmann::json{{"text", text}, {"image", imagePath}});
 }
 void Platform::OpenBrowser(const std::string& url) { EventLog::Instance().Record("browser", url); }
-void Platform::OpenWebView(const std::string& url) { EventLog::Instance().Record("webview", url); }
-void Platform::CloseWebView() { EventLog::Instance().Record("webview-closed"); }
+void Platform::OpenWebView(const std::string& url, WebViewMessageHandler onMessage) {
+    webViewOpen_ = true;
+    onWebViewMessage_ = std::move(onMessage);
+    EventLog::Instance().Record("webview", url);
+}
+void Platform::CloseWebView() {
+    webViewOpen_ = false;
+    onWebViewMessage_ = nullptr;
+    EventLog::Instance().Record("webview-closed");
+}
+void Platform::DeliverWebViewMessage(const std::string& message) {
+    if (!webViewOpen_) return;
+    // The handler may open another view, so it is taken out before the view closes.
+    auto handler = std::move(onWebViewMessage_);
+    CloseWebView();
+    if (handler) handler(message);
+}
+void Platform::PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed) {
+    // A second request replaces an unanswered one, as a phone's picker would come back to the front.
+    onPicked_ = std::move(onPicked);
+    onPickFailed_ = std::move(onFailed);
+    EventLog::Instance().Record("picker", title);
+}
+void Platform::AnswerPicker(const std::string& pngPath) {
+    auto handler = std::move(onPicked_);
+    onPicked_ = nullptr;
+    onPickFailed_ = nullptr;
+    if (handler) handler(pngPath);
+}
+void Platform::CancelPicker() {
+    auto handler = std::move(onPickFailed_);
+    onPicked_ = nullptr;
+    onPickFailed_ = nullptr;
+    if (handler) handler();
+}
 void Platform::Quit() {
     quitRequested_ = true;
     EventLog::Instance().Record("quit");
