@@ -62,19 +62,7 @@ protected:
     Player& Token(int seat, int k) { return *gm->Game[seat].Player[k]; }
 
     // Puts a token on its seat's path index (-1 home, 56 finished) as a finished move would.
-    void Place(int seat, int k, int index) {
-        Player& token = Token(seat, k);
-        if (token.IsActive && token.Index >= 0) gm->Game[seat].Way[token.Index]->Remove(&token);
-        if (index < 0) {
-            token.IsFinished = false;
-            token.SendHome();
-            return;
-        }
-        token.IsActive = true;
-        token.Index = index;
-        token.IsFinished = index == rules::kFinishIndex;
-        gm->setChild->SetDown(token, *gm->Game[seat].Way[index]);
-    }
+    void Place(int seat, int k, int index) { gm->PlaceToken(seat, k, index); }
 
     std::string TapDice(int seat) { return app.Tap("Panel" + std::to_string(seat) + "/Dice"); }
     std::string TapToken(int seat, int k) { return app.Tap("Token" + std::to_string(seat) + "_" + std::to_string(k)); }

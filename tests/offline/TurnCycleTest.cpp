@@ -124,7 +124,7 @@ TEST_F(OfflineMatchTest, FourTimeoutsCostThreeLivesAndThenTheSeat) {
 TEST_F(OfflineMatchTest, ADroppedOutTokenLeavesItsCell) {
     Open(2, GAMEMODE::LOCAL);
     Place(0, 0, 20);
-    gm->Game[0].Life = 0;
+    gm->SetLives(0, 0);
     GridElement& cell = *gm->Game[0].Way[20];
     ASSERT_EQ(cell.Players.size(), 1u);
     ASSERT_EQ(app.Tap("TopBar/btnSkip"), "");
@@ -208,7 +208,7 @@ TEST_F(OfflineMatchTest, BackKeyAsksBeforeLeavingAndYesGoesToTheTitle) {
 
 TEST_F(OfflineMatchTest, AfterAWinTheExitQuestionOnlyAsksToQuit) {
     Open(2, GAMEMODE::LOCAL);
-    gm->Game[2].Life = 0;
+    gm->SetLives(2, 0);
     Roll(0, 2);
     NextTurn(3);
     ASSERT_EQ(app.Tap("TopBar/btnSkip"), "");  // seat 2 has no life left and drops out
