@@ -20,6 +20,7 @@ const char* UsageText() {
   --after SECONDS         ... once this much time has run, then quit
   --width W --height H    window size (default 540 x 960)
   --simulate N            play N offline matches headless and print a summary
+  --simulate-presenter    with --simulate: play through the board scene on the virtual clock
   --players 2|4           players of the simulated matches
   --computers K           how many seats after seat 0 the computer plays (0 to 3; default: all)
   --log                   keep the development log on
@@ -98,6 +99,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
                 return std::nullopt;
             }
             options.players = static_cast<int>(n);
+        } else if (flag == "--simulate-presenter") {
+            options.simulatePresenter = true;
         } else if (flag == "--computers") {
             if (!number(n, 0, 3)) return std::nullopt;
             options.computers = static_cast<int>(n);

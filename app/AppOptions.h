@@ -25,6 +25,7 @@ struct AppOptions {
     int height = 960;
     std::optional<long> simulate;  // --simulate N
     int players = 4;
+    bool simulatePresenter = false;  // --simulate-presenter: the simulated matches run through the board scene
     int computers = -1;  // --computers K: seats after seat 0 the computer plays (default: all)
     bool showHelp = false;
 };

@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
         simulation.players = options->players;
         simulation.seed = options->seed;
         simulation.computers = options->computers;
+        simulation.presenter = options->simulatePresenter;
         return RunSimulation(simulation, std::cout);
     }
     if (options->seed) SetDiceSeed(*options->seed);
