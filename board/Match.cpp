@@ -243,7 +243,7 @@ MatchEvents Match::Walk(int seat, int token, int value) {
 }
 
 MatchEvents Match::Move(int token, int value) {
-    if (!UseValue(value)) {
+    if (!seats_[current_].tokens.CanUse(token, value) || !UseValue(value)) {
         events_.clear();
         return Events();
     }

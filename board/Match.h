@@ -116,7 +116,7 @@ public:
     // and runs the win check. Each capture and each finish earns the seat in play a bonus roll.
     // A walk that is not allowed returns no event.
     MatchEvents Walk(int seat, int token, int value);
-    // UseValue, then Enter or Walk for the seat in play.
+    // UseValue, then Enter or Walk for the seat in play; a move the rules refuse changes nothing.
     MatchEvents Move(int token, int value);
     // Whether the seat in play can still use some queued value.
     bool CanMoveAgain() const;
