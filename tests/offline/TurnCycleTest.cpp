@@ -8,6 +8,16 @@
 namespace tolvani::testing {
 namespace {
 
+TEST_F(OfflineMatchTest, TheFirstTurnBeginsThreePointTwoSecondsAfterTheBoardLoads) {
+    // The app has been running for a while when the board loads, as it always has after the
+    // title screen.
+    app.Advance(5);
+    Open(2, GAMEMODE::LOCAL, 0, false);
+    const double loaded = Now();
+    ASSERT_TRUE(RunUntil([&] { return gm->TurnStarted(); }, 5));
+    EXPECT_NEAR(Now() - loaded, 3.2, engine::HeadlessApp::kFrameStep);
+}
+
 TEST_F(OfflineMatchTest, FourPlayersStartWithSeatThreeAndGoRound) {
     Open(4, GAMEMODE::LOCAL);
     std::vector<int> order{gm->CurrentTurn};
