@@ -17,6 +17,26 @@ void PlayerUI::hideTimer() {
     if (Timertext) Timertext->SetActive(false);
 }
 
+void PlayerUI::ShowTimerLook(TimerLook look) {
+    static constexpr engine::Color kIdleText = engine::Color::Rgb(0x8f8aa8);
+    static constexpr engine::Color kRunningText = engine::Color::Rgb(0xffffff);
+    static constexpr engine::Color kHurryText = engine::Color::Rgb(0xff6b78);
+    switch (look) {
+        case TimerLook::Idle:
+            if (Scorebg) Scorebg->sprite = "board/timer_pill_idle";
+            if (Timertext) Timertext->color = kIdleText;
+            break;
+        case TimerLook::Running:
+            if (Scorebg) Scorebg->sprite = "board/timer_pill";
+            if (Timertext) Timertext->color = kRunningText;
+            break;
+        case TimerLook::Hurry:
+            if (Scorebg) Scorebg->sprite = "board/timer_pill_hurry";
+            if (Timertext) Timertext->color = kHurryText;
+            break;
+    }
+}
+
 std::array<PlayerColor, 4> DefaultPlayerColors() {
     const char* names[4] = {"green", "yellow", "blue", "red"};
     const engine::Color nameColors[4] = {engine::Color::Rgb(0x1b8a3a), engine::Color::Rgb(0xc79100),

@@ -186,6 +186,7 @@ void GameManager::GetActiveTurn() {
         dice->interactable = plays;
         if (plays && UIPlayer[i].Timertext) UIPlayer[i].Timertext->SetText("30");
     }
+    for (int i = 0; i < 4; ++i) UIPlayer[i].ShowTimerLook(i == seat ? PlayerUI::TimerLook::Running : PlayerUI::TimerLook::Idle);
     if (seat == LOCALPLAYERID) {
         Cue(&SoundManager::PlayYourTurn);
         if (GameDefaults::VIBRATION()) Application().Device().Vibrate();
@@ -220,7 +221,10 @@ engine::Routine GameManager::Timer(int seat) {
     co_await engine::Seconds(1);
     for (;;) {
         if (UIPlayer[seat].Timertext) UIPlayer[seat].Timertext->SetText(rules::TwoDigits(kTurnSeconds - i));
-        if (i == kHurryTick) Cue(&SoundManager::PlayBeQuick);
+        if (i == kHurryTick) {
+            Cue(&SoundManager::PlayBeQuick);
+            UIPlayer[seat].ShowTimerLook(PlayerUI::TimerLook::Hurry);
+        }
         if (i == kTickingTick) Cue(&SoundManager::TimerSoundOn);
         if (++i > kTurnSeconds) break;
         co_await engine::Seconds(1);
@@ -274,6 +278,7 @@ void GameManager::ShowMatchEnd() {
     if (matchOver_) return;
     matchOver_ = true;
     StopTurnTimer();
+    for (PlayerUI& panel : UIPlayer) panel.ShowTimerLook(PlayerUI::TimerLook::Idle);
     HideValuePanel();
     for (int seat = 0; seat < 4; ++seat) {
         DeActivateSeat(seat);
