@@ -42,21 +42,41 @@ void Match::Reset(int players) {
     current_ = 2;
     serial_ = 0;
     over_ = false;
+    winCheckDue_ = false;
     winner_.clear();
     moves_ = 0;
     events_.clear();
 }
 
+namespace {
+
+// Cell numbers by seat and path index + 1 (index -1, home, has none): looked up on every move.
+constexpr auto kCellOf = [] {
+    std::array<std::array<std::int8_t, rules::kPathCells + 1>, rules::kSeats> table{};
+    for (int seat = 0; seat < rules::kSeats; ++seat) {
+        table[seat][0] = -1;
+        for (int index = 0; index <= rules::kFinishIndex; ++index)
+            table[seat][index + 1] = static_cast<std::int8_t>(
+                index <= rules::kLastSharedIndex ? (seat * rules::kStartSpacing + index) % rules::kRingCells
+                                                 : rules::kRingCells + seat * 6 + (index - rules::kLastSharedIndex - 1));
+    }
+    return table;
+}();
+
+}  // namespace
+
 int Match::CellOf(int seat, int index) {
-    if (index < 0 || index > rules::kFinishIndex) return -1;
-    if (index <= rules::kLastSharedIndex) return rules::RingCell(seat, index);
-    return rules::kRingCells + seat * 6 + (index - rules::kLastSharedIndex - 1);
+    if (seat < 0 || seat >= rules::kSeats || index < -1 || index > rules::kFinishIndex) return -1;
+    return kCellOf[seat][index + 1];
 }
 
 // ---- Turn cycle ----
 
 bool Match::CheckWin() {
     if (over_) return true;
+    // Only a finish or a drop-out can change the outcome.
+    if (!winCheckDue_) return false;
+    winCheckDue_ = false;
     std::array<int, rules::kSeats> onFinish{};
     std::array<bool, rules::kSeats> available{}, won{};
     for (int seat = 0; seat < rules::kSeats; ++seat) {
@@ -109,6 +129,7 @@ MatchEvents Match::BeginTurn() {
 void Match::DropOut(int seat) {
     Seat& state = seats_[seat];
     state.available = false;
+    winCheckDue_ = true;
     for (int token = 0; token < rules::kTokens; ++token) {
         const int cell = CellOf(seat, state.tokens.index[token]);
         if (cell >= 0) cells_[cell].Remove(seat, token);
@@ -177,12 +198,17 @@ rules::AIMove Match::ChooseComputerMove() const {
 }
 
 bool Match::IsCanKill(int seat, int index) const {
+    if (rules::ISAtCheckPoint(index)) return false;
     const int id = CellOf(seat, index);
-    if (id < 0) return false;
+    if (id < 0 || cells_[id].count == 0) return false;
+    // The same answer as rules::KillPossible, counted in place: this runs for every candidate of
+    // every computer choice.
     const Cell& cell = cells_[id];
-    std::array<int, rules::kSeats * rules::kTokens> seats{};
-    for (std::uint8_t i = 0; i < cell.count; ++i) seats[i] = cell.tokens[i] / rules::kTokens;
-    return rules::KillPossible(rules::ISAtCheckPoint(index), std::span<const int>(seats.data(), cell.count), seat);
+    std::array<int, rules::kSeats> count{};
+    for (std::uint8_t i = 0; i < cell.count; ++i) ++count[cell.tokens[i] / rules::kTokens];
+    for (int other = 0; other < rules::kSeats; ++other)
+        if (other != seat && count[other] == 1) return true;
+    return false;
 }
 
 bool Match::UseValue(int value) { return rules::RemoveFirst(queue_, value); }
@@ -235,6 +261,7 @@ MatchEvents Match::Walk(int seat, int token, int value) {
     }
     if (to == rules::kFinishIndex) {
         tokens.finished[token] = true;
+        winCheckDue_ = true;
         if (earnsBonus) ++specialMove_;
         Emit({.kind = MatchEvent::Kind::Finished, .seat = seat, .token = token});
     }
@@ -256,6 +283,7 @@ void Match::Place(int seat, int token, int index) {
     if (cell >= 0) cells_[cell].Remove(seat, token);
     tokens.index[token] = index < 0 ? rules::kHomeIndex : std::min(index, rules::kFinishIndex);
     tokens.finished[token] = index >= rules::kFinishIndex;
+    winCheckDue_ = true;
     if (index >= 0) cells_[CellOf(seat, tokens.index[token])].Add(seat, token);
 }
 

@@ -190,6 +190,7 @@ private:
     int current_ = 2;
     int serial_ = 0;
     bool over_ = false;
+    bool winCheckDue_ = false;
     std::vector<int> winner_;
     long moves_ = 0;
     std::vector<MatchEvent> events_;
