@@ -27,6 +27,20 @@ constexpr double kStepTween = 0.1;
 constexpr double kStepWait = 0.12;
 constexpr double kEnterSlide = 1.0;
 constexpr double kCaptureStep = 0.07;
+// A tween that belongs to one run of a timed sequence: killed when the sequence ends or is stopped.
+struct TweenScope {
+    engine::TweenRunner& runner;
+    engine::TweenHandle handle{};
+    explicit TweenScope(engine::TweenRunner& tweens) : runner(tweens) {}
+    TweenScope(const TweenScope&) = delete;
+    TweenScope& operator=(const TweenScope&) = delete;
+    ~TweenScope() { Kill(); }
+    void Kill() {
+        if (handle) runner.Kill(handle);
+        handle = {};
+    }
+};
+
 // Lets a wait of one frame be scheduled like any other wait.
 constexpr double kOneFrame = 1e-6;
 
@@ -409,11 +423,20 @@ engine::Routine GameManager::RollOnce(int seat, int serial, RollResult& result) 
     result = match_.Roll();
     if (game.Dice) Tweens().PunchScale(*game.Dice, {1, 1}, 0.75, 1, 1);
     Cue(&SoundManager::PlayDiceSound);
-    for (int frame = 0; frame < kRollFrames; ++frame) {
-        if (game.Dice) game.Dice->sprite = panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(faces_)];
-        co_await engine::Seconds(yieldDelay);
-        if (Stale(serial)) co_return;
+    // The rolling pictures change every `yieldDelay` under one tween, so the roll is a single wait.
+    TweenScope faces(Tweens());
+    if (game.Dice) {
+        engine::Button& dice = *game.Dice;
+        auto randomFace = [this, &panel] { return panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(faces_)]; };
+        dice.sprite = randomFace();
+        faces.handle = Tweens().Custom(dice, kRollFrames * yieldDelay, [&dice, randomFace, shown = 0](float t) mutable {
+            const int frame = std::min(kRollFrames - 1, static_cast<int>(t * kRollFrames));
+            for (; shown < frame; ++shown) dice.sprite = randomFace();
+        });
     }
+    co_await engine::Seconds(kRollFrames * yieldDelay);
+    if (Stale(serial)) co_return;
+    faces.Kill();
     ShowRolled(seat, result.value);
 }
 
@@ -646,10 +669,21 @@ engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
     const std::vector<GridElement*>& way = Game[seat].Way;
     token->Index = walked.to;
     if (setChild && TopUI) setChild->Lift(*token, *way[walked.from], *TopUI);
-    for (int i = walked.from; i <= walked.to; ++i) {
-        Tweens().LocalMove(*token, way[i]->localPosition + engine::Vec2{0, kStepRaise}, kStepTween);
-        if (i != walked.to) Cue(&SoundManager::PlayPlayerMove);
-        co_await engine::Seconds(kStepWait);
+    {
+        // One step every kStepWait, each a short slide to the next cell, under one tween, so the
+        // walk is a single wait. The first step goes to the start cell itself.
+        auto step = [this, token, &way, to = walked.to](int i) {
+            Tweens().LocalMove(*token, way[i]->localPosition + engine::Vec2{0, kStepRaise}, kStepTween);
+            if (i != to) Cue(&SoundManager::PlayPlayerMove);
+        };
+        step(walked.from);
+        const int steps = walked.to - walked.from + 1;
+        TweenScope walking(Tweens());
+        walking.handle = Tweens().Custom(*token, steps * kStepWait, [step, steps, from = walked.from, taken = 1](float t) mutable {
+            const int due = std::min(steps, 1 + static_cast<int>(t * steps));
+            for (; taken < due; ++taken) step(from + taken);
+        });
+        co_await engine::Seconds(steps * kStepWait);
     }
     co_await engine::NextFrame{};
     if (!match_.Available(seat)) {
@@ -693,9 +727,15 @@ engine::Routine GameManager::Capture(Player* victim, GridElement* cell, int from
         if (!setChild->OnePlayer.empty()) victim->size = setChild->OnePlayer.front().size;
     }
     const std::vector<GridElement*>& way = Game[victim->PlayerID].Way;
-    for (int index = from; index >= 0; --index) {
-        if (index < static_cast<int>(way.size())) victim->localPosition = way[index]->localPosition;
-        co_await engine::Seconds(kCaptureStep);
+    if (from >= 0 && from < static_cast<int>(way.size())) {
+        // Back along its own path, one cell every kCaptureStep, under one tween.
+        victim->localPosition = way[from]->localPosition;
+        TweenScope back(Tweens());
+        back.handle = Tweens().Custom(*victim, (from + 1) * kCaptureStep, [victim, &way, from](float t) {
+            const int index = std::max(0, from - static_cast<int>(t * (from + 1)));
+            victim->localPosition = way[index]->localPosition;
+        });
+        co_await engine::Seconds((from + 1) * kCaptureStep);
     }
     co_await engine::Seconds(0.2);
     victim->SendHome();
