@@ -70,6 +70,12 @@ void GameManager::OnDisable() {
 
 // ---- Scheduling ----
 
+void GameManager::SetUnseen(bool unseen) {
+    unseen_ = unseen;
+    Tweens().CompleteAtCreation(unseen);
+    if (turnTimer) turnTimer->pulse = !unseen;
+}
+
 double GameManager::NextWakeTime(double now) {
     const engine::RoutineRunner::Wake wake = Routines().NextWake();
     // A frame wait needs one more step of the scene, not the passing of a whole frame's time.
@@ -240,8 +246,11 @@ engine::Routine GameManager::Timer(int seat) {
             UIPlayer[seat].ShowTimerLook(PlayerUI::TimerLook::Hurry);
         }
         if (i == kTickingTick) Cue(&SoundManager::TimerSoundOn);
-        if (++i > kTurnSeconds) break;
-        co_await engine::Seconds(1);
+        if (i >= kTurnSeconds) break;
+        // Unseen, the count only needs to stop at the ticks that do something.
+        const int next = !unseen_ ? i + 1 : i < kHurryTick ? kHurryTick : i < kTickingTick ? kTickingTick : kTurnSeconds;
+        co_await engine::Seconds(next - i);
+        i = next;
     }
     TimeOut(seat);
 }
@@ -430,8 +439,12 @@ engine::Routine GameManager::RollOnce(int seat, int serial, RollResult& result) 
         auto randomFace = [this, &panel] { return panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(faces_)]; };
         dice.sprite = randomFace();
         faces.handle = Tweens().Custom(dice, kRollFrames * yieldDelay, [&dice, randomFace, shown = 0](float t) mutable {
+            // A late frame shows only the latest picture; what it skipped was never on screen.
             const int frame = std::min(kRollFrames - 1, static_cast<int>(t * kRollFrames));
-            for (; shown < frame; ++shown) dice.sprite = randomFace();
+            if (shown < frame) {
+                shown = frame;
+                dice.sprite = randomFace();
+            }
         });
     }
     co_await engine::Seconds(kRollFrames * yieldDelay);

@@ -171,6 +171,10 @@ public:
     void PlaceToken(int seat, int k, int index);
     // Sets a seat's lives in the model and on its panel.
     void SetLives(int seat, int lives);
+    // Nothing of this board is drawn (the simulator): tweens finish as they are created, the
+    // turn ring rests and the timer's text changes only at the ticks that sound or time out.
+    // What the match does and when is unchanged.
+    void SetUnseen(bool unseen);
     // The results screen is showing.
     bool MatchOver() const { return matchOver_; }
     bool TurnStarted() const { return match_.TurnSerial() > 0; }
@@ -230,6 +234,7 @@ private:
     std::function<int()> diceSource_;
     GAMEMODE mode_ = GAMEMODE::AIMODE;
     bool matchOver_ = false;
+    bool unseen_ = false;
     engine::RoutineHandle timerHandle_;
     // The start sequence belongs to this, not to the controller, so a skip cannot stop it.
     char startOwner_ = 0;

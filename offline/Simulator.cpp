@@ -195,9 +195,7 @@ void SimulateOnPresenter(const SimulationOptions& options, const std::array<bool
         GameManager* manager = holder ? holder->GetBehaviour<GameManager>() : nullptr;
         if (!manager) break;
         manager->ComputerSeats = computer;
-        // Nothing is drawn here, so nothing needs to be seen in motion.
-        headless.Application().CurrentScene()->Tweens().CompleteAtCreation(true);
-        if (manager->turnTimer) manager->turnTimer->pulse = false;
+        manager->SetUnseen(true);
         manager->SetDiceSource([&dice] { return dice(); });
         MatchRecord* record = options.record ? &result.records.emplace_back() : nullptr;
         if (record)
