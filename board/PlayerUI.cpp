@@ -21,20 +21,18 @@ void PlayerUI::ShowTimerLook(TimerLook look) {
     static constexpr engine::Color kIdleText = engine::Color::Rgb(0x8f8aa8);
     static constexpr engine::Color kRunningText = engine::Color::Rgb(0xffffff);
     static constexpr engine::Color kHurryText = engine::Color::Rgb(0xff6b78);
-    switch (look) {
-        case TimerLook::Idle:
-            if (Scorebg) Scorebg->sprite = "board/timer_pill_idle";
-            if (Timertext) Timertext->color = kIdleText;
-            break;
-        case TimerLook::Running:
-            if (Scorebg) Scorebg->sprite = "board/timer_pill";
-            if (Timertext) Timertext->color = kRunningText;
-            break;
-        case TimerLook::Hurry:
-            if (Scorebg) Scorebg->sprite = "board/timer_pill_hurry";
-            if (Timertext) Timertext->color = kHurryText;
-            break;
+    const char* pill = "board/timer_pill";
+    engine::Color text = kRunningText;
+    if (look == TimerLook::Idle) {
+        pill = "board/timer_pill_idle";
+        text = kIdleText;
+    } else if (look == TimerLook::Hurry) {
+        pill = "board/timer_pill_hurry";
+        text = kHurryText;
     }
+    // Every turn sets all four pills; most keep their look.
+    if (Scorebg && Scorebg->sprite != pill) Scorebg->sprite = pill;
+    if (Timertext) Timertext->color = text;
 }
 
 std::array<PlayerColor, 4> DefaultPlayerColors() {

@@ -430,11 +430,11 @@ engine::Routine GameManager::RollOnce(int seat, int serial, RollResult& result) 
     GameElements& game = Game[seat];
     PlayerUI& panel = UIPlayer[seat];
     result = match_.Roll();
-    if (game.Dice) Tweens().PunchScale(*game.Dice, {1, 1}, 0.75, 1, 1);
+    if (game.Dice && !unseen_) Tweens().PunchScale(*game.Dice, {1, 1}, 0.75, 1, 1);
     Cue(&SoundManager::PlayDiceSound);
     // The rolling pictures change every `yieldDelay` under one tween, so the roll is a single wait.
     TweenScope faces(Tweens());
-    if (game.Dice) {
+    if (game.Dice && !unseen_) {
         engine::Button& dice = *game.Dice;
         auto randomFace = [this, &panel] { return panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(faces_)]; };
         dice.sprite = randomFace();
@@ -675,8 +675,12 @@ engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
     Player* token = Game[seat].Player[k];
     const MatchEvents applied = match_.Walk(seat, k, value);
     if (applied.empty()) co_return;
-    // Later commands reuse the model's buffer while this walk is under way.
-    const std::vector<MatchEvent> events(applied.begin(), applied.end());
+    // Later commands reuse the model's buffer while this walk is under way. A walk returns at
+    // most a walk, a capture, a finish, four winners and the end.
+    std::array<MatchEvent, 8> kept{};
+    const std::size_t count = std::min(applied.size(), kept.size());
+    std::copy_n(applied.begin(), count, kept.begin());
+    const std::span<const MatchEvent> events(kept.data(), count);
     const MatchEvent& walked = events.front();
     MoveInProgress = true;
     const std::vector<GridElement*>& way = Game[seat].Way;
@@ -711,7 +715,7 @@ engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
             if (mover == Mover::Computer) Cue(&SoundManager::PlayOhNo);
             co_await Capture(Game[event.seat].Player[event.token], cell, event.from);
         } else if (event.kind == MatchEvent::Kind::Finished) {
-            if (auto* particle = UIPlayer[seat].HomeParticle) {
+            if (auto* particle = UIPlayer[seat].HomeParticle; particle && !unseen_) {
                 particle->Burst(40);
                 particle->Play();
             }

@@ -154,19 +154,17 @@ bool TapForRandomSeat(GameManager& manager, int seat, std::mt19937_64& random) {
         dice->Click();
         return true;
     }
+    std::array<engine::Button*, 4> usable{};
+    std::size_t count = 0;
     if (manager.ValueSelectionPanel && manager.ValueSelectionPanel->Active()) {
-        std::vector<engine::Button*> usable;
         for (engine::Button* button : manager.dbuttons)
-            if (button && button->Active() && button->interactable) usable.push_back(button);
-        if (usable.empty()) return false;
-        usable[Pick(usable.size(), random)]->Click();
-        return true;
+            if (button && button->Active() && button->interactable) usable[count++] = button;
+    } else {
+        for (Player* token : manager.Game[seat].Player)
+            if (token && token->interactable) usable[count++] = token;
     }
-    std::vector<Player*> tappable;
-    for (Player* token : manager.Game[seat].Player)
-        if (token && token->interactable) tappable.push_back(token);
-    if (tappable.empty()) return false;
-    tappable[Pick(tappable.size(), random)]->Click();
+    if (count == 0) return false;
+    usable[Pick(count, random)]->Click();
     return true;
 }
 
