@@ -693,13 +693,17 @@ engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
             Tweens().LocalMove(*token, way[i]->localPosition + engine::Vec2{0, kStepRaise}, kStepTween);
             if (i != to) Cue(&SoundManager::PlayPlayerMove);
         };
-        step(walked.from);
         const int steps = walked.to - walked.from + 1;
         TweenScope walking(Tweens());
-        walking.handle = Tweens().Custom(*token, steps * kStepWait, [step, steps, from = walked.from, taken = 1](float t) mutable {
-            const int due = std::min(steps, 1 + static_cast<int>(t * steps));
-            for (; taken < due; ++taken) step(from + taken);
-        });
+        if (unseen_) {
+            token->localPosition = way[walked.to]->localPosition + engine::Vec2{0, kStepRaise};
+        } else {
+            step(walked.from);
+            walking.handle = Tweens().Custom(*token, steps * kStepWait, [step, steps, from = walked.from, taken = 1](float t) mutable {
+                const int due = std::min(steps, 1 + static_cast<int>(t * steps));
+                for (; taken < due; ++taken) step(from + taken);
+            });
+        }
         co_await engine::Seconds(steps * kStepWait);
     }
     co_await engine::NextFrame{};
