@@ -659,7 +659,7 @@ engine::Routine GameManager::Enter(int seat, int k) {
     Player* token = Game[seat].Player[k];
     GridElement* start = Game[seat].Way[0];
     start->Players.push_back(token);
-    Tweens().Move(*token, start->WorldPosition(), kEnterSlide);
+    if (!unseen_) Tweens().Move(*token, start->WorldPosition(), kEnterSlide);
     co_await engine::Seconds(kEnterSlide);
     Tweens().KillAll(token);
     // The model learns of the entry on arrival: a skip during the slide leaves the token home.
