@@ -27,8 +27,9 @@ Match::Match(DiceSource dice) : dice_(std::move(dice)) {
     Reset(2);
 }
 
-void Match::Reset(int players) {
+void Match::Reset(int players, Authority authority) {
     players_ = players == 4 ? 4 : 2;
+    authority_ = authority;
     for (int seat = 0; seat < rules::kSeats; ++seat) {
         seats_[seat] = Seat{};
         seats_[seat].available = players_ == 4 || seat == 0 || seat == 2;
@@ -245,8 +246,9 @@ MatchEvents Match::Walk(int seat, int token, int value) {
     landing.Add(seat, token);
     ++moves_;
     Emit({.kind = MatchEvent::Kind::Walked, .seat = seat, .token = token, .value = value, .from = from, .to = to});
-    const bool earnsBonus = seat == current_;
-    if (!rules::ISAtCheckPoint(to) && landing.count >= 2) {
+    const bool local = authority_ == Authority::Local;
+    const bool earnsBonus = local && seat == current_;
+    if (local && !rules::ISAtCheckPoint(to) && landing.count >= 2) {
         std::array<int, rules::kSeats * rules::kTokens> seats{};
         for (std::uint8_t i = 0; i < landing.count; ++i) seats[i] = landing.tokens[i] / rules::kTokens;
         const int position = rules::VictimPosition(std::span<const int>(seats.data(), landing.count), seat);
@@ -265,7 +267,33 @@ MatchEvents Match::Walk(int seat, int token, int value) {
         if (earnsBonus) ++specialMove_;
         Emit({.kind = MatchEvent::Kind::Finished, .seat = seat, .token = token});
     }
-    CheckWin();
+    if (local) CheckWin();
+    return Events();
+}
+
+MatchEvents Match::Capture(int seat, int token) {
+    events_.clear();
+    if (seat < 0 || seat >= rules::kSeats || token < 0 || token >= rules::kTokens) return Events();
+    const int at = seats_[seat].tokens.index[token];
+    if (at < 0 || seats_[seat].tokens.finished[token]) return Events();
+    SendHome(seat, token);
+    Emit({.kind = MatchEvent::Kind::Captured, .seat = seat, .token = token, .from = at});
+    return Events();
+}
+
+MatchEvents Match::GiveTurn(int seat) {
+    events_.clear();
+    if (seat < 0 || seat >= rules::kSeats) return Events();
+    const bool passed = seat != current_;
+    if (passed) {
+        queue_.clear();
+        diceCounter_ = 0;
+        diceValue_ = 0;
+        current_ = seat;
+    }
+    ++serial_;
+    Emit({.kind = MatchEvent::Kind::TurnBegan, .seat = seat,
+          .reason = passed ? MatchEvent::Reason::Passed : MatchEvent::Reason::None});
     return Events();
 }
 

@@ -62,6 +62,10 @@ struct RollResult {
     MatchEvents events;  // the Rolled event
 };
 
+// Who decides captures, bonus rolls, whose turn it is and the end of the match: the model itself
+// (an offline match), or a match server whose reports the caller passes on.
+enum class Authority { Local, Server };
+
 class Match {
 public:
     // The dice: one value 1..6 each call. The model calls it only from Roll().
@@ -74,7 +78,9 @@ public:
 
     // Starts a fresh match of 2 (seats 0 and 2) or 4 players: every token home, three lives,
     // the turn cycle set so that the first BeginTurn gives seat 3 (four players) or seat 0 (two).
-    void Reset(int players);
+    // Under a server's authority walks never capture, earn nothing and end nothing: captures
+    // come through Capture and turns through GiveTurn.
+    void Reset(int players, Authority authority = Authority::Local);
     void SetDiceSource(DiceSource dice) { dice_ = std::move(dice); }
     // Called with every event as it happens, before the command returns (recording a match).
     void SetObserver(std::function<void(const MatchEvent&)> observer) { observer_ = std::move(observer); }
@@ -120,6 +126,11 @@ public:
     MatchEvents Move(int token, int value);
     // Whether the seat in play can still use some queued value.
     bool CanMoveAgain() const;
+    // A capture the match server reported: the token goes home.
+    MatchEvents Capture(int seat, int token);
+    // The match server's turn: `seat` plays from now on, under a new turn serial; a new seat
+    // starts from an empty queue.
+    MatchEvents GiveTurn(int seat);
     // Puts a token on a path index (-1 home, 56 finished) with no rule applied: restoring a board
     // and arranging tests.
     void Place(int seat, int token, int index);
@@ -181,6 +192,7 @@ private:
     DiceSource dice_;
     std::function<void(const MatchEvent&)> observer_;
     int players_ = 2;
+    Authority authority_ = Authority::Local;
     std::array<Seat, rules::kSeats> seats_{};
     std::array<Cell, kCells> cells_{};
     std::vector<int> queue_;

@@ -249,5 +249,32 @@ TEST(Match, TheComputerChoosesFromTheModelsBoard) {
     EXPECT_EQ(move.value, 4);
 }
 
+TEST(Match, UnderAServerWalksOnlyMoveAndTheServerReportsCapturesAndTurns) {
+    Match match;
+    match.Reset(2, Authority::Server);
+    EXPECT_EQ(Kinds(match.GiveTurn(0)), std::vector<Kind>{Kind::TurnBegan});
+    match.Place(0, 0, 10);
+    match.Place(2, 0, 40);  // seat 0's path cell 14
+    match.Roll(4);
+    EXPECT_EQ(Kinds(match.Move(0, 4)), std::vector<Kind>{Kind::Walked}) << "no capture of its own";
+    EXPECT_EQ(match.SpecialMove(), 0);
+    EXPECT_EQ(match.Occupants(Match::CellOf(0, 14)).size(), 2u);
+    const MatchEvents captured = match.Capture(2, 0);
+    ASSERT_EQ(Kinds(captured), std::vector<Kind>{Kind::Captured});
+    EXPECT_EQ(captured.front().from, 40);
+    EXPECT_EQ(match.Index(2, 0), -1);
+    EXPECT_TRUE(match.Capture(2, 0).empty()) << "a token at home cannot be captured";
+    for (int k = 1; k < 4; ++k) match.Place(0, k, 56);
+    match.Place(0, 0, 50);
+    match.Roll(6);
+    EXPECT_EQ(Kinds(match.Move(0, 6)), (std::vector<Kind>{Kind::Walked, Kind::Finished}));
+    EXPECT_FALSE(match.Over()) << "the server ends the match";
+    match.Roll(3);
+    const MatchEvents turn = match.GiveTurn(2);
+    EXPECT_EQ(turn.front().reason, MatchEvent::Reason::Passed);
+    EXPECT_TRUE(match.Queue().empty());
+    EXPECT_EQ(match.CurrentTurn(), 2);
+}
+
 }  // namespace
 }  // namespace tolvani
