@@ -67,14 +67,14 @@ class WebApi {
   // options: store, match, config (versionCode, apkLink, maintenance, maintenanceNote,
   // contactNumber, contactEmail, testMode), log, clock ({ now, setTimeout, clearTimeout }),
   // limits (limits.js), uploadDir
-  constructor({ store, match, config, log, clock, limits = LIMITS, uploadDir = os.tmpdir() }) {
+  constructor({ store, match, config, log, clock, limits = LIMITS, uploadDir }) {
     this.store = store;
     this.match = match;
     this.config = config;
     this.log = log || (() => {});
     this.clock = clock || { now: () => Date.now(), setTimeout, clearTimeout };
     this.limits = limits;
-    this.uploadDir = uploadDir;
+    this.uploadDir = uploadDir || os.tmpdir();
     this.baseUrl = '';
     const backoff = (policy) => new Backoff(this.clock, policy);
     this.numberSends = backoff(limits.numberSends);
