@@ -112,8 +112,13 @@ const ADDED_COLUMNS = [
   // withdrawable, and still bonus money when it is won at a table.
   ['users', 'bonus_paise', 'INTEGER NOT NULL DEFAULT 0 CHECK (bonus_paise >= 0)'],
   // 1 once the referral bonus of this account has been paid (after its number was verified).
-  ['users', 'referral_paid', 'INTEGER NOT NULL DEFAULT 0'],
+  // Bonuses of earlier versions were paid at sign-up.
+  ['users', 'referral_paid', 'INTEGER NOT NULL DEFAULT 0',
+    "UPDATE users SET referral_paid = 1 WHERE id IN (SELECT user_id FROM transactions WHERE txn_type = 'B')"],
   ['held_fees', 'bonus_paise', 'INTEGER NOT NULL DEFAULT 0'],
+  // The bonus money a transaction moved. Earlier versions kept no bonus apart: their rows
+  // count as ordinary money.
+  ['transactions', 'bonus_paise', 'INTEGER NOT NULL DEFAULT 0'],
   ['sessions', 'last_used_at', 'INTEGER NOT NULL DEFAULT 0'],
 ];
 
@@ -173,9 +178,13 @@ class Store {
   }
 
   addMissingColumns() {
-    for (const [table, column, definition] of ADDED_COLUMNS) {
+    for (const [table, column, definition, backfill] of ADDED_COLUMNS) {
       const present = this.db.prepare(`PRAGMA table_info(${table})`).all().some((info) => info.name === column);
-      if (!present) this.db.exec(`ALTER TABLE ${table} ADD COLUMN ${column} ${definition}`);
+      if (present) continue;
+      this.db.transaction(() => {
+        this.db.exec(`ALTER TABLE ${table} ADD COLUMN ${column} ${definition}`);
+        if (backfill) this.db.exec(backfill);
+      })();
     }
   }
 
@@ -451,8 +460,8 @@ class Store {
     this.db.prepare('UPDATE users SET main_paise = main_paise + ?, win_paise = win_paise + ?, bonus_paise = bonus_paise + ? WHERE id = ?')
       .run(mainPaise, winPaise, bonusPaise, userId);
     this.db
-      .prepare('INSERT INTO transactions (user_id, txn_type, status, main_paise, win_paise, room, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)')
-      .run(userId, txnType, status, mainPaise, winPaise, room, this.now());
+      .prepare('INSERT INTO transactions (user_id, txn_type, status, main_paise, win_paise, room, created_at, bonus_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?)')
+      .run(userId, txnType, status, mainPaise, winPaise, room, this.now(), bonusPaise);
   }
 
   deposit(userId, paise) {
@@ -572,7 +581,7 @@ class Store {
       withdrawals: one('SELECT COALESCE(SUM(amount_paise), 0) AS total FROM withdrawals'),
       bonusBalances: one('SELECT COALESCE(SUM(bonus_paise), 0) AS total FROM users'),
       bonusHeld: one('SELECT COALESCE(SUM(bonus_paise), 0) AS total FROM held_fees'),
-      bonuses: one("SELECT COALESCE(SUM(main_paise), 0) AS total FROM transactions WHERE txn_type = 'B' AND status = 'S'"),
+      bonuses: one("SELECT COALESCE(SUM(bonus_paise), 0) AS total FROM transactions WHERE txn_type = 'B' AND status = 'S'"),
       bonusOverMain: one('SELECT COUNT(*) AS total FROM users WHERE bonus_paise > main_paise'),
     };
   }

@@ -170,3 +170,30 @@ test('unfinished uploads go to disk, are capped per address, and time out', asyn
   const accepted = await post(servers, '/profile_update', { token: user.token }, { profile_pic: tinyPng() });
   assert.equal(accepted.status, 1, 'the places are free again');
 });
+
+test('open web connections per address are capped', async (t) => {
+  const servers = await startTestServers({ limits: { ...require('../src/limits').TEST_LIMITS, httpConnectionsPerAddress: 2 } });
+  const sockets = [];
+  t.after(async () => {
+    for (const socket of sockets) socket.destroy();
+    await servers.close();
+  });
+  const open = () => new Promise((resolve) => {
+    const socket = net.connect(servers.apiPort, '127.0.0.1');
+    sockets.push(socket);
+    socket.on('error', () => {});
+    socket.on('connect', () => resolve(socket));
+  });
+  const held = [await open(), await open()];
+  const extra = await open();
+  await new Promise((resolve) => extra.on('close', resolve));
+  const reply = await new Promise((resolve) => {
+    let text = '';
+    held[0].on('data', (data) => {
+      text += data;
+      if (text.includes('"status"')) resolve(text);
+    });
+    held[0].write('GET /app_version HTTP/1.1\r\nHost: x\r\n\r\n');
+  });
+  assert.match(reply, /^HTTP\/1\.1 200/);
+});
