@@ -233,11 +233,12 @@ class WebApi {
   }
 
   // The refusal of the first limiter that says wait, or null when all let the caller through.
+  // A check without a waiting text looks only at the key's lock.
   waitRefusal(checks) {
     for (const [limiter, key, lockedText, waitingText] of checks) {
       const { waitMs, locked } = limiter.check(key);
       if (locked) return envelope(0, `${lockedText}, please try again in ${waitText(waitMs)}`);
-      if (waitMs > 0) return envelope(0, `${waitingText} ${waitText(waitMs)}`);
+      if (waitMs > 0 && waitingText) return envelope(0, `${waitingText} ${waitText(waitMs)}`);
     }
     return null;
   }
@@ -247,7 +248,7 @@ class WebApi {
   // number locked after wrong codes gets no new one until the lock ends.
   sendOtpTo(mobile, purpose, address) {
     const refusal = this.waitRefusal([
-      [this.numberFailures, mobile, 'This number is locked after too many wrong codes', ''],
+      [this.numberFailures, mobile, 'This number is locked after too many wrong codes', null],
       [this.numberSends, mobile, 'Too many codes were sent to this number', 'Please wait before asking for a new code:'],
       [this.addressSends, address, 'Too many codes were asked for from your network', 'Please wait before asking for a new code:'],
     ]);
@@ -397,7 +398,7 @@ class WebApi {
     }
     const limited = this.waitRefusal([
       [this.addressSignups, address, 'Too many sign-ups from your network', 'Please wait before signing up again:'],
-      [this.numberFailures, mobile, 'This number is locked after too many wrong codes', ''],
+      [this.numberFailures, mobile, 'This number is locked after too many wrong codes', null],
       [this.addressSends, address, 'Too many codes were asked for from your network', 'Please wait before asking for a new code:'],
     ]);
     if (limited) return limited;

@@ -98,6 +98,9 @@ test('codes expire, and sends to one number grow further apart', async (t) => {
   const { clock, servers, account } = await publicServers(t);
   const owner = account();
   const send = () => post(servers, '/send_login_otp', { mobile_no: owner.mobile });
+  // Wrong guesses that only slow the next guess down do not hold back a new code.
+  for (let i = 0; i < 4; i += 1) servers.api.numberFailures.note(owner.mobile);
+  assert.ok(servers.api.numberFailures.check(owner.mobile).waitMs > 0);
   assert.equal((await send()).status, 1);
   const code = await devOtp(servers, owner.mobile, 'login');
   // [time waited before the next send, expected status, start of the expected message]
