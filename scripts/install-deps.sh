@@ -46,10 +46,9 @@ if ((node_major < 20)); then
   # for Node.js 20 or later, so carrying on would fail later with a less clear message.
   cat >&2 <<MESSAGE
 error: the stand-in servers need Node.js 20 or later; this machine has $(node --version 2>/dev/null || echo "no Node.js").
-Debian 12's own nodejs package is version 18. Install Node.js 20 or later, for example from
-Debian's bookworm-backports or trixie repositories, or from the official Node.js binaries
-(https://nodejs.org/en/download), make sure 'node' and 'npm' on PATH are that version,
-and run this script again.
+Debian 12's own nodejs package is version 18. Install Node.js 20 or later (Debian 13's nodejs
+package is 20, or take the official binaries from https://nodejs.org/en/download), make sure
+'node' and 'npm' on PATH are that version, and run this script again.
 MESSAGE
   exit 1
 fi
