@@ -72,9 +72,11 @@ function temporaryFile(dir) {
 }
 
 // Writes one file part to disk; resolves to its bytes once the part ended within the limit.
-function saveFilePart(stream, file, onLimit) {
+// `writers` collects the open file, so that a form given up midway can close it.
+function saveFilePart(stream, file, writers, onLimit) {
   return new Promise((resolve, reject) => {
     const out = fs.createWriteStream(file, { flags: 'wx', mode: 0o600 });
+    writers.push({ stream, out });
     let limited = false;
     stream.on('limit', () => {
       limited = true;
@@ -102,10 +104,16 @@ function readMultipart(req, { clock, deadlineMs, uploadDir }) {
     const fields = Object.create(null);
     const files = Object.create(null);
     const temporary = [];
+    const writers = [];
     const parts = [];
     let failure = null;
     let settled = false;
     const cleanUp = () => {
+      for (const { stream, out } of writers) {
+        stream.unpipe(out);
+        stream.resume();
+        out.destroy();
+      }
       for (const file of temporary) fs.promises.rm(file, { force: true }).catch(() => {});
     };
     const finish = (error, value) => {
@@ -123,11 +131,14 @@ function readMultipart(req, { clock, deadlineMs, uploadDir }) {
     parser.on('file', (name, stream) => {
       const file = temporaryFile(uploadDir);
       temporary.push(file);
-      parts.push(saveFilePart(stream, file, () => {
+      const part = saveFilePart(stream, file, writers, () => {
         failure = new FormError(`Image size should be less then ${MAX_FILE_BYTES / (1024 * 1024)} MB.`, 413);
       }).then((bytes) => {
         if (bytes) files[name] = bytes;
-      }));
+      });
+      // A part of a form given up midway may still fail; the form's answer is already given.
+      part.catch(() => {});
+      parts.push(part);
     });
     parser.on('error', () => {
       finish(new FormError('Malformed form'));

@@ -148,6 +148,8 @@ test('unfinished uploads go to disk, are capped per address, and time out', asyn
   const servers = await startTestServers({ clock, uploadDir });
   t.after(() => servers.close());
   const user = await createUser(servers);
+  const openFiles = () => fs.readdirSync('/proc/self/fd').length;
+  const filesBefore = openFiles();
   const stalled = [];
   for (let i = 0; i < LIMITS.uploadsPerAddress; i += 1) stalled.push(await stalledUpload(servers, user.token));
   const onDisk = async () => {
@@ -167,6 +169,8 @@ test('unfinished uploads go to disk, are capped per address, and time out', asyn
   for (const { closed } of stalled) await closed;
   for (let i = 0; i < 100 && fs.readdirSync(uploadDir).length > 0; i += 1) await new Promise((resolve) => setTimeout(resolve, 5));
   assert.deepEqual(fs.readdirSync(uploadDir), [], 'cut-off uploads leave no files');
+  for (let i = 0; i < 100 && openFiles() > filesBefore; i += 1) await new Promise((resolve) => setTimeout(resolve, 5));
+  assert.ok(openFiles() <= filesBefore, 'nor open descriptors');
   const accepted = await post(servers, '/profile_update', { token: user.token }, { profile_pic: tinyPng() });
   assert.equal(accepted.status, 1, 'the places are free again');
 });
