@@ -7,7 +7,7 @@ const { Server } = require('socket.io');
 const { Store } = require('./store');
 const { MatchServer } = require('./match');
 const { WebApi } = require('./api');
-const { LIMITS, TEST_LIMITS } = require('./limits');
+const { LIMITS, TEST_LIMITS, Concurrency, addressKey } = require('./limits');
 
 const DEFAULTS = {
   host: '127.0.0.1',
@@ -133,7 +133,22 @@ async function startServers(given = {}) {
   });
   socketHttp.headersTimeout = 20 * 1000;
   socketHttp.requestTimeout = 60 * 1000;
-  const io = new Server(socketHttp, { cors: { origin: '*' }, serveClient: false, maxHttpBufferSize: 64 * 1024 });
+  // Transport connections per address, counted before any sign-in or namespace: a client that
+  // opens connections and never uses them is capped too. The match server's own cap per
+  // address (on Socket.IO sockets) is half of this, so that it is the one ordinary clients meet.
+  const transports = new Concurrency(2 * limits.socketsPerAddress);
+  const io = new Server(socketHttp, {
+    cors: { origin: '*' }, serveClient: false, maxHttpBufferSize: 64 * 1024,
+    allowRequest: (req, callback) => {
+      const key = addressKey(req.socket.remoteAddress);
+      callback(null, (transports.counts.get(key) || 0) < transports.limit);
+    },
+  });
+  io.engine.on('connection', (connection) => {
+    const key = addressKey(connection.request.socket.remoteAddress);
+    transports.acquire(key);
+    connection.once('close', () => transports.release(key));
+  });
   let api;
   const match = new MatchServer({
     store, io, timing, testMode: options.testMode, clock, log, limits,

@@ -105,3 +105,19 @@ test('connections per address are capped', async (t) => {
   const again = await connect();
   assert.deepEqual(await again.emit('ping', {}), { status: 1 }, 'a closed connection frees its place');
 });
+
+test('transport connections that never open a socket are capped per address too', async (t) => {
+  const { Socket } = require('engine.io-client');
+  const { servers } = await withPeers(t, { limits: { ...TEST_LIMITS, socketsPerAddress: 2 } });
+  const raw = [];
+  t.after(() => raw.forEach((connection) => connection.close()));
+  const open = () => new Promise((resolve) => {
+    const connection = new Socket(`ws://127.0.0.1:${servers.socketPort}`, { path: '/socket.io/', transports: ['websocket'] });
+    raw.push(connection);
+    connection.on('open', () => resolve('open'));
+    connection.on('error', () => resolve('refused'));
+  });
+  const results = [];
+  for (let i = 0; i < 5; i += 1) results.push(await open());
+  assert.deepEqual(results, ['open', 'open', 'open', 'open', 'refused']);
+});
