@@ -454,6 +454,7 @@ class WebApi {
     if (newPassword.length < 6 || newPassword.length > 100) return envelope(0, 'The new password must have 6 to 100 characters');
     await this.store.setPassword(user.id, newPassword);
     this.store.revokeSessions(user.id, field(fields, 'token'));
+    this.match.dropRevoked(user.id);
     return envelope(1, 'Password changed successfully');
   }
 
@@ -480,7 +481,9 @@ class WebApi {
     if (password !== (has(form.fields, 'repeat_password') ? form.fields.repeat_password : '')) {
       return this.html(res, resetPasswordPage({ token, message: 'Both passwords must be the same' }), 400);
     }
+    const user = this.store.passwordResetUser(token);
     if (!(await this.store.usePasswordReset(token, password))) return this.html(res, messagePage('This link is not valid any more.'), 400);
+    this.match.dropRevoked(user.id);
     return this.html(res, messagePage('Your password has been changed. Please sign in again in the app.'));
   }
 

@@ -168,8 +168,11 @@ class MatchServer {
     this.io.to(REGISTERED).emit('broadcast_count', { count });
   }
 
-  bind(socket, user) {
+  // `token`: the key the socket signed in with, kept so that the socket can be dropped when
+  // that key is revoked.
+  bind(socket, user, token) {
     socket.data.userId = user.id;
+    socket.data.token = token;
     socket.join(REGISTERED);
     let sockets = this.userSockets.get(user.id);
     const isNew = !sockets;
@@ -205,8 +208,19 @@ class MatchServer {
     const user = this.store.userForToken(textOf(token));
     if (!user) return { error: 'Invalid token' };
     if (socket.data.userId != null && socket.data.userId !== user.id) return { error: 'This connection belongs to another user' };
-    if (socket.data.userId == null) this.bind(socket, user);
+    if (socket.data.userId == null) this.bind(socket, user, textOf(token));
     return { user };
+  }
+
+  // Closes the user's sockets that signed in with a key that no longer works (after a password
+  // change or reset), so that whoever held the key loses the connection too.
+  dropRevoked(userId) {
+    const ids = this.userSockets.get(userId);
+    if (!ids) return;
+    for (const id of [...ids]) {
+      const socket = this.io.sockets.sockets.get(id);
+      if (socket && !this.store.userForToken(socket.data.token)) socket.disconnect(true);
+    }
   }
 
   boundUser(socket) {

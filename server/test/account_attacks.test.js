@@ -244,3 +244,24 @@ test('test mode keeps loose limits that still exist', async (t) => {
   // The verified sign-up cleared the number's count: eight sends pass at once, then they wait.
   assert.deepEqual(replies, [1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0]);
 });
+
+test('a revoked key also loses its match server connection', async (t) => {
+  const { servers, account } = await publicServers(t);
+  const { Peer } = require('./support/peers');
+  const owner = account();
+  const stolen = await signIn(servers, owner.mobile);
+  const own = await signIn(servers, owner.mobile);
+  const peers = [];
+  t.after(() => peers.forEach((peer) => peer.close()));
+  for (const token of [stolen, own]) {
+    const peer = await Peer.connect(servers);
+    peers.push(peer);
+    assert.equal((await peer.emit('join', { token })).status, 1);
+  }
+  const dropped = new Promise((resolve) => peers[0].socket.on('disconnect', resolve));
+  await servers.store.setPassword(owner.id, 'owner-secret');
+  assert.equal((await post(servers, '/password_update', { token: own, old_password: 'owner-secret', new_password: 'fresh-secret' })).status, 1);
+  assert.equal(await dropped, 'io server disconnect');
+  assert.deepEqual(await peers[1].emit('ping', {}), { status: 1 }, 'the connection of the key that made the change stays');
+  assert.equal(peers[1].socket.connected, true);
+});
