@@ -258,7 +258,10 @@ test('a revoked key also loses its match server connection', async (t) => {
     peers.push(peer);
     assert.equal((await peer.emit('join', { token })).status, 1);
   }
-  const dropped = new Promise((resolve) => peers[0].socket.on('disconnect', resolve));
+  const dropped = new Promise((resolve) => {
+    peers[0].socket.on('disconnect', resolve);
+    setTimeout(() => resolve('still connected'), 5000).unref();
+  });
   await servers.store.setPassword(owner.id, 'owner-secret');
   assert.equal((await post(servers, '/password_update', { token: own, old_password: 'owner-secret', new_password: 'fresh-secret' })).status, 1);
   assert.equal(await dropped, 'io server disconnect');
