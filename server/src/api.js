@@ -374,6 +374,18 @@ class WebApi {
   }
 
   async signup(fields, files, { address }) {
+    const limited = this.waitRefusal([
+      [this.addressSignups, address, 'Too many sign-ups from your network', 'Please wait before signing up again:'],
+      [this.addressSends, address, 'Too many codes were asked for from your network', 'Please wait before asking for a new code:'],
+    ]);
+    if (limited) return limited;
+    // The picture is decoded first: everything after it runs without a pause, so no other
+    // sign-up can take the number or the names in between.
+    const picture = files.profile_pic;
+    if (picture && picture.length > 0) {
+      const bad = await this.pictureRefusal(picture, null, 'picture');
+      if (bad) return bad;
+    }
     const name = field(fields, 'name');
     const mobile = field(fields, 'mobile_no');
     const email = field(fields, 'email');
@@ -391,17 +403,8 @@ class WebApi {
       referrer = this.store.userByReferralCode(referral);
       if (!referrer) return envelope(0, 'Invalid referral code');
     }
-    const picture = files.profile_pic;
-    if (picture && picture.length > 0) {
-      const bad = await this.pictureRefusal(picture, null, 'picture');
-      if (bad) return bad;
-    }
-    const limited = this.waitRefusal([
-      [this.addressSignups, address, 'Too many sign-ups from your network', 'Please wait before signing up again:'],
-      [this.numberFailures, mobile, 'This number is locked after too many wrong codes', null],
-      [this.addressSends, address, 'Too many codes were asked for from your network', 'Please wait before asking for a new code:'],
-    ]);
-    if (limited) return limited;
+    const locked = this.waitRefusal([[this.numberFailures, mobile, 'This number is locked after too many wrong codes', null]]);
+    if (locked) return locked;
     this.addressSignups.note(address);
     const user = this.store.createUser({
       username, name, email, mobile, referrer, device: deviceOf(fields), picture: picture && picture.length > 0 ? picture : null,

@@ -201,3 +201,12 @@ test('open web connections per address are capped', async (t) => {
   });
   assert.match(reply, /^HTTP\/1\.1 200/);
 });
+
+test('two sign-ups for one number at once, each with a picture to decode: one account, one refusal', async (t) => {
+  const servers = await startTestServers();
+  t.after(() => servers.close());
+  const fields = (username) => ({ mobile_no: '9876500001', name: 'Twin', username, email: '', referral_code: '' });
+  const replies = await Promise.all(['twin1', 'twin2'].map((username) => post(servers, '/signup', fields(username), { profile_pic: tinyPng(40, 40) })));
+  assert.deepEqual(replies.map((reply) => reply.status).sort(), [0, 1]);
+  assert.deepEqual(replies.filter((reply) => reply.status === 0).map((reply) => reply.message), ['This mobile number is already registered']);
+});
