@@ -104,7 +104,7 @@ class Concurrency {
 // Seconds in a refusal message, rounded up so that "0 seconds" is never shown.
 function waitText(ms) {
   const seconds = Math.ceil(ms / 1000);
-  if (seconds < 120) return `${seconds} seconds`;
+  if (seconds < 120) return seconds === 1 ? '1 second' : `${seconds} seconds`;
   return `${Math.ceil(seconds / 60)} minutes`;
 }
 

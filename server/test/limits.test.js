@@ -69,7 +69,7 @@ test('addresses: IPv4 as it is, IPv6 by its /64', () => {
 });
 
 test('wait texts round up', () => {
-  assert.deepEqual([1, 1001, 119000, 120001, 3600000].map(waitText), ['1 seconds', '2 seconds', '119 seconds', '3 minutes', '60 minutes']);
+  assert.deepEqual([1, 1001, 119000, 120001, 3600000].map(waitText), ['1 second', '2 seconds', '119 seconds', '3 minutes', '60 minutes']);
 });
 
 test('event bucket: a burst, then refusals, then a flood verdict; time refills it', () => {
