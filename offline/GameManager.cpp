@@ -685,7 +685,8 @@ engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
     MoveInProgress = true;
     const std::vector<GridElement*>& way = Game[seat].Way;
     token->Index = walked.to;
-    if (setChild && TopUI) setChild->Lift(*token, *way[walked.from], *TopUI);
+    if (setChild && TopUI)
+        setChild->Lift(*token, *way[walked.from], *TopUI, unseen_ ? SetChild::Placement::Anywhere : SetChild::Placement::KeepOnScreen);
     {
         // One step every kStepWait, each a short slide to the next cell, under one tween, so the
         // walk is a single wait. The first step goes to the start cell itself.
@@ -738,7 +739,9 @@ engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
 engine::Routine GameManager::Capture(Player* victim, GridElement* cell, int from) {
     Cue(&SoundManager::PlayPlayerKill);
     cell->Remove(victim);
-    if (TopUI) {
+    if (TopUI && unseen_) {
+        victim->SetParent(TopUI);
+    } else if (TopUI) {
         const engine::Vec2 onScreen = victim->WorldPosition();
         victim->SetParent(TopUI);
         victim->SetWorldPosition(onScreen);
