@@ -27,6 +27,7 @@ constexpr double kStepTween = 0.1;
 constexpr double kStepWait = 0.12;
 constexpr double kEnterSlide = 1.0;
 constexpr double kCaptureStep = 0.07;
+
 // A tween that belongs to one run of a timed sequence: killed when the sequence ends or is stopped.
 struct TweenScope {
     engine::TweenRunner& runner;
@@ -409,11 +410,6 @@ void GameManager::Update(double) {
 
 int GameManager::GiveDiceVal() {
     if (TestingDice) return ExpactedDice;
-    if (!ScriptedDice.empty()) {
-        const int value = ScriptedDice.front();
-        ScriptedDice.pop_front();
-        return value;
-    }
     if (diceSource_) return diceSource_();
     return std::uniform_int_distribution<int>(1, 6)(rng_);
 }

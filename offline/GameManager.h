@@ -18,7 +18,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <random>
@@ -98,8 +97,6 @@ public:
     bool TestingDice = false;
     int ExpactedDice = 1;
     double yieldDelay = 0.033;
-    // Test setting: values given to the next rolls, in order, before any random value.
-    std::deque<int> ScriptedDice;
     std::array<engine::Button*, 3> dbuttons{};
     engine::Element* ValueSelectionPanel = nullptr;
     engine::Element* valueSelectionContainer = nullptr;
@@ -164,7 +161,8 @@ public:
     // ---- The model, for the simulator and tests ----
     Match& Model() { return match_; }
     const Match& Model() const { return match_; }
-    // Where the rolls come from when no test setting forces them (the simulator's generator).
+    // Where the rolls come from unless `TestingDice` forces them: the simulator's generator, a
+    // test's script. Unset, a generator seeded from SetDiceSeed's.
     void SetDiceSource(std::function<int()> source) { diceSource_ = std::move(source); }
     // Puts a token on its seat's path index (-1 home, 56 finished) in the model and on the board,
     // as a finished move would leave it (arranging tests, restoring a board).

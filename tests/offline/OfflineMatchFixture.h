@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,12 @@ protected:
         app.RunFrame();
         gm = app.Locate("GameManager")->GetBehaviour<GameManager>();
         ASSERT_NE(gm, nullptr);
+        gm->SetDiceSource([this] {
+            if (ScriptedDice.empty()) return std::uniform_int_distribution<int>(1, 6)(randomDice);
+            const int value = ScriptedDice.front();
+            ScriptedDice.pop_front();
+            return value;
+        });
         if (firstTurn) ASSERT_TRUE(RunUntil([&] { return gm->TurnStarted(); }, 5));
     }
 
@@ -69,7 +77,7 @@ protected:
 
     // Rolls the seat's dice and lets the rolling animation finish.
     void Roll(int seat, int value) {
-        gm->ScriptedDice.push_back(value);
+        ScriptedDice.push_back(value);
         ASSERT_EQ(TapDice(seat), "");
         app.Advance(0.6);
     }
@@ -106,6 +114,9 @@ protected:
 
     engine::HeadlessApp app;
     GameManager* gm = nullptr;
+    // The values of the next rolls, in order; random ones once they are used up.
+    std::deque<int> ScriptedDice;
+    std::mt19937_64 randomDice{20240607};
 };
 
 }  // namespace tolvani::testing
