@@ -140,7 +140,7 @@ void Match::DropOut(int seat) {
 
 MatchEvents Match::TimeOut(int seat) {
     events_.clear();
-    if (over_ || seat < 0 || seat >= rules::kSeats) return Events();
+    if (over_ || !ValidSeat(seat)) return Events();
     Seat& state = seats_[seat];
     if (state.life <= 0) {
         DropOut(seat);
@@ -160,6 +160,7 @@ RollResult Match::Roll() { return Roll(dice_ ? dice_() : 1); }
 
 RollResult Match::Roll(int value) {
     events_.clear();
+    if (value < 1 || value > 6 || queue_.size() >= 3) return {RollOutcome::Refused, value, Events()};
     diceValue_ = value;
     queue_.push_back(value);
     ++diceCounter_;
@@ -218,6 +219,7 @@ bool Match::CanMoveAgain() const { return !queue_.empty() && seats_[current_].to
 
 MatchEvents Match::Enter(int seat, int token) {
     events_.clear();
+    if (!ValidToken(seat, token)) return Events();
     rules::SeatTokens& tokens = seats_[seat].tokens;
     if (tokens.index[token] >= 0 || tokens.finished[token]) return Events();
     tokens.index[token] = 0;
@@ -236,6 +238,7 @@ void Match::SendHome(int seat, int token) {
 
 MatchEvents Match::Walk(int seat, int token, int value) {
     events_.clear();
+    if (!ValidToken(seat, token)) return Events();
     rules::SeatTokens& tokens = seats_[seat].tokens;
     const int from = tokens.index[token];
     if (from < 0 || !tokens.CanUse(token, value)) return Events();
@@ -273,7 +276,7 @@ MatchEvents Match::Walk(int seat, int token, int value) {
 
 MatchEvents Match::Capture(int seat, int token) {
     events_.clear();
-    if (seat < 0 || seat >= rules::kSeats || token < 0 || token >= rules::kTokens) return Events();
+    if (!ValidToken(seat, token)) return Events();
     const int at = seats_[seat].tokens.index[token];
     if (at < 0 || seats_[seat].tokens.finished[token]) return Events();
     SendHome(seat, token);
@@ -283,7 +286,7 @@ MatchEvents Match::Capture(int seat, int token) {
 
 MatchEvents Match::GiveTurn(int seat) {
     events_.clear();
-    if (seat < 0 || seat >= rules::kSeats) return Events();
+    if (!ValidSeat(seat)) return Events();
     const bool passed = seat != current_;
     if (passed) {
         queue_.clear();
@@ -298,7 +301,7 @@ MatchEvents Match::GiveTurn(int seat) {
 }
 
 MatchEvents Match::Move(int token, int value) {
-    if (!seats_[current_].tokens.CanUse(token, value) || !UseValue(value)) {
+    if (!ValidToken(current_, token) || !seats_[current_].tokens.CanUse(token, value) || !UseValue(value)) {
         events_.clear();
         return Events();
     }
@@ -306,6 +309,7 @@ MatchEvents Match::Move(int token, int value) {
 }
 
 void Match::Place(int seat, int token, int index) {
+    if (!ValidToken(seat, token)) return;
     rules::SeatTokens& tokens = seats_[seat].tokens;
     const int cell = CellOf(seat, tokens.index[token]);
     if (cell >= 0) cells_[cell].Remove(seat, token);

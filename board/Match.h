@@ -54,6 +54,7 @@ enum class RollOutcome {
     RollAgain,   // a six with rolls left: the same seat rolls once more
     ThreeSixes,  // the third six: the caller forfeits the turn (Forfeit) after its pause
     Move,        // rolling is over: the queued values are played
+    Refused,     // not a value from 1 to 6, or the queue is full: nothing changed
 };
 
 struct RollResult {
@@ -98,7 +99,8 @@ public:
 
     // ---- Dice ----
     // Rolls for the seat in play with the dice source, or with a value given from outside (the
-    // match server's). The value is queued (at most three in a turn).
+    // match server's). The value is queued (at most three in a turn). Commands given a seat, token
+    // or value out of range change nothing and return no event.
     RollResult Roll();
     RollResult Roll(int value);
     // After three sixes: the queue and the last roll are dropped; the caller calls BeginTurn.
@@ -134,7 +136,9 @@ public:
     // Puts a token on a path index (-1 home, 56 finished) with no rule applied: restoring a board
     // and arranging tests.
     void Place(int seat, int token, int index);
-    void SetLife(int seat, int lives) { seats_[seat].life = lives; }
+    void SetLife(int seat, int lives) {
+        if (ValidSeat(seat)) seats_[seat].life = lives;
+    }
 
     // ---- State ----
     int Players() const { return players_; }
@@ -179,6 +183,8 @@ private:
         bool won = false;
     };
 
+    static bool ValidSeat(int seat) { return seat >= 0 && seat < rules::kSeats; }
+    static bool ValidToken(int seat, int token) { return ValidSeat(seat) && token >= 0 && token < rules::kTokens; }
     void Emit(const MatchEvent& event) {
         events_.push_back(event);
         if (observer_) observer_(event);

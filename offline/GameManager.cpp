@@ -6,6 +6,7 @@
 
 #include "board/HintManager.h"
 #include "engine/App.h"
+#include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Tween.h"
 #include "offline/WinLossScreen.h"
@@ -426,6 +427,7 @@ engine::Routine GameManager::RollOnce(int seat, int serial, RollResult& result) 
     GameElements& game = Game[seat];
     PlayerUI& panel = UIPlayer[seat];
     result = match_.Roll();
+    if (result.outcome == RollOutcome::Refused) co_return;
     if (game.Dice && !unseen_) Tweens().PunchScale(*game.Dice, {1, 1}, 0.75, 1, 1);
     Cue(&SoundManager::PlayDiceSound);
     // The rolling pictures change every `yieldDelay` under one tween, so the roll is a single wait.
@@ -447,6 +449,12 @@ engine::Routine GameManager::RollOnce(int seat, int serial, RollResult& result) 
     if (Stale(serial)) co_return;
     faces.Kill();
     ShowRolled(seat, result.value);
+}
+
+void GameManager::RefusedRoll(int value) {
+    // Only a forced value (TestingDice) can be out of range; the turn goes on without it.
+    engine::Log::Error("offline board: dice value " + std::to_string(value) + " refused; the turn passes");
+    GetActiveTurn();
 }
 
 engine::Routine GameManager::ForfeitThreeSixes(int seat, int serial) {
@@ -504,6 +512,10 @@ engine::Routine GameManager::DiceAction(int seat, bool CheckAgain) {
         RollResult roll;
         co_await RollOnce(seat, serial, roll);
         if (Stale(serial)) co_return;
+        if (roll.outcome == RollOutcome::Refused) {
+            RefusedRoll(roll.value);
+            co_return;
+        }
         if (roll.outcome == RollOutcome::RollAgain) {
             GetActiveTurn();
             co_return;
@@ -822,6 +834,10 @@ engine::Routine GameManager::AIDICEMove(int seat) {
         RollResult roll;
         co_await RollOnce(seat, serial, roll);
         if (Stale(serial)) co_return;
+        if (roll.outcome == RollOutcome::Refused) {
+            RefusedRoll(roll.value);
+            co_return;
+        }
         if (roll.outcome == RollOutcome::ThreeSixes) {
             Cue(&SoundManager::PlayYouMissIt);
             co_await ForfeitThreeSixes(seat, serial);

@@ -216,6 +216,7 @@ private:
     // One roll as the players see it: the model rolls, the dice punches and runs through its
     // rolling pictures, then shows the value. Ends early when the turn is taken.
     engine::Routine RollOnce(int seat, int serial, RollResult& result);
+    void RefusedRoll(int value);
     // The third six of a turn: 2 s later the queue is emptied and the turn passes with no move.
     engine::Routine ForfeitThreeSixes(int seat, int serial);
     // Enters or walks the token in the model and animates it.

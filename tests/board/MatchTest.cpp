@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace tolvani {
@@ -102,6 +103,38 @@ TEST(Match, TheDiceSourceGivesEveryRollThatIsNotGivenFromOutside) {
     EXPECT_EQ(table.match.Roll().value, 2);
     EXPECT_EQ(table.match.Roll(4).value, 4);
     EXPECT_EQ(table.match.Queue(), (std::vector<int>{6, 2, 4}));
+}
+
+TEST(Match, ValuesSeatsAndTokensOutOfRangeChangeNothing) {
+    Table table(2);
+    table.match.Place(0, 0, 10);
+    struct Case {
+        const char* what;
+        std::function<bool()> refused;
+    };
+    const Case cases[] = {
+        {"a roll of 0", [&] { return table.match.Roll(0).outcome == RollOutcome::Refused; }},
+        {"a roll of 7", [&] { return table.match.Roll(7).outcome == RollOutcome::Refused; }},
+        {"a walk of token 4", [&] { return table.match.Walk(0, 4, 1).empty(); }},
+        {"a walk of seat -1", [&] { return table.match.Walk(-1, 0, 1).empty(); }},
+        {"an entry of seat 4", [&] { return table.match.Enter(4, 0).empty(); }},
+        {"a capture of token -1", [&] { return table.match.Capture(2, -1).empty(); }},
+        {"a turn for seat 5", [&] { return table.match.GiveTurn(5).empty(); }},
+        {"a timeout of seat 9", [&] { return table.match.TimeOut(9).empty(); }},
+        {"a move of token 7", [&] { return table.match.Move(7, 1).empty(); }},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(c.refused()) << c.what;
+    table.match.Place(0, 9, 3);
+    EXPECT_TRUE(table.match.Queue().empty());
+    EXPECT_EQ(table.match.Index(0, 0), 10);
+    EXPECT_EQ(table.match.CurrentTurn(), 0);
+    EXPECT_EQ(table.match.Life(0), Match::kLives);
+    // A fourth value never joins a full queue.
+    table.match.Roll(6);
+    table.match.Roll(6);
+    table.match.Roll(6);
+    EXPECT_EQ(table.match.Roll(2).outcome, RollOutcome::Refused);
+    EXPECT_EQ(table.match.Queue().size(), 3u);
 }
 
 TEST(Match, WalksCaptureOnlyLoneTokensOffTheSafeCells) {
