@@ -163,7 +163,7 @@ void SocketIoCore::HandleBacklog(const Lifetime& lifetime) {
 }
 
 void SocketIoCore::WatchForFlood() {
-    if (generation_ == 0 || !queue_->Full()) {
+    if (generation_ == 0 || !queue_->Behind()) {
         backlogFullSince_.reset();
         return;
     }

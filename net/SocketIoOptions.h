@@ -27,7 +27,7 @@ struct SocketIoOptions {
     // Poll() stops handling events once it has spent this much real time, so frames keep their
     // pace under any load; what is left waits for the next frame (at least one event per Poll).
     double pollBudgetSeconds = 0.004;
-    // A backlog that stays full this long (on the client's clock) means the server sends faster
+    // A backlog that stays at least half full this long (on the client's clock) means the server sends faster
     // than the client can ever handle: the connection is closed and reconnection takes over.
     double floodSeconds = 3;
     // The server's ping settings are kept within these bounds, in seconds: a server that offers

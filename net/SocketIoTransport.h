@@ -43,18 +43,24 @@ public:
     // The oldest waiting event, if any.
     std::optional<TransportEvent> Pop();
     bool Full() const;
+    // At least half full: the frame thread is not catching up (a burst soon drops below this).
+    bool Behind() const;
     std::size_t Count() const;
     std::size_t Bytes() const;
     // The most bytes that were ever waiting at once.
     std::size_t PeakBytes() const;
     // Blocks until an event is waiting or the time is up; for tests and tools that have no frame loop.
-    bool WaitForEvents(std::chrono::milliseconds timeout);
+    bool WaitForEvents(std::chrono::milliseconds timeout) const;
+    // Blocks until Full() holds or the time is up; for tests of a client that falls behind.
+    bool WaitUntilFull(std::chrono::milliseconds timeout) const;
 
 private:
+    bool FullLocked() const { return events_.size() >= maxEvents_ || bytes_ >= maxBytes_; }
+
     const std::size_t maxEvents_;
     const std::size_t maxBytes_;
     mutable std::mutex mutex_;
-    std::condition_variable arrived_;
+    mutable std::condition_variable arrived_;
     std::deque<TransportEvent> events_;
     std::size_t bytes_ = 0;
     std::size_t peakBytes_ = 0;

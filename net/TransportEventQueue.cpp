@@ -28,7 +28,12 @@ std::optional<TransportEvent> TransportEventQueue::Pop() {
 
 bool TransportEventQueue::Full() const {
     std::lock_guard lock(mutex_);
-    return events_.size() >= maxEvents_ || bytes_ >= maxBytes_;
+    return FullLocked();
+}
+
+bool TransportEventQueue::Behind() const {
+    std::lock_guard lock(mutex_);
+    return events_.size() >= (maxEvents_ + 1) / 2 || bytes_ >= (maxBytes_ + 1) / 2;
 }
 
 std::size_t TransportEventQueue::Count() const {
@@ -46,9 +51,14 @@ std::size_t TransportEventQueue::PeakBytes() const {
     return peakBytes_;
 }
 
-bool TransportEventQueue::WaitForEvents(std::chrono::milliseconds timeout) {
+bool TransportEventQueue::WaitForEvents(std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, timeout, [this] { return !events_.empty(); });
+}
+
+bool TransportEventQueue::WaitUntilFull(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [this] { return FullLocked(); });
 }
 
 }  // namespace tolvani::net
