@@ -51,13 +51,15 @@ int TrackProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, c
     return 0;
 }
 
-// Downloads are bytes; only text replies are worth a look in the development log.
+// Downloads are bytes; only text replies are worth a look in the development log, and those by
+// their field names, values masked unless harmless.
 std::string BodyForLog(const std::string& body) {
-    std::string start = body.substr(0, 2000);
-    for (unsigned char c : start) {
+    constexpr std::size_t kMax = 2000;
+    for (unsigned char c : std::string_view(body).substr(0, kMax)) {
         if (c < 0x09) return "<" + std::to_string(body.size()) + " bytes of binary data>";
     }
-    return start;
+    if (body.size() <= kMax) return engine::MaskPayload(body);
+    return engine::MaskSecrets(body.substr(0, kMax)) + "...";
 }
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }

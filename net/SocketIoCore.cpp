@@ -21,6 +21,14 @@ std::string Shorten(std::string_view text) {
     return std::string(text.substr(0, kMax)) + "...";
 }
 
+// Payloads are logged by their field names, values masked unless harmless; the start of a long
+// frame is no longer JSON, and gets the free-text masking instead.
+std::string FrameForLog(std::string_view frame) {
+    constexpr std::size_t kMax = 2000;
+    if (frame.size() <= kMax) return engine::MaskPayload(frame);
+    return engine::MaskSecrets(Shorten(frame));
+}
+
 }  // namespace
 
 SocketIoCore::SocketIoCore(SocketIoOptions options, engine::Clock& clock, std::shared_ptr<TransportEventQueue> queue,
@@ -119,7 +127,7 @@ void SocketIoCore::Emit(std::string event, nlohmann::json data, AckHandler onAck
 
 void SocketIoCore::SendNow(const Outgoing& outgoing) {
     std::string frame = EncodeEventFrame(outgoing.event, outgoing.data, outgoing.ackId);
-    if (Log::Enabled()) Log::Debug("Socket.IO sent " + Shorten(frame));
+    if (Log::Enabled()) Log::Debug("Socket.IO sent " + FrameForLog(frame));
     transport_->Send(generation_, std::move(frame));
     if (outgoing.ackId) acks_.MarkSent(*outgoing.ackId);
 }
@@ -223,7 +231,7 @@ void SocketIoCore::HandleFrame(std::string_view frame, std::chrono::system_clock
         case EngineIoType::Noop: return;
         case EngineIoType::Message: {
             if (!engineOpen_) return malformed("message before the open packet");
-            if (Log::Enabled()) Log::Debug("Socket.IO received " + Shorten(frame));
+            if (Log::Enabled()) Log::Debug("Socket.IO received " + FrameForLog(frame));
             Decoded<SocketIoPacket> packet = DecodeSocketIo(engine.value->data);
             if (!packet) return malformed(packet.error);
             return HandlePacket(*packet.value);
