@@ -21,6 +21,8 @@ std::string Normalise(std::string_view name) {
 constexpr std::string_view kHarmless[] = {
     // Status of replies and requests.
     "status", "message", "success", "sucess", "error", "count", "page", "type", "mode", "event",
+    // The name a player shows at the table.
+    "name",
     // The device's description and the app.
     "platform", "app_version", "devicename", "devicemodel", "os", "processortype", "systemmemorysize",
     // Tables and the match.

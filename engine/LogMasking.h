@@ -10,7 +10,8 @@
 
 namespace tolvani::engine {
 
-// True for the few field names whose values are safe to log ("room", "status", "dice_value"...).
+// True for the few field names whose values are safe to log ("room", "status", "dice_value",
+// a player's "name"...).
 bool IsHarmlessField(std::string_view name);
 // True for names that carry credentials or personal data: any name containing "token", "otp",
 // "password", "auth", "session", "secret", "account", "upi", "ifsc", "mobile" or "phone" (in any

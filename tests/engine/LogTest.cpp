@@ -108,7 +108,7 @@ TEST(LogMasking, FormsAndPayloadsKeepOnlyTheValuesOfHarmlessFields) {
          "42[\"make_move\",{\"room\":\"1234\",\"token_index\":2,\"user_id\":\"***\"}]"},
         {"an acknowledgement with a user record", MaskPayload,
          "431[{\"status\":1,\"data\":{\"token\":\"abc\",\"name\":\"Asha\",\"otp_verified\":true}}]",
-         "431[{\"data\":{\"name\":\"***\",\"otp_verified\":true,\"token\":\"***\"},\"status\":1}]"},
+         "431[{\"data\":{\"name\":\"Asha\",\"otp_verified\":true,\"token\":\"***\"},\"status\":1}]"},
         {"a voice token", MaskPayload, "{\"agora_token\":\"006abc\",\"room\":\"77\"}", "{\"agora_token\":\"***\",\"room\":\"77\"}"},
         {"an event with a bare text", MaskPayload, "42[\"join\",\"908172\"]", "42[\"join\",\"***\"]"},
         {"text that is not JSON", MaskPayload, "otp=970350 sent", "otp=*** sent"},
