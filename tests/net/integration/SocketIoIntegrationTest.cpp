@@ -228,11 +228,14 @@ TEST_F(SocketIoIntegrationTest, SecureConnectionsVerifyTheServer) {
     ASSERT_TRUE(WaitFor([&] { return !answer.is_null(); }));
     client.reset();
 
+    FixtureProcess commonNameOnly("server.js", {"--tls-cert", certificates.CommonNameOnlyCertFile(), "--tls-key", certificates.KeyFile()});
+    ASSERT_TRUE(commonNameOnly.Started());
     struct Refusal {
         std::string why, url, caFile;
     } refusals[] = {
         {"an unknown authority", Url(port, "wss", "localhost"), ""},
         {"a name the certificate does not carry", Url(port, "wss", "127.0.0.1"), certificates.CaFile()},
+        {"a name given only as the common name", Url(commonNameOnly.Port(), "wss", "localhost"), certificates.CaFile()},
     };
     for (const Refusal& refusal : refusals) {
         events.clear();
