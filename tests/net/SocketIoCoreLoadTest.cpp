@@ -178,6 +178,33 @@ TEST_F(SocketIoCoreLoadTest, ABacklogThatNeverDrainsClosesTheConnectionAndReconn
     EXPECT_EQ(client->Attempts(), 2);
 }
 
+TEST_F(SocketIoCoreLoadTest, AcknowledgementsForUnknownIdsAtFloodRatesWriteOnlyAFewLogLines) {
+    MakeClient();
+    ConnectNow();
+    std::vector<std::string> lines;
+    bool logWasOn = engine::Log::Enabled();
+    engine::Log::SetEnabled(true);
+    engine::Log::SetClockForTesting([] { return 0.0; });  // all within one second
+    engine::Log::SetSinkForTesting([&](engine::LogLevel, std::string_view text) { lines.emplace_back(text); });
+    for (int id = 0; id < 20000; ++id) client->DeliverFrame("43" + std::to_string(100000 + id) + "[{\"status\":1}]");
+    for (int frame = 0; frame < 20000 && client->Backlog().Count() > 0; ++frame) client->Poll();
+    engine::Log::SetSinkForTesting({});
+    engine::Log::SetClockForTesting({});
+    engine::Log::SetEnabled(logWasOn);
+    EXPECT_EQ(client->Backlog().Count(), 0u);
+    EXPECT_TRUE(client->IsConnected());
+    int received = 0, unknown = 0;
+    for (const std::string& line : lines) {
+        received += line.rfind("Socket.IO received", 0) == 0;
+        unknown += line.find("nobody waits for") != std::string::npos;
+    }
+    EXPECT_GE(received, 1);
+    EXPECT_LE(received, 20);
+    EXPECT_GE(unknown, 1);
+    EXPECT_LE(unknown, 20);
+    EXPECT_LE(lines.size(), 45u);
+}
+
 TEST_F(SocketIoCoreLoadTest, TheServersPingSettingsAreKeptWithinBounds) {
     struct Case {
         int intervalMs, timeoutMs;
