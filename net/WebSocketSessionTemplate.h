@@ -268,6 +268,27 @@ void WebSocketSessionOf<Secure>::SendClose() {
 }
 
 extern template class WebSocketSessionOf<false>;
-extern template class WebSocketSessionOf<true>;
+
+// The TLS session costs most to compile: its members are instantiated in two files, the
+// connection's set-up and end in WebSocketSessionTls.cpp, reading and writing in
+// WebSocketSessionTlsTraffic.cpp, so that no one file carries all of it.
+extern template WebSocketSessionOf<true>::WebSocketSessionOf(WebSocketSessionSetup);
+extern template void WebSocketSessionOf<true>::Start();
+extern template void WebSocketSessionOf<true>::Send(std::string);
+extern template void WebSocketSessionOf<true>::Close();
+extern template void WebSocketSessionOf<true>::Abort();
+extern template void WebSocketSessionOf<true>::Report(TransportEvent::Kind, std::string);
+extern template void WebSocketSessionOf<true>::Finish(std::string);
+extern template void WebSocketSessionOf<true>::OnResolve(websocket_detail::beast::error_code, websocket_detail::tcp::resolver::results_type);
+extern template void WebSocketSessionOf<true>::OnConnect(websocket_detail::beast::error_code);
+extern template void WebSocketSessionOf<true>::OnTlsHandshake(websocket_detail::beast::error_code);
+extern template void WebSocketSessionOf<true>::StartWebSocket();
+extern template void WebSocketSessionOf<true>::OnWebSocketHandshake(websocket_detail::beast::error_code);
+extern template void WebSocketSessionOf<true>::SendClose();
+extern template void WebSocketSessionOf<true>::ReadWhenThereIsRoom();
+extern template void WebSocketSessionOf<true>::Read();
+extern template void WebSocketSessionOf<true>::OnRead(websocket_detail::beast::error_code);
+extern template void WebSocketSessionOf<true>::WriteNext();
+extern template void WebSocketSessionOf<true>::OnWrite(websocket_detail::beast::error_code);
 
 }  // namespace tolvani::net
