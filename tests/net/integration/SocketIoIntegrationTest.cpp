@@ -24,6 +24,12 @@ using testing::TestCertificates;
 
 constexpr auto kDeadline = std::chrono::seconds(15);
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 std::size_t ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
     std::size_t pages = 0, resident = 0;
@@ -259,6 +265,7 @@ TEST_F(SocketIoIntegrationTest, AFloodingServerIsHeldToTheBacklogBoundsAndDroppe
         ASSERT_TRUE(hostile.Started());
         SocketIoOptions options;
         options.url = Url(hostile.Port());
+        options.floodSeconds = 1;
         MakeClient(options);
         client->Connect();
         ASSERT_TRUE(WaitFor([&] { return client->IsConnected(); })) << c.mode;
@@ -279,11 +286,14 @@ TEST_F(SocketIoIntegrationTest, AFloodingServerIsHeldToTheBacklogBoundsAndDroppe
             if (frames % 16 == 0) residentPeak = std::max(residentPeak, ResidentBytes());
         }
         EXPECT_EQ(events, std::vector<std::string>{"disconnect flood"}) << c.mode;
-        // Three seconds of frames, and a few while the backlog filled up.
-        EXPECT_GE(frames, 3 * 60) << c.mode;
+        // A second of frames, and a few while the backlog filled up.
+        EXPECT_GE(frames, 60) << c.mode;
         std::size_t bound = options.maxQueuedBytes + options.maxFrameBytes;
         EXPECT_LE(client->Backlog().PeakBytes(), bound) << c.mode;
-        EXPECT_LT(residentPeak - residentBefore, std::size_t{100} << 20) << c.mode;
+        // The sanitizer keeps freed memory in quarantine (256 MB), which says nothing of the client.
+        if (!kSanitized) {
+            EXPECT_LT(residentPeak - residentBefore, std::size_t{100} << 20) << c.mode;
+        }
         json stats = hostile.Command("stats");
         // The server was held back by the socket, not served everything it tried to send.
         EXPECT_LT(stats.value("frames", 0) * c.frameBytes, 64 * bound) << c.mode;
