@@ -120,7 +120,9 @@ TEST_F(SqliteKeyValueStoreTest, FolderAndFilesAreForTheUserOnlyWhateverTheUmask)
         EXPECT_EQ(ModeOf(nested), 0700u);
         EXPECT_EQ(ModeOf(store.FilePath()), 0600u);
         fs::path wal = store.FilePath().string() + "-wal";
-        if (fs::exists(wal)) EXPECT_EQ(ModeOf(wal), 0600u);
+        if (fs::exists(wal)) {
+            EXPECT_EQ(ModeOf(wal), 0600u);
+        }
     }
     umask(previous);
 
@@ -230,8 +232,11 @@ TEST_F(SqliteKeyValueStoreTest, WhatCanBeReadOfADamagedOrForeignFileIsKept) {
         {"a file that cannot be written",
          [&] {
              writeRows();
-             if (root) ASSERT_EQ(std::system(("chattr +i " + file.string() + " 2>/dev/null").c_str()), 0) << "chattr";
-             else chmod(file.c_str(), 0400);
+             if (root) {
+                 ASSERT_EQ(std::system(("chattr +i " + file.string() + " 2>/dev/null").c_str()), 0) << "chattr";
+             } else {
+                 chmod(file.c_str(), 0400);
+             }
          },
          kRows, false, false,
          [&] {
@@ -258,7 +263,9 @@ TEST_F(SqliteKeyValueStoreTest, WhatCanBeReadOfADamagedOrForeignFileIsKept) {
                 ++kept;
             }
             EXPECT_GE(kept, c.atLeastKept) << c.what;
-            if (c.atLeastKept == 0) EXPECT_TRUE(store.Keys().empty() || c.setAside) << c.what;
+            if (c.atLeastKept == 0) {
+                EXPECT_TRUE(store.Keys().empty()) << c.what;
+            }
             store.Set("after", "works");
             EXPECT_EQ(store.Get("after"), "works") << c.what;
             EXPECT_EQ(store.Save(), c.saves) << c.what;
@@ -266,7 +273,9 @@ TEST_F(SqliteKeyValueStoreTest, WhatCanBeReadOfADamagedOrForeignFileIsKept) {
         Log::SetSinkForTesting({});
         EXPECT_FALSE(errors.empty()) << c.what << ": the damage is logged";
         EXPECT_EQ(fs::exists(file.string() + ".bad-1"), c.setAside) << c.what;
-        if (c.setAside) EXPECT_TRUE(ReadAll(file.string() + ".bad-1") == before) << c.what << ": kept unchanged";
+        if (c.setAside) {
+            EXPECT_TRUE(ReadAll(file.string() + ".bad-1") == before) << c.what << ": kept unchanged";
+        }
         if (c.undo) c.undo();
         if (!c.saves) {
             EXPECT_TRUE(ReadAll(file) == before) << c.what << ": left as it was";
