@@ -89,7 +89,12 @@ TEST_F(HeadlessProgram, PrefsListEveryStoredPropertyAsAFreshInstallReadsIt) {
     EXPECT_EQ(prefs["TOTALMATCH"], 0);
     EXPECT_EQ(prefs["VIBRATION"], false);
     EXPECT_EQ(prefs["AUTH_KEY"], "");
-    EXPECT_EQ(prefs.size(), 22u);
+    // Beside the profile's properties: the master sound switch (on when never stored) and the
+    // title screen's own entries.
+    EXPECT_EQ(prefs["SoundStateMusic"], 1);
+    EXPECT_EQ(prefs["mobile"], "");
+    EXPECT_EQ(prefs["password"], "");
+    EXPECT_EQ(prefs.size(), 25u);
 }
 
 TEST_F(HeadlessProgram, NetworkPauseAndFocusChangesAreAccepted) {
