@@ -130,10 +130,14 @@ struct FfmpegVideoPlayer::Decoder {
         auto out = std::make_shared<VideoFrame>();
         out->width = width;
         out->height = height;
-        out->rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        // The converter's vector code may write a little past the last row, so the buffer has
+        // room to spare while it runs and is cut to the picture afterwards (no reallocation).
+        const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+        out->rgba.resize(bytes + static_cast<std::size_t>(width) * 4 + 64);
         std::uint8_t* planes[4] = {out->rgba.data(), nullptr, nullptr, nullptr};
         int strides[4] = {width * 4, 0, 0, 0};
         sws_scale(scale, picture->data, picture->linesize, 0, picture->height, planes, strides);
+        out->rgba.resize(bytes);
         return out;
     }
 

@@ -97,6 +97,42 @@ TEST_F(HeadlessProgram, PrefsListEveryStoredPropertyAsAFreshInstallReadsIt) {
     EXPECT_EQ(prefs.size(), 25u);
 }
 
+// The width and height in a PNG file's header, or zeros when it is not a PNG.
+std::pair<int, int> PngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    if (!in || std::string(reinterpret_cast<char*>(header) + 1, 3) != "PNG" || std::string(reinterpret_cast<char*>(header) + 12, 4) != "IHDR")
+        return {0, 0};
+    auto be32 = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+    return {be32(16), be32(20)};
+}
+
+TEST_F(HeadlessProgram, CaptureWritesTheCurrentFrameAtTheScreensSize) {
+    const fs::path shot = folder / "shot.png";
+    const ProgramRun run = Play("advance 3\ncapture " + shot.string() + "\ncapture " + (folder / "no/such/x.png").string() +
+                                "\nevents\n");
+    ASSERT_EQ(run.replies.size(), 4u);
+    EXPECT_TRUE(run.replies[1]["ok"].get<bool>()) << run.replies[1].dump();
+    EXPECT_EQ(PngSize(shot), std::make_pair(540, 960));
+    EXPECT_FALSE(run.replies[2]["ok"].get<bool>());
+    int captures = 0;
+    for (const auto& event : run.replies[3]["events"]) captures += event["kind"] == "capture";
+    EXPECT_EQ(captures, 2);
+}
+
+TEST_F(HeadlessProgram, DeviceFactsAndTheAddressAreRealAndADeniedMicrophoneStaysDenied) {
+    const ProgramRun run = Play("device\npermission deny android.permission.RECORD_AUDIO\nvideo\n");
+    ASSERT_EQ(run.replies.size(), 3u);
+    const auto& device = run.replies[0];
+    for (const char* field : {"name", "model", "operatingSystem", "processor", "ip"})
+        EXPECT_FALSE(device[field].get<std::string>().empty()) << field;
+    EXPECT_GT(device["memoryMegabytes"].get<long>(), 0);
+    EXPECT_TRUE(device["family"] == "IPv4" || device["family"] == "IPv6");
+    EXPECT_EQ(run.replies[1]["granted"], false);
+    EXPECT_EQ(run.replies[2]["players"], nlohmann::json::array());
+}
+
 TEST_F(HeadlessProgram, NetworkPauseAndFocusChangesAreAccepted) {
     const ProgramRun run = Play("net off\nevents\npause on\npause off\nfocus off\nfocus on\nkey back\n");
     ASSERT_EQ(run.replies.size(), 7u);
