@@ -43,7 +43,6 @@ espeak-ng -v en-us -s 150 -w "$work/voice.wav" \
 # Each dice face shows for one second, then the next; a red token walks the red track
 # lower track from the second second to the sixth.
 dice_inputs=()
-dice_chain=""
 previous="[scene]"
 for face in 1 2 3 4 5 6; do
   dice_inputs+=(-loop 1 -i "$work/dice_$face.png")
