@@ -4,7 +4,8 @@
 //   scene | tree [PATH] | find NAME | tap PATH | type PATH TEXT | choose PATH INDEX |
 //   toggle PATH on|off | advance SECONDS | key back | pause on|off | focus on|off |
 //   net on|off | prefs | events | screenshot FILE [WIDTH HEIGHT] | quit
-//   permission grant|deny NAME | video | video end | capture FILE | device
+//   permission grant|deny NAME | video | video end | capture FILE | device |
+//   microphone [feed FILE | absent | present]
 //
 // Every reply has "ok"; a refused command has "ok": false and an "error" text.
 
@@ -37,7 +38,7 @@ public:
     static nlohmann::json Describe(const Element& element, bool withChildren = true);
 
 private:
-    // The device and media commands (permission, video, capture, device); nothing when the
+    // The device and media commands (permission, video, capture, microphone, device); nothing when the
     // command is not one of them.
     std::optional<nlohmann::json> ExecuteDeviceCommand(const std::string& command, const std::string& rest);
 

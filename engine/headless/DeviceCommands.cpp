@@ -56,6 +56,25 @@ nlohmann::json Capture(HeadlessApp& app, const std::string& rest) {
     return {{"ok", true}, {"file", rest}};
 }
 
+nlohmann::json MicrophoneCommand(HeadlessApp& app, const std::string& rest) {
+    RecordingMicrophone& microphone = app.Mic();
+    auto [word, argument] = std::pair<std::string, std::string>{rest.substr(0, rest.find(' ')),
+                                                                 rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1)};
+    if (word == "feed") {
+        if (argument.empty()) return Fail("microphone feed needs a WAV or raw PCM file");
+        if (std::string error = microphone.FeedFromFile(argument); !error.empty()) return Fail(error);
+    } else if (word == "absent" || word == "present") {
+        microphone.SetDevicePresent(word == "present");
+    } else if (!word.empty()) {
+        return Fail("microphone takes nothing, feed FILE, absent or present");
+    }
+    return {{"ok", true},
+            {"capturing", microphone.IsCapturing()},
+            {"rate", microphone.IsCapturing() ? microphone.SampleRate() : 0},
+            {"pending", microphone.PendingSamples()},
+            {"error", microphone.Error()}};
+}
+
 nlohmann::json Device(HeadlessApp& app) {
     const DeviceInfo& device = app.Application().Services().device;
     NetworkAddress& network = app.Network();
@@ -77,6 +96,7 @@ std::optional<nlohmann::json> Automation::ExecuteDeviceCommand(const std::string
     if (command == "permission") return Permission(app_, rest);
     if (command == "video") return Video(app_, rest);
     if (command == "capture") return Capture(app_, rest);
+    if (command == "microphone") return MicrophoneCommand(app_, rest);
     if (command == "device") return Device(app_);
     return std::nullopt;
 }

@@ -390,6 +390,26 @@ TEST_F(AutomationViewTest, PermissionCommandsSetTheAnswerAndRefuseWhatTheyDoNotK
         EXPECT_FALSE(automation.Execute(bad)["ok"].get<bool>()) << bad;
 }
 
+TEST_F(AutomationViewTest, MicrophoneCommandsFeedSoundAndTakeTheDeviceAway) {
+    TemporaryFolder folder;
+    const fs::path voice = folder.path / "voice.wav";
+    ASSERT_TRUE(WriteWav(voice.string(), PcmAudio{16000, 1, Ramp(800)}));
+    EXPECT_EQ(automation.Execute("microphone feed " + voice.string())["pending"], 800);
+    EXPECT_FALSE(automation.Execute("microphone feed " + (folder.path / "none.wav").string())["ok"].get<bool>());
+    EXPECT_FALSE(automation.Execute("microphone sing")["ok"].get<bool>());
+    automation.Execute("microphone absent");
+    app.Device().SetPermissionAnswer(Microphone::kPermission, true);
+    EXPECT_EQ(app.Mic().Start(app.Device(), 16000), Microphone::StartResult::NoDevice);
+    EXPECT_EQ(automation.Execute("microphone")["error"], "no input device");
+    automation.Execute("microphone present");
+    ASSERT_EQ(app.Mic().Start(app.Device(), 16000), Microphone::StartResult::Started);
+    automation.Execute("advance 0.5");
+    const auto state = automation.Execute("microphone");
+    EXPECT_EQ(state["capturing"], true);
+    EXPECT_EQ(state["pending"], 0);
+    EXPECT_EQ(app.Mic().TakeSamples().size(), 8000u);
+}
+
 TEST_F(AutomationViewTest, CaptureWithoutADrawingBackendIsAClearError) {
     const auto reply = automation.Execute("capture /tmp/never.png");
     EXPECT_FALSE(reply["ok"].get<bool>());
