@@ -16,7 +16,7 @@
 #include "engine/SqliteKeyValueStore.h"
 #include "engine/headless/Automation.h"
 #include "engine/headless/HeadlessApp.h"
-#include "engine/media/FfmpegVideoPlayer.h"
+#include "engine/media/VideoModule.h"
 #include "engine/sdl/SdlAudio.h"
 #include "engine/sdl/SdlMicrophone.h"
 #include "engine/sdl/SdlPlatform.h"
@@ -40,9 +40,13 @@ constexpr int kHeadlessScreenHeight = 960;
 
 int RunHeadless(const AppOptions& options, const std::string& assets, std::unique_ptr<engine::KeyValueStore> store,
                 engine::DeviceInfo device) {
+    // Clips play for their real length on the virtual clock, read from the file's header by the
+    // video module, loaded only when a clip is first opened.
+    engine::VideoModule videoModule(engine::VideoModule::ProgramFolder());
     engine::HeadlessApp headless(std::move(store), std::move(device));
-    // Clips play for their real length on the virtual clock, read from the file's header.
-    headless.Video().SetProbe(&engine::FfmpegVideoPlayer::Probe);
+    headless.Video().SetProbe([&videoModule](const std::string& path, std::string& error) {
+        return videoModule.Probe(path, error);
+    });
     headless.Device().SetScreenCapturer([&headless, sprites = assets + "/sprites"](const std::string& file) {
         return engine::SdlWindowApp::DrawToFile(headless.Application(), sprites, file, kHeadlessScreenWidth,
                                                 kHeadlessScreenHeight);
@@ -83,7 +87,8 @@ int RunWindow(const AppOptions& options, const std::string& assets, std::unique_
         engine::SteadyClock clock;
         engine::SdlAudio audio(assets + "/sounds");
         engine::SdlPlatform platform;
-        engine::FfmpegVideoSystem video(&audio);
+        engine::VideoModule videoModule(engine::VideoModule::ProgramFolder());
+        engine::ModuleVideoSystem video(videoModule, &audio);
         engine::SdlMicrophone microphone;
         engine::NetworkAddress network;
         engine::AppServices services;

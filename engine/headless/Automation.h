@@ -4,7 +4,7 @@
 //   scene | tree [PATH] | find NAME | tap PATH | type PATH TEXT | choose PATH INDEX |
 //   toggle PATH on|off | advance SECONDS | key back | pause on|off | focus on|off |
 //   net on|off | prefs | events | screenshot FILE [WIDTH HEIGHT] | quit
-//   permission grant|deny NAME | video | video end | capture FILE | device |
+//   permission grant|deny NAME | video | video play FILE | video end | capture FILE | device |
 //   microphone [feed FILE | absent | present]
 //
 // Every reply has "ok"; a refused command has "ok": false and an "error" text.

@@ -7,13 +7,17 @@
 #include <sstream>
 
 #include "engine/NetworkAddress.h"
+#include "engine/Elements.h"
 #include "engine/Video.h"
+#include "engine/VideoSurface.h"
 #include "engine/headless/Automation.h"
 
 namespace tolvani::engine {
 namespace {
 
 nlohmann::json Fail(const std::string& error) { return {{"ok", false}, {"error", error}}; }
+
+constexpr const char* kAutomationVideo = "AutomationVideo";
 
 nlohmann::json Permission(HeadlessApp& app, const std::string& rest) {
     std::istringstream words(rest);
@@ -36,14 +40,29 @@ nlohmann::json DescribePlayer(const VideoPlayer& player) {
             {"error", player.Error()}};
 }
 
+// Plays a clip full screen over everything, in the app root, as a tester would watch it.
+nlohmann::json PlayClip(HeadlessApp& app, const std::string& file) {
+    Element& root = app.Application().Persistent().Root();
+    if (Element* old = root.Find(kAutomationVideo)) old->Destroy();
+    auto* screen = root.Add<Image>(kAutomationVideo);
+    screen->Stretch();
+    auto* surface = screen->AddBehaviour<VideoSurface>(app.Video().CreatePlayer());
+    VideoPlayer& player = surface->Player();
+    if (!player.Open(file)) return Fail(player.Error());
+    player.Play();
+    app.RunFrame();
+    return {{"ok", true}, {"player", DescribePlayer(player)}};
+}
+
 nlohmann::json Video(HeadlessApp& app, const std::string& rest) {
+    if (rest.rfind("play ", 0) == 0) return PlayClip(app, rest.substr(5));
     if (rest == "end") {
         const int ended = app.Video().FinishPlaying();
         if (ended == 0) return Fail("no video is playing");
         app.RunFrame();
         return {{"ok", true}, {"ended", ended}};
     }
-    if (!rest.empty()) return Fail("video takes nothing or end");
+    if (!rest.empty()) return Fail("video takes nothing, play FILE or end");
     nlohmann::json players = nlohmann::json::array();
     for (const VideoPlayer* player : app.Video().Players()) players.push_back(DescribePlayer(*player));
     return {{"ok", true}, {"players", players}};

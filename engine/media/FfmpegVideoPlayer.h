@@ -64,13 +64,4 @@ private:
     double position_ = 0;
 };
 
-class FfmpegVideoSystem final : public VideoSystem {
-public:
-    explicit FfmpegVideoSystem(AudioSystem* audio) : audio_(audio) {}
-    std::unique_ptr<VideoPlayer> CreatePlayer() override { return std::make_unique<FfmpegVideoPlayer>(audio_); }
-
-private:
-    AudioSystem* audio_;
-};
-
 }  // namespace tolvani::engine

@@ -133,6 +133,25 @@ TEST_F(HeadlessProgram, DeviceFactsAndTheAddressAreRealAndADeniedMicrophoneStays
     EXPECT_EQ(run.replies[2]["players"], nlohmann::json::array());
 }
 
+TEST_F(HeadlessProgram, TheBundledClipPlaysItsRealLengthOnTheVirtualClockToItsEnd) {
+    const char* source = std::getenv("TOLVANI_SOURCE_DIR");
+    const std::string clip = (fs::path(source ? source : ".") / "assets/video/howto.mp4").string();
+    const ProgramRun run = Play("video play " + clip + "\nadvance 7.9\nevents\nadvance 0.2\nevents\nvideo end\n" +
+                                "video play " + (folder / "none.mp4").string() + "\n");
+    ASSERT_EQ(run.replies.size(), 7u);
+    EXPECT_NEAR(run.replies[0]["player"]["duration"].get<double>(), 8.0, 0.1) << run.replies[0].dump();
+    EXPECT_EQ(run.replies[0]["player"]["width"], 360);
+    auto ended = [](const nlohmann::json& events) {
+        int count = 0;
+        for (const auto& event : events) count += event["kind"] == "video" && event["detail"]["action"] == "end";
+        return count;
+    };
+    EXPECT_EQ(ended(run.replies[2]["events"]), 0);
+    EXPECT_EQ(ended(run.replies[4]["events"]), 1);
+    EXPECT_FALSE(run.replies[5]["ok"].get<bool>()) << "nothing plays any more";
+    EXPECT_FALSE(run.replies[6]["ok"].get<bool>());
+}
+
 TEST_F(HeadlessProgram, NetworkPauseAndFocusChangesAreAccepted) {
     const ProgramRun run = Play("net off\nevents\npause on\npause off\nfocus off\nfocus on\nkey back\n");
     ASSERT_EQ(run.replies.size(), 7u);
