@@ -35,9 +35,20 @@ struct FormatCloser {
 };
 using FormatHandle = std::unique_ptr<AVFormatContext, FormatCloser>;
 
+// FFmpeg reads more than files ("concat:", "pipe:", "subfile," and dozens of protocols), so what a
+// name can make it open is limited: a local file, or a web address and what fetching it needs.
+std::string AllowedProtocols(const std::string& path) {
+    if (path.rfind("https://", 0) == 0 || path.rfind("http://", 0) == 0) return "http,https,tcp,tls,crypto";
+    return "file";
+}
+
 FormatHandle OpenFormat(const std::string& path, std::string& error) {
     AVFormatContext* raw = nullptr;
-    if (int code = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); code < 0) {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", AllowedProtocols(path).c_str(), 0);
+    const int code = avformat_open_input(&raw, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (code < 0) {
         error = "cannot open " + path + ": " + AvError(code);
         return nullptr;
     }

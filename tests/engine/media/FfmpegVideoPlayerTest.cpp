@@ -97,8 +97,12 @@ TEST(FfmpegVideoPlayerTest, MissingCutAndWrongFilesAreRefusedWithAReason) {
     const std::string clip((std::istreambuf_iterator<char>(in)), {});
     std::ofstream(folder / "cut.mp4", std::ios::binary) << clip.substr(0, 2000);
     std::ofstream(folder / "text.mp4") << "this is not a video at all";
-    for (const fs::path& file : {folder / "missing.mp4", folder / "cut.mp4", folder / "text.mp4"}) {
-        SCOPED_TRACE(file.filename().string());
+    // A name that asks FFmpeg for another protocol is refused even though the file it names is fine.
+    const std::string byProtocol = "concat:" + Clip().string() + "|" + Clip().string();
+    const std::string bySubfile = "subfile,,start,0,end,0,,:" + Clip().string();
+    for (const fs::path& file : {folder / "missing.mp4", folder / "cut.mp4", folder / "text.mp4", fs::path(byProtocol),
+                                 fs::path(bySubfile)}) {
+        SCOPED_TRACE(file.string());
         FfmpegVideoPlayer player(nullptr);
         Image screen("VideoImage");
         player.SetTarget(&screen);
