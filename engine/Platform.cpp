@@ -69,11 +69,11 @@ bool Platform::HasPermission(const std::string& permission) const { return grant
 void Platform::RequestPermission(const std::string& permission) {
     EventLog::Instance().Record("permission", permission);
     auto answer = permissionAnswers_.find(permission);
-    if (answer == permissionAnswers_.end() || answer->second) granted_.insert(permission);
+    if (answer == permissionAnswers_.end() || answer->second == PermissionAnswer::Grant) granted_.insert(permission);
 }
-void Platform::SetPermissionAnswer(const std::string& permission, bool grant) {
-    permissionAnswers_[permission] = grant;
-    if (grant)
+void Platform::SetPermissionAnswer(const std::string& permission, PermissionAnswer answer) {
+    permissionAnswers_[permission] = answer;
+    if (answer == PermissionAnswer::Grant)
         granted_.insert(permission);
     else
         granted_.erase(permission);

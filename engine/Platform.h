@@ -57,7 +57,8 @@ public:
     virtual void RequestPermission(const std::string& permission);
     // Sets what the user answers for this permission, now and at later requests (the automation
     // command `permission grant|deny NAME`). Denying also takes back a granted permission.
-    void SetPermissionAnswer(const std::string& permission, bool grant);
+    enum class PermissionAnswer { Grant, Deny };
+    void SetPermissionAnswer(const std::string& permission, PermissionAnswer answer);
 
     // The network-reachability flag.
     bool Reachable() const { return reachable_; }
@@ -78,7 +79,7 @@ protected:
 
     std::string clipboard_;
     std::set<std::string> granted_;
-    std::map<std::string, bool> permissionAnswers_;
+    std::map<std::string, PermissionAnswer> permissionAnswers_;
     ScreenCapturer capturer_;
     bool reachable_ = true;
     bool quitRequested_ = false;

@@ -25,7 +25,7 @@ nlohmann::json Permission(HeadlessApp& app, const std::string& rest) {
     words >> answer >> name;
     if ((answer != "grant" && answer != "deny") || name.empty() || (words >> extra))
         return Fail("permission needs grant or deny and one permission name");
-    app.Device().SetPermissionAnswer(name, answer == "grant");
+    app.Device().SetPermissionAnswer(name, answer == "grant" ? Platform::PermissionAnswer::Grant : Platform::PermissionAnswer::Deny);
     app.RunFrame();
     return {{"ok", true}, {"permission", name}, {"granted", app.Device().HasPermission(name)}};
 }

@@ -24,6 +24,8 @@ namespace tolvani::engine {
 namespace {
 
 namespace fs = std::filesystem;
+constexpr auto Grant = Platform::PermissionAnswer::Grant;
+constexpr auto Deny = Platform::PermissionAnswer::Deny;
 
 class TemporaryFolder {
 public:
@@ -152,7 +154,7 @@ TEST(RecordingMicrophoneTest, CaptureStartsOnlyWithThePermissionAWorkingRateAndA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(Microphone::Describe(c.expected)) + " at " + std::to_string(c.rate));
-        platform.SetPermissionAnswer(Microphone::kPermission, c.granted);
+        platform.SetPermissionAnswer(Microphone::kPermission, c.granted ? Grant : Deny);
         microphone.SetDevicePresent(c.device);
         EXPECT_EQ(microphone.Start(platform, c.rate), c.expected);
         EXPECT_EQ(microphone.IsCapturing(), c.expected == Microphone::StartResult::Started);
@@ -167,7 +169,7 @@ TEST(RecordingMicrophoneTest, AFedWavFileComesOutAtTheCaptureRateThenSilence) {
     const fs::path file = folder.path / "voice.wav";
     ASSERT_TRUE(WriteWav(file.string(), voice));
     HeadlessApp app;
-    app.Device().SetPermissionAnswer(Microphone::kPermission, true);
+    app.Device().SetPermissionAnswer(Microphone::kPermission, Grant);
     ASSERT_EQ(app.Mic().FeedFromFile(file.string()), "");
     ASSERT_EQ(app.Mic().Start(app.Device(), 16000), Microphone::StartResult::Started);
     app.Advance(0.05);  // 3 frames of 1/60 s: 800 samples
@@ -329,12 +331,12 @@ TEST(UserFoldersTest, PicturesComeFromTheUserDirsFileInItsOwnTwoFormsOnly) {
 
 TEST(PermissionAnswerTest, ADeniedPermissionStaysDeniedWhenAskedAndAGrantedOneHolds) {
     Platform platform;
-    platform.SetPermissionAnswer("android.permission.RECORD_AUDIO", false);
+    platform.SetPermissionAnswer("android.permission.RECORD_AUDIO", Deny);
     platform.RequestPermission("android.permission.RECORD_AUDIO");
     EXPECT_FALSE(platform.HasPermission("android.permission.RECORD_AUDIO"));
-    platform.SetPermissionAnswer("android.permission.RECORD_AUDIO", true);
+    platform.SetPermissionAnswer("android.permission.RECORD_AUDIO", Grant);
     EXPECT_TRUE(platform.HasPermission("android.permission.RECORD_AUDIO"));
-    platform.SetPermissionAnswer("android.permission.RECORD_AUDIO", false);
+    platform.SetPermissionAnswer("android.permission.RECORD_AUDIO", Deny);
     EXPECT_FALSE(platform.HasPermission("android.permission.RECORD_AUDIO")) << "a deny takes a grant back";
     // With no answer set, a desktop grants what is asked.
     platform.RequestPermission("android.permission.CAMERA");
@@ -398,7 +400,7 @@ TEST_F(AutomationViewTest, MicrophoneCommandsFeedSoundAndTakeTheDeviceAway) {
     EXPECT_FALSE(automation.Execute("microphone feed " + (folder.path / "none.wav").string())["ok"].get<bool>());
     EXPECT_FALSE(automation.Execute("microphone sing")["ok"].get<bool>());
     automation.Execute("microphone absent");
-    app.Device().SetPermissionAnswer(Microphone::kPermission, true);
+    app.Device().SetPermissionAnswer(Microphone::kPermission, Grant);
     EXPECT_EQ(app.Mic().Start(app.Device(), 16000), Microphone::StartResult::NoDevice);
     EXPECT_EQ(automation.Execute("microphone")["error"], "no input device");
     automation.Execute("microphone present");
