@@ -40,8 +40,8 @@ done
 espeak-ng -v en-us -s 150 -w "$work/voice.wav" \
   "Tap the dice to roll. Move a token by the number you rolled. Bring all four tokens home to win."
 
-# Each dice face shows for one second, then the next; a red token walks the red track
-# lower track from the second second to the sixth.
+# Each dice face shows for one second, then the next; a red token walks five cells of the red
+# track from the second second to the sixth.
 dice_inputs=()
 previous="[scene]"
 for face in 1 2 3 4 5 6; do
