@@ -99,6 +99,8 @@ int RunWindow(const AppOptions& options, const std::string& assets, std::unique_
         services.video = &video;
         services.microphone = &microphone;
         services.network = &network;
+        // Where /proc could not tell the memory (a sandbox, another system), SDL can.
+        if (device.memoryMegabytes <= 0) device.memoryMegabytes = SDL_GetSystemRAM();
         services.device = std::move(device);
         services.assetDirectory = assets;
         engine::App app(std::move(services));
