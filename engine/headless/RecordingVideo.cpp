@@ -44,6 +44,8 @@ public:
     bool IsPrepared() const override { return prepared_; }
     void Play() override {
         if (!prepared_ || playing_) return;
+        // Playing a clip that has ended starts it again, as a phone's player does.
+        if (facts_.duration > 0 && position_ >= facts_.duration) position_ = 0;
         playing_ = true;
         started_ = false;  // time counts from the next update, not from when it last played
         Record("play");

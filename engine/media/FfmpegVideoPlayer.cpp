@@ -252,6 +252,7 @@ std::optional<VideoFacts> FfmpegVideoPlayer::Probe(const std::string& path, std:
 
 bool FfmpegVideoPlayer::Open(const std::string& path) {
     playing_ = false;
+    ended_ = false;
     position_ = 0;
     current_.reset();
     sound_.reset();
@@ -319,6 +320,9 @@ int FfmpegVideoPlayer::Height() const { return decoder_ ? decoder_->height : 0; 
 
 void FfmpegVideoPlayer::Play() {
     if (!decoder_ || playing_) return;
+    // Playing a clip that has ended starts it again, as a phone's player does.
+    if (ended_ && !Rewind()) return;
+    ended_ = false;
     playing_ = true;
     anchored_ = false;
     if (sound_) sound_->SetPaused(false);
@@ -333,6 +337,7 @@ void FfmpegVideoPlayer::Stop() {
     Pause();
     if (!decoder_) return;
     if (sound_) sound_->Clear();
+    ended_ = false;
     Rewind();
 }
 
@@ -379,6 +384,7 @@ void FfmpegVideoPlayer::FinishNow() {
 
 void FfmpegVideoPlayer::End() {
     Pause();
+    ended_ = true;
     if (decoder_) position_ = decoder_->duration;
     NotifyEnd();
 }

@@ -58,6 +58,7 @@ private:
     std::shared_ptr<const VideoFrame> current_;
     std::string error_;
     bool playing_ = false;
+    bool ended_ = false;
     bool loop_ = false;
     bool anchored_ = false;
     double last_ = 0;

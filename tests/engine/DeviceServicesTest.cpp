@@ -84,6 +84,12 @@ TEST_F(RecordingVideoTest, AClipPlaysForItsLengthOnTheVirtualClockThenCallsItsEn
     EXPECT_FALSE(Player().IsPlaying());
     app.Advance(10);
     EXPECT_EQ(ends, 1);
+    // Played again after its end, the clip starts over and ends once more 8 s later.
+    Player().Play();
+    app.Advance(7.9);
+    EXPECT_EQ(ends, 1);
+    app.Advance(0.2);
+    EXPECT_EQ(ends, 2);
 }
 
 TEST_F(RecordingVideoTest, PausedTimeDoesNotCountAndALoopingClipNeverEnds) {

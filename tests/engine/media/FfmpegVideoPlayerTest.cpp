@@ -70,11 +70,19 @@ TEST(FfmpegVideoPlayerTest, PlayingOnAClockShowsNewPicturesSendsSoundAndEndsOnce
     for (; now < 9.0; now += 1.0 / 60) player.Update(now);
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(player.IsPlaying());
-    // Stopping rewinds; the clip plays to its end again.
-    player.Stop();
+    // Playing after the end starts over, and so does playing after a stop.
     player.Play();
+    EXPECT_EQ(player.Position(), 0.0);
     for (double t = now; t < now + 9.0; t += 1.0 / 60) player.Update(t);
     EXPECT_EQ(ends, 2);
+    now += 9.0;
+    player.Play();
+    for (double t = now; t < now + 2.0; t += 1.0 / 60) player.Update(t);
+    player.Stop();
+    EXPECT_EQ(player.Position(), 0.0);
+    player.Play();
+    for (double t = now + 2.0; t < now + 11.0; t += 1.0 / 60) player.Update(t);
+    EXPECT_EQ(ends, 3);
 }
 
 TEST(FfmpegVideoPlayerTest, ALoopingClipStartsOverInsteadOfEnding) {
