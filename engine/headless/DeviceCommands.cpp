@@ -1,13 +1,13 @@
-// The automation commands that drive the device's services: permissions, video, screen capture
-// and the device's own facts.
+// The automation commands that drive the device's services: permissions, video, screen capture,
+// the recording microphone and the device's own facts.
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <sstream>
 
-#include "engine/NetworkAddress.h"
 #include "engine/Elements.h"
+#include "engine/NetworkAddress.h"
 #include "engine/Video.h"
 #include "engine/VideoSurface.h"
 #include "engine/headless/Automation.h"
@@ -48,7 +48,12 @@ nlohmann::json PlayClip(HeadlessApp& app, const std::string& file) {
     screen->Stretch();
     auto* surface = screen->AddBehaviour<VideoSurface>(app.Video().CreatePlayer());
     VideoPlayer& player = surface->Player();
-    if (!player.Open(file)) return Fail(player.Error());
+    if (!player.Open(file)) {
+        const std::string error = player.Error();
+        screen->Destroy();
+        app.RunFrame();
+        return Fail(error);
+    }
     player.Play();
     app.RunFrame();
     return {{"ok", true}, {"player", DescribePlayer(player)}};
@@ -77,8 +82,9 @@ nlohmann::json Capture(HeadlessApp& app, const std::string& rest) {
 
 nlohmann::json MicrophoneCommand(HeadlessApp& app, const std::string& rest) {
     RecordingMicrophone& microphone = app.Mic();
-    auto [word, argument] = std::pair<std::string, std::string>{rest.substr(0, rest.find(' ')),
-                                                                 rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1)};
+    const auto space = rest.find(' ');
+    const std::string word = rest.substr(0, space);
+    const std::string argument = space == std::string::npos ? std::string() : rest.substr(space + 1);
     if (word == "feed") {
         if (argument.empty()) return Fail("microphone feed needs a WAV or raw PCM file");
         if (std::string error = microphone.FeedFromFile(argument); !error.empty()) return Fail(error);

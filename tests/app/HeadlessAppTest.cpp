@@ -137,8 +137,8 @@ TEST_F(HeadlessProgram, TheBundledClipPlaysItsRealLengthOnTheVirtualClockToItsEn
     const char* source = std::getenv("TOLVANI_SOURCE_DIR");
     const std::string clip = (fs::path(source ? source : ".") / "assets/video/howto.mp4").string();
     const ProgramRun run = Play("video play " + clip + "\nadvance 7.9\nevents\nadvance 0.2\nevents\nvideo end\n" +
-                                "video play " + (folder / "none.mp4").string() + "\n");
-    ASSERT_EQ(run.replies.size(), 7u);
+                                "video play " + (folder / "none.mp4").string() + "\nfind AutomationVideo\n");
+    ASSERT_EQ(run.replies.size(), 8u);
     EXPECT_NEAR(run.replies[0]["player"]["duration"].get<double>(), 8.0, 0.1) << run.replies[0].dump();
     EXPECT_EQ(run.replies[0]["player"]["width"], 360);
     auto ended = [](const nlohmann::json& events) {
@@ -150,6 +150,7 @@ TEST_F(HeadlessProgram, TheBundledClipPlaysItsRealLengthOnTheVirtualClockToItsEn
     EXPECT_EQ(ended(run.replies[4]["events"]), 1);
     EXPECT_FALSE(run.replies[5]["ok"].get<bool>()) << "nothing plays any more";
     EXPECT_FALSE(run.replies[6]["ok"].get<bool>());
+    EXPECT_EQ(run.replies[7]["paths"], nlohmann::json::array()) << "a refused clip leaves no empty screen behind";
 }
 
 TEST_F(HeadlessProgram, NetworkPauseAndFocusChangesAreAccepted) {
