@@ -16,6 +16,8 @@ class Bot {
     this.boards = [[-1, -1, -1, -1], [-1, -1, -1, -1], [-1, -1, -1, -1], [-1, -1, -1, -1]];
     this.seatOfUser = new Map();
     this.refusals = [];
+    // The acknowledgements of this bot's own rolls, as a client would record them.
+    this.rollAcks = [];
     this.moves = 0;
     this.finished = new Promise((resolve) => {
       this.resolveFinished = resolve;
@@ -74,6 +76,7 @@ class Bot {
     this.onEmit('dice_rolled', this.room, this.seat);
     this.peer.socket.emit('dice_rolled', { room: this.room, pending_dices: '[]' }, (reply) => {
       if (reply.status !== 1) this.refusals.push(reply.message);
+      else this.rollAcks.push(reply);
     });
   }
 
