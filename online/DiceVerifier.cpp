@@ -98,6 +98,12 @@ void DiceVerifier::OnAcknowledgement(std::string_view sentEvent, const nlohmann:
         if (IsOurRoom(reply, true)) OnRoll(reply, "dice");
     } else if (sentEvent == "join_previous" || sentEvent == "joinTable" || sentEvent == "joinPublicTabel") {
         OnSnapshot(reply);
+        // A rejoin brings the rolls made so far, the ones missed while away among them. They were
+        // sent before the seed was revealed, so they bind the server as much as live ones.
+        const nlohmann::json& history = KeyOf(reply, "dice_rolls");
+        if (history.is_array() && ReadTextByValue(KeyOf(KeyOf(reply, "table"), "room")) == room_)
+            for (const nlohmann::json& roll : history)
+                if (roll.is_object()) OnRoll(roll, "dice_value");
     }
 }
 

@@ -48,7 +48,8 @@ public:
     // A received event: "startGame", "dice_rolled" and "end_game" are read.
     void OnEvent(std::string_view event, const nlohmann::json& payload);
     // The acknowledgement of a sent event: "dice_rolled" (the client's own roll) and the table
-    // snapshots of "join_previous", "joinTable" and "joinPublicTabel" (a rejoin's commitment).
+    // snapshots of "join_previous", "joinTable" and "joinPublicTabel" (a rejoin's commitment, and
+    // in "dice_rolls" the rolls made so far).
     void OnAcknowledgement(std::string_view sentEvent, const nlohmann::json& reply);
 
     DiceVerdict Verdict() const;

@@ -40,6 +40,9 @@ class Table {
     // Rolls of the whole game, numbered from 1: the number goes out with each roll, so that a
     // player can match it against the rolls recomputed from the revealed seed.
     this.rollCount = 0;
+    // Every roll as it was sent, for players who rejoin: rolls they missed while away can still be
+    // checked against the seed, since they went out before it was revealed.
+    this.rollHistory = [];
     this.bonus = 0;
     this.phaseStartedAt = 0;
     this.nextRank = 1;
@@ -252,6 +255,7 @@ class Table {
     if (this.dice.wasScripted && this.dice.wasScripted(rollNumber)) proof.scripted = true;
     // The acknowledgement names its room and seat too, so that the roller's record of the roll
     // stands on its own like the relayed ones.
+    this.rollHistory.push({ position: seat, dice_value: value, ...proof });
     reply({ status: 1, dice: value, dices_rolled: this.queue.slice(), room: this.room, position: seat, ...proof });
     this.send(this.othersThan(seat), 'dice_rolled', { room: this.room, position: seat, dice_value: value, ...proof });
     const tokens = this.seats[seat].tokens;
@@ -488,6 +492,7 @@ class Table {
   rejoinSnapshot(seat) {
     const reply = this.snapshot(seat);
     reply.dices_rolled = this.phase === 'roll' ? [...this.queue, 0] : this.queue.slice();
+    if (this.status !== 'waiting') reply.dice_rolls = this.rollHistory.map((roll) => ({ ...roll }));
     return reply;
   }
 }

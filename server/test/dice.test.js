@@ -53,6 +53,7 @@ test('a table commits at the start and reveals at the end; its rolls follow from
   });
   table.addPlayer({ userId: 1, numericId: 11, name: 'a', profilePic: '' }, 0);
   assert.equal(table.snapshot(0).dice_commitment, undefined, 'no commitment while the table waits');
+  assert.equal(table.rejoinSnapshot(0).dice_rolls, undefined);
   table.addPlayer({ userId: 2, numericId: 12, name: 'b', profilePic: '' }, 2);
   table.startIfFull();
   const start = sent.find((entry) => entry.event === 'startGame').payload;
@@ -75,6 +76,8 @@ test('a table commits at the start and reveals at the end; its rolls follow from
   const relays = sent.filter((entry) => entry.event === 'dice_rolled').map((entry) => entry.payload);
   assert.deepEqual(relays.map((relay) => [relay.roll_number, relay.dice_value, relay.position]),
     acks.map((ack) => [ack.roll_number, ack.dice, ack.position]));
+  // A player who rejoins gets every roll so far, so that the ones he missed can be checked too.
+  assert.deepEqual(table.rejoinSnapshot(2).dice_rolls, relays.map(({ room, ...roll }) => roll));
 
   table.leave(2);
   const end = sent.find((entry) => entry.event === 'end_game').payload;

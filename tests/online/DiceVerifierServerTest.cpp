@@ -14,6 +14,7 @@
 
 #include "online/MatchLog.h"
 #include "online/MatchLogCheck.h"
+#include "tolvani/BuildSettings.h"
 
 extern char** environ;
 
@@ -48,8 +49,8 @@ void Write(const std::string& path, const std::vector<std::string>& lines) {
 }
 
 TEST(DiceVerifierAgainstTheServer, AWholeMatchVerifiesAndOneChangedRollIsCaught) {
-    const char* source = std::getenv("TOLVANI_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
+    const char* set = std::getenv("TOLVANI_SOURCE_DIR");
+    const std::string source = set && *set ? set : std::string(build::kSourceDir);
     const fs::path server = fs::path(source) / "server";
     if (!fs::is_directory(server / "node_modules")) GTEST_SKIP() << "server/node_modules is missing: run scripts/install-deps.sh";
     const std::string log = (fs::temp_directory_path() / ("tolvani-served-match-" + std::to_string(getpid()) + ".jsonl")).string();

@@ -167,6 +167,23 @@ TEST(DiceVerifier, SavedMatchLogsGetTheRightVerdict) {
              return Joined(lines);
          },
          3, "did not see roll 5 of"},
+        {"a rejoin's history brings the roll this client missed",
+         [](auto lines) {
+             lines.erase(lines.begin() + static_cast<long>(LineOfRoll(5)));
+             json reply = {{"status", 1}, {"table", {{"room", kRoom}}}, {"game_started", true}, {"dice_commitment", kCommitment},
+                           {"dice_rolls", {{{"roll_number", 5}, {"position", 0}, {"dice_value", kRolls[4]}}}}};
+             lines.insert(lines.begin() + 9, MatchLogWriter::EntryLine({MatchLogEntry::Kind::Acknowledgement, "join_previous", reply}));
+             return Joined(lines);
+         },
+         0, "All 20 rolls follow"},
+        {"a rejoin's history with a wrong roll",
+         [](auto lines) {
+             json reply = {{"status", 1}, {"table", {{"room", kRoom}}}, {"game_started", true}, {"dice_commitment", kCommitment},
+                           {"dice_rolls", {{{"roll_number", 2}, {"position", 2}, {"dice_value", 6}}}}};
+             lines.insert(lines.begin() + 9, MatchLogWriter::EntryLine({MatchLogEntry::Kind::Acknowledgement, "join_previous", reply}));
+             return Joined(lines);
+         },
+         1, "Roll 2 (seat 2) showed 6, but the seed gives 2"},
         {"a scripted roll",
          [](auto lines) {
              Rewrite(lines, LineOfRoll(3), [](json& p) {
