@@ -206,12 +206,17 @@ DiceVerdict DiceVerifier::Verdict() const {
     }
     // A roll this client never saw may have been lost on the way, or skipped by the server to pick
     // a better one; either way it cannot be vouched for.
-    std::vector<int> missing;
-    for (int number = 1; number <= count; ++number)
-        if (!valueOf.contains(number)) missing.push_back(number);
-    if (!missing.empty()) {
-        verdict.reason = "This client did not see " + std::string(missing.size() == 1 ? "roll " : "rolls ") + NumberList(missing) +
-                         " of the match.";
+    // Counted rather than listed in full: the count comes from the server, and a huge one must
+    // not become a huge list.
+    const long long missingCount = count - static_cast<long long>(valueOf.size());
+    if (missingCount > 0) {
+        std::vector<int> firstMissing;
+        for (int number = 1; number <= count && firstMissing.size() < kListedAtMost; ++number)
+            if (!valueOf.contains(number)) firstMissing.push_back(number);
+        std::string listed = NumberList(firstMissing);
+        if (missingCount > static_cast<long long>(firstMissing.size()))
+            listed += " and " + std::to_string(missingCount - static_cast<long long>(firstMissing.size())) + " more";
+        verdict.reason = "This client did not see " + std::string(missingCount == 1 ? "roll " : "rolls ") + listed + " of the match.";
         return verdict;
     }
     verdict.kind = Verified;

@@ -167,6 +167,12 @@ TEST(DiceVerifier, SavedMatchLogsGetTheRightVerdict) {
              return Joined(lines);
          },
          3, "did not see roll 5 of"},
+        {"a roll count far beyond what was seen",
+         [](auto lines) {
+             Rewrite(lines, lines.size() - 1, [](json& p) { p["roll_count"] = 2147483647; });
+             return Joined(lines);
+         },
+         3, "did not see rolls 21, 22, 23, 24, 25, 26, 27, 28, 29, 30 and 2147483617 more"},
         {"a rejoin's history brings the roll this client missed",
          [](auto lines) {
              lines.erase(lines.begin() + static_cast<long>(LineOfRoll(5)));
