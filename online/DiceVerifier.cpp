@@ -87,7 +87,7 @@ bool DiceVerifier::IsOurRoom(const nlohmann::json& payload, bool missingRoomIsOu
 void DiceVerifier::OnEvent(std::string_view event, const nlohmann::json& payload) {
     if (!payload.is_object()) return;
     if (event == "startGame") OnSnapshot(payload);
-    else if (event == "dice_rolled" && IsOurRoom(payload, false)) OnRoll(payload, "dice_value");
+    else if (event == "dice_rolled" && IsOurRoom(payload, false)) OnRoll(payload, "dice_value", commitments_.empty());
     else if (event == "end_game" && IsOurRoom(payload, false)) OnEnd(payload);
 }
 
@@ -95,15 +95,17 @@ void DiceVerifier::OnAcknowledgement(std::string_view sentEvent, const nlohmann:
     if (!reply.is_object() || JsonToInt(KeyOf(reply, "status")) != 1) return;
     if (sentEvent == "dice_rolled") {
         // The roller's acknowledgement may leave out the room: it answers the client's own request.
-        if (IsOurRoom(reply, true)) OnRoll(reply, "dice");
+        if (IsOurRoom(reply, true)) OnRoll(reply, "dice", commitments_.empty());
     } else if (sentEvent == "join_previous" || sentEvent == "joinTable" || sentEvent == "joinPublicTabel") {
+        // A rejoin brings the rolls made so far, the ones missed while away among them. Checked
+        // against a commitment this client already held they bind the server like live ones; with
+        // a commitment that only arrives beside them, the server could have fitted the seed to them.
+        const bool committedBefore = !commitments_.empty();
         OnSnapshot(reply);
-        // A rejoin brings the rolls made so far, the ones missed while away among them. They were
-        // sent before the seed was revealed, so they bind the server as much as live ones.
         const nlohmann::json& history = KeyOf(reply, "dice_rolls");
         if (history.is_array() && ReadTextByValue(KeyOf(KeyOf(reply, "table"), "room")) == room_)
             for (const nlohmann::json& roll : history)
-                if (roll.is_object()) OnRoll(roll, "dice_value");
+                if (roll.is_object()) OnRoll(roll, "dice_value", !committedBefore);
     }
 }
 
@@ -112,15 +114,17 @@ void DiceVerifier::OnSnapshot(const nlohmann::json& snapshot) {
     if (room.empty()) return;
     // One verifier serves one match: the first table seen is the match's.
     if (room_.empty()) room_ = room;
-    if (room != room_) return;
+    // A commitment after the reveal commits to nothing.
+    if (room != room_ || ended_) return;
     const nlohmann::json& commitment = KeyOf(snapshot, "dice_commitment");
     if (!commitment.is_string()) return;
     std::string text = Lower(commitment.get<std::string>());
     if (std::find(commitments_.begin(), commitments_.end(), text) == commitments_.end()) commitments_.push_back(text);
 }
 
-void DiceVerifier::OnRoll(const nlohmann::json& payload, std::string_view valueKey) {
+void DiceVerifier::OnRoll(const nlohmann::json& payload, std::string_view valueKey, bool beforeCommitment) {
     SeenRoll roll;
+    roll.beforeCommitment = beforeCommitment;
     roll.rollNumber = JsonToInt(KeyOf(payload, "roll_number"));
     roll.seat = ReadIntByValue(KeyOf(payload, "position"));
     roll.value = ReadIntByValue(KeyOf(payload, valueKey));
@@ -150,7 +154,7 @@ DiceVerdict DiceVerifier::Verdict() const {
 
     DiceVerdict verdict;
     std::map<int, int> valueOf;  // each roll number once, with the value first seen
-    std::vector<int> scripted, unnumbered;
+    std::vector<int> scripted, unnumbered, early;
     std::set<int> wrongNumbers;
     for (const SeenRoll& roll : rolls_) {
         if (!roll.rollNumber) {
@@ -160,6 +164,10 @@ DiceVerdict DiceVerifier::Verdict() const {
         const int number = *roll.rollNumber;
         if (roll.scripted) {
             scripted.push_back(number);
+            continue;
+        }
+        if (roll.beforeCommitment) {
+            early.push_back(number);
             continue;
         }
         const int expected = RollFromSeed(*seed, room_, number);
@@ -196,6 +204,12 @@ DiceVerdict DiceVerifier::Verdict() const {
     if (!unnumbered.empty()) {
         verdict.reason = unnumbered.size() == 1 ? "1 roll carries no roll number."
                                                 : std::to_string(unnumbered.size()) + " rolls carry no roll number.";
+        return verdict;
+    }
+    if (!early.empty()) {
+        std::sort(early.begin(), early.end());
+        verdict.reason = (early.size() == 1 ? "Roll " + NumberList(early) + " reached" : "Rolls " + NumberList(early) + " reached") +
+                         " this client before the server committed to its dice.";
         return verdict;
     }
     if (!scripted.empty()) {

@@ -65,10 +65,12 @@ private:
         int seat = 0;
         int value = 0;
         bool scripted = false;
+        // Seen before any commitment: the server could still have picked a seed to fit it.
+        bool beforeCommitment = false;
     };
 
     void OnSnapshot(const nlohmann::json& snapshot);
-    void OnRoll(const nlohmann::json& payload, std::string_view valueKey);
+    void OnRoll(const nlohmann::json& payload, std::string_view valueKey, bool beforeCommitment);
     void OnEnd(const nlohmann::json& payload);
     bool IsOurRoom(const nlohmann::json& payload, bool missingRoomIsOurs) const;
 

@@ -190,6 +190,32 @@ TEST(DiceVerifier, SavedMatchLogsGetTheRightVerdict) {
              return Joined(lines);
          },
          1, "Roll 2 (seat 2) showed 6, but the seed gives 2"},
+        {"a roll before the commitment",
+         [](auto lines) {
+             std::swap(lines[2], lines[3]);
+             return Joined(lines);
+         },
+         3, "Roll 1 reached this client before the server committed"},
+        {"a history that arrives with the only commitment",
+         [](auto lines) {
+             json reply = {{"status", 1}, {"table", {{"room", kRoom}}}, {"game_started", true}, {"dice_commitment", kCommitment},
+                           {"dice_rolls", json::array()}};
+             for (int n = 1; n <= 10; ++n)
+                 reply["dice_rolls"].push_back({{"roll_number", n}, {"position", 0}, {"dice_value", kRolls[n - 1]}});
+             // A fresh scene's rejoin: no start, no live rolls before it.
+             lines.erase(lines.begin() + 2, lines.begin() + static_cast<long>(LineOfRoll(10)) + 1);
+             lines.insert(lines.begin() + 2, MatchLogWriter::EntryLine({MatchLogEntry::Kind::Acknowledgement, "join_previous", reply}));
+             return Joined(lines);
+         },
+         3, "Rolls 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 reached this client before"},
+        {"a commitment after the end counts for nothing",
+         [](auto lines) {
+             std::string start = lines[2];
+             lines.erase(lines.begin() + 2);
+             lines.push_back(start);
+             return Joined(lines);
+         },
+         3, "did not commit"},
         {"a scripted roll",
          [](auto lines) {
              Rewrite(lines, LineOfRoll(3), [](json& p) {
