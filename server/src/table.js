@@ -41,7 +41,8 @@ class Table {
     // player can match it against the rolls recomputed from the revealed seed.
     this.rollCount = 0;
     // Every roll as it was sent, for players who rejoin: rolls they missed while away can still be
-    // checked against the seed, since they went out before it was revealed.
+    // checked against the seed, since they went out before it was revealed. One small integer a
+    // roll (seat, value, scripted), so that thousands of open tables stay cheap.
     this.rollHistory = [];
     this.bonus = 0;
     this.phaseStartedAt = 0;
@@ -255,7 +256,7 @@ class Table {
     if (this.dice.wasScripted && this.dice.wasScripted(rollNumber)) proof.scripted = true;
     // The acknowledgement names its room and seat too, so that the roller's record of the roll
     // stands on its own like the relayed ones.
-    this.rollHistory.push({ position: seat, dice_value: value, ...proof });
+    this.rollHistory.push(seat * 8 + value + (proof.scripted ? 64 : 0));
     reply({ status: 1, dice: value, dices_rolled: this.queue.slice(), room: this.room, position: seat, ...proof });
     this.send(this.othersThan(seat), 'dice_rolled', { room: this.room, position: seat, dice_value: value, ...proof });
     const tokens = this.seats[seat].tokens;
@@ -492,7 +493,13 @@ class Table {
   rejoinSnapshot(seat) {
     const reply = this.snapshot(seat);
     reply.dices_rolled = this.phase === 'roll' ? [...this.queue, 0] : this.queue.slice();
-    if (this.status !== 'waiting') reply.dice_rolls = this.rollHistory.map((roll) => ({ ...roll }));
+    if (this.status !== 'waiting') {
+      reply.dice_rolls = this.rollHistory.map((packed, index) => {
+        const roll = { roll_number: index + 1, position: (packed >> 3) & 7, dice_value: packed & 7 };
+        if (packed & 64) roll.scripted = true;
+        return roll;
+      });
+    }
     return reply;
   }
 }

@@ -164,6 +164,11 @@ test('dice over the match server', async (t) => {
     assert.equal(derived.roll_number, 2);
     assert.equal(derived.scripted, undefined);
     assert.equal(derived.dice, rollFromSeed(Buffer.from(seedHex, 'hex'), room, 2));
+    const rejoin = await firstPeer.emit('join_previous', {});
+    assert.deepEqual(rejoin.dice_rolls, [
+      { roll_number: 1, position: 0, dice_value: 3, scripted: true },
+      { roll_number: 2, position: 2, dice_value: derived.dice },
+    ]);
     assert.equal((await secondPeer.emit('leaveTable', { token: second.token, room })).status, 1);
     const end = await firstPeer.waitFor('end_game');
     assert.equal(end.dice_seed, seedHex);
