@@ -3,7 +3,8 @@
 //
 //   scene | tree [PATH] | find NAME | tap PATH | type PATH TEXT | choose PATH INDEX |
 //   toggle PATH on|off | advance SECONDS | key back | pause on|off | focus on|off |
-//   net on|off | prefs | events | screenshot FILE [WIDTH HEIGHT] | quit
+//   net on|off | prefs | events | screenshot FILE [WIDTH HEIGHT] | quit |
+//   pick FILE | pick cancel | webview | webview message sucess|failed|cancel | notify click DATA
 //
 // Every reply has "ok"; a refused command has "ok": false and an "error" text.
 
@@ -26,6 +27,9 @@ public:
     std::function<nlohmann::json()> prefs;
     // Draws the current screen into a PNG file of the given size; returns an error text or "".
     std::function<std::string(App& app, const std::string& file, int width, int height)> screenshot;
+    // Turns a picture file into the PNG a picker hands the game, as the desktop's picker does:
+    // answers {"file", "width", "height"} or {"error"}.
+    std::function<nlohmann::json(const std::string& source)> convertPicture;
 
     nlohmann::json Execute(const std::string& line);
     bool QuitRequested() const { return quit_; }
@@ -35,6 +39,11 @@ public:
     static nlohmann::json Describe(const Element& element, bool withChildren = true);
 
 private:
+    // The device services' commands (AutomationDeviceCommands.cpp).
+    nlohmann::json Pick(const std::string& rest);
+    nlohmann::json WebView(const std::string& rest);
+    nlohmann::json Notify(const std::string& rest);
+
     HeadlessApp& app_;
     bool quit_ = false;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/Log.h"
+#include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlRenderer.h"
 
 namespace tolvani::engine {
@@ -167,6 +168,8 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
         app.preloadSprite = [&drawing](const std::string& sprite) { drawing.Preload(sprite); };
         app.Events().textEntryChanged = [](bool editing) { editing ? SDL_StartTextInput() : SDL_StopTextInput(); };
         SDL_StopTextInput();
+        auto* desktop = dynamic_cast<SdlPlatform*>(&app.Device());
+        if (desktop) desktop->AttachWindow(window);
 
         const Clock& clock = *app.Services().clock;
         const double start = clock.Now();
@@ -185,6 +188,9 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
                     exposed = true;
                 Translate(event, mapper, app, quit);
             }
+            // The device services' own events (GTK's main loop, when it runs) are handled here,
+            // on this thread, without waiting.
+            app.Device().Poll();
             const double now = clock.Now();
             app.Frame(now);
             const bool screenshotDue = options.screenshotFile && now - start >= options.screenshotAfter;
@@ -213,6 +219,7 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
         }
         app.preloadSprite = nullptr;
         app.Events().textEntryChanged = nullptr;
+        if (desktop) desktop->AttachWindow(nullptr);
     }
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
