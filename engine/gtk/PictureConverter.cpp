@@ -4,6 +4,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -29,9 +31,28 @@ bool AcceptedFormat(const char* name) {
     return format == "png" || format == "jpeg" || format == "webp";
 }
 
-// Decodes through a loader fed the whole file and closed: closing reports a picture whose data
-// ends early, which loading from a file name lets through for some formats (a cut JPEG decodes
-// with its lower part grey).
+std::uint32_t LittleEndian32(const std::vector<char>& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// gdk-pixbuf decodes a cut file without complaint, filling what is missing with grey or
+// nothing, so the end of each format is checked here: a PNG ends with its IEND chunk, a JPEG's
+// end marker follows its last scan, a WebP file is as long as its RIFF header says.
+bool Complete(const std::string& format, const std::vector<char>& bytes) {
+    const std::string_view data(bytes.data(), bytes.size());
+    if (format == "png") return data.rfind("IEND") != std::string_view::npos;
+    if (format == "jpeg") {
+        const auto end = data.rfind("\xff\xd9");
+        const auto scan = data.rfind("\xff\xda");
+        return end != std::string_view::npos && scan != std::string_view::npos && end > scan;
+    }
+    if (format == "webp") return bytes.size() >= 12 && LittleEndian32(bytes, 4) <= bytes.size() - 8;
+    return false;
+}
+
+// Decodes through a loader fed the whole file and closed, after the checks above.
 Pixbuf Decode(const std::string& source, std::string& error) {
     std::ifstream in(source, std::ios::binary);
     if (!in) {
@@ -59,6 +80,10 @@ Pixbuf Decode(const std::string& source, std::string& error) {
     }
     if (static_cast<long long>(claimedWidth) * claimedHeight > PictureConverter::kMaxPixels) {
         error = "the picture is too large";
+        return nullptr;
+    }
+    if (!Complete(gdk_pixbuf_format_get_name(claimed), bytes)) {
+        error = "the picture file is incomplete";
         return nullptr;
     }
     GError* gerror = nullptr;
