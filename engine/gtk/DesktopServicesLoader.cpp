@@ -14,10 +14,11 @@ std::string DesktopServicesLoader::ModulePath() {
     return (program.parent_path() / "libtolvani_gtk.so").string();
 }
 
-std::unique_ptr<DesktopServices> DesktopServicesLoader::Load(DesktopServices::Reporter report, std::string& error) {
+std::unique_ptr<DesktopServices> DesktopServicesLoader::Load(DesktopServices::Reporter report, std::string& error,
+                                                            const std::string& modulePath) {
     static void* module = nullptr;
     if (!module) {
-        module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+        module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
             const char* why = dlerror();
             error = std::string("cannot load the GTK module: ") + (why ? why : "unknown error");

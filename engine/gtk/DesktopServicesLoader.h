@@ -14,7 +14,8 @@ class DesktopServicesLoader {
 public:
     // The services, or null with `error` set when the module cannot be loaded. The module stays
     // loaded for the life of the process: GTK cannot be unloaded.
-    static std::unique_ptr<DesktopServices> Load(DesktopServices::Reporter report, std::string& error);
+    static std::unique_ptr<DesktopServices> Load(DesktopServices::Reporter report, std::string& error,
+                                                 const std::string& modulePath = ModulePath());
     // Where the module is looked for: next to the program.
     static std::string ModulePath();
 };
