@@ -15,7 +15,9 @@ constexpr float kPortraitWidth = 1080.0f;
 constexpr float kPortraitHeight = 1920.0f;
 }  // namespace
 
-SdlPlatform::SdlPlatform(std::filesystem::path cacheFolder) : cacheFolder_(std::move(cacheFolder)) {}
+SdlPlatform::SdlPlatform(std::filesystem::path cacheFolder, std::string gtkModule)
+    : cacheFolder_(std::move(cacheFolder)),
+      gtkModule_(gtkModule.empty() ? DesktopServicesLoader::ModulePath() : std::move(gtkModule)) {}
 
 // The services go first: their callbacks point into this object.
 SdlPlatform::~SdlPlatform() { services_.reset(); }
@@ -49,7 +51,7 @@ DesktopServices* SdlPlatform::Services() {
     if (!servicesTried_) {
         servicesTried_ = true;
         std::string error;
-        services_ = DesktopServicesLoader::Load([](const std::string& line) { Log::Warning(line); }, error);
+        services_ = DesktopServicesLoader::Load([](const std::string& line) { Log::Warning(line); }, error, gtkModule_);
         if (!services_) Log::Error(error);
     }
     return services_.get();

@@ -20,8 +20,9 @@ namespace tolvani::engine {
 
 class SdlPlatform final : public Platform {
 public:
-    // Picked pictures are written into `cacheFolder`.
-    explicit SdlPlatform(std::filesystem::path cacheFolder = {});
+    // Picked pictures are written into `cacheFolder`; the GTK module is looked for at
+    // `gtkModule` (by default next to the program).
+    explicit SdlPlatform(std::filesystem::path cacheFolder = {}, std::string gtkModule = {});
     ~SdlPlatform() override;
 
     void SetClipboard(const std::string& text) override;
@@ -45,6 +46,7 @@ private:
     void Later(std::function<void()> call) { due_.push_back(std::move(call)); }
 
     std::filesystem::path cacheFolder_;
+    std::string gtkModule_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<DesktopServices> services_;
     bool servicesTried_ = false;

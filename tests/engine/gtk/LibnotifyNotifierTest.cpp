@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "engine/gtk/GtkDesktopServices.h"
 #include "engine/gtk/LibnotifyNotifier.h"
+#include "tests/engine/gtk/WebFixture.h"
 
 using namespace tolvani::engine;
 
@@ -14,11 +17,9 @@ namespace {
 
 class NoSessionBus : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // No bus at this address, and no display through which one could be started.
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tolvani-test/bus", 1);
-        unsetenv("DISPLAY");
-    }
+    // No bus at this address, and no display through which one could be started.
+    test::ScopedVariable bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tolvani-test/bus"};
+    test::ScopedVariable display{"DISPLAY", nullptr};
 };
 
 TEST_F(NoSessionBus, NotifierReportsItselfUnavailableAndShowsNothing) {

@@ -11,6 +11,7 @@ const { startServers } = require(path.join(root, 'server', 'src', 'main.js'));
 const PAGES = {
   '/to-other-scheme': '<script>location.href="market://details?id=tolvani";</script><p>leaving</p>',
   '/to-unknown-message': '<script>location.href="tolvani://hello";</script><p>unknown message</p>',
+  '/ends-with-sucess': '<p>paid</p><script>setTimeout(function(){location.href="tolvani://sucess";},50);</script>',
   '/to-intent': '<meta http-equiv="refresh" content="0;url=intent://scan#Intent;end"><p>refresh</p>',
 };
 
