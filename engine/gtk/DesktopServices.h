@@ -18,6 +18,9 @@ struct ScreenArea {
     int y = 0;
     int width = 0;
     int height = 0;
+    // The X11 window of the game that a view over it belongs to (0: none, or not X11), so a
+    // window manager keeps the view above the game.
+    unsigned long parentWindow = 0;
 };
 
 // The outcome of turning a picture file into the game's PNG: on success `error` is empty and the

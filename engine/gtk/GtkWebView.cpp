@@ -3,6 +3,9 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 namespace tolvani::engine {
 
@@ -29,6 +32,17 @@ std::string MessageOf(const std::string& url) {
     const auto end = rest.find_first_of("/?#");
     if (end != std::string::npos) rest.erase(end);
     return rest;
+}
+
+void KeepAbove(GtkWidget* window, unsigned long parent) {
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gtk_widget_get_display(window);
+    if (parent == 0 || !GDK_IS_X11_DISPLAY(display)) return;
+    if (GdkWindow* game = gdk_x11_window_foreign_new_for_display(display, parent)) {
+        gdk_window_set_transient_for(gtk_widget_get_window(window), game);
+        g_object_unref(game);
+    }
+#endif
 }
 
 bool IsResultMessage(const std::string& message) {
@@ -145,6 +159,8 @@ GtkWebView::GtkWebView(const std::string& url, ScreenArea area, Callbacks callba
                          return TRUE;
                      }),
                      this);
+    gtk_widget_realize(window_);
+    KeepAbove(window_, area.parentWindow);
     gtk_widget_show_all(window_);
 
     webkit_web_view_load_uri(view_, url.c_str());

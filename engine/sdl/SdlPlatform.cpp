@@ -1,6 +1,7 @@
 #include "engine/sdl/SdlPlatform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 
@@ -66,7 +67,13 @@ ScreenArea SdlPlatform::PortraitArea() const {
     const float scale = std::min(width / kPortraitWidth, height / kPortraitHeight);
     const int areaWidth = static_cast<int>(kPortraitWidth * scale);
     const int areaHeight = static_cast<int>(kPortraitHeight * scale);
-    return {x + (width - areaWidth) / 2, y + (height - areaHeight) / 2, areaWidth, areaHeight};
+    ScreenArea area{x + (width - areaWidth) / 2, y + (height - areaHeight) / 2, areaWidth, areaHeight};
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) area.parentWindow = info.info.x11.window;
+#endif
+    return area;
 }
 
 void SdlPlatform::OpenWebView(const std::string& url, WebViewMessageHandler onMessage) {
