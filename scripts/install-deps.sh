@@ -12,7 +12,7 @@ debian_packages=(
   libboost-dev libcurl4-openssl-dev libssl-dev openssl
   libsqlite3-dev nlohmann-json3-dev libspdlog-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader
+  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader dbus-daemon
   fonts-dejavu-core xvfb xauth
   nodejs python3
 )
