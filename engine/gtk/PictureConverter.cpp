@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -54,6 +55,12 @@ bool Complete(const std::string& format, const std::vector<char>& bytes) {
 
 // Decodes through a loader fed the whole file and closed, after the checks above.
 Pixbuf Decode(const std::string& source, std::string& error) {
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(source, sizeError);
+    if (!sizeError && static_cast<long long>(size) > PictureConverter::kMaxFileBytes) {
+        error = "the file is too large";
+        return nullptr;
+    }
     std::ifstream in(source, std::ios::binary);
     if (!in) {
         error = "cannot read " + source;

@@ -14,6 +14,8 @@ public:
     static constexpr int kMaxSide = 1024;
     // Pictures larger than this are refused before decoding: a small file can claim a huge size.
     static constexpr long long kMaxPixels = 100LL * 1000 * 1000;
+    // A gallery photo is a few megabytes; the whole file is read into memory, so a bound is kept.
+    static constexpr long long kMaxFileBytes = 64LL * 1024 * 1024;
 
     // The PNG is written next to `destination` first and renamed over it, so a reader never sees
     // half a file and a failure leaves an earlier picture there untouched.

@@ -4,6 +4,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,33 @@ bool Writable(const char* format) {
     }
     g_slist_free(formats);
     return found;
+}
+
+std::uint32_t Crc32(const unsigned char* data, size_t size) {
+    std::uint32_t crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Rewrites a PNG's IHDR size (bytes 16 to 23) and the chunk's CRC, as a crafted file would.
+void ClaimSize(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+    std::fstream png(file, std::ios::binary | std::ios::in | std::ios::out);
+    unsigned char chunk[17];
+    png.seekg(12);
+    png.read(reinterpret_cast<char*>(chunk), sizeof chunk);
+    for (int i = 0; i < 4; ++i) {
+        chunk[4 + i] = static_cast<unsigned char>(width >> (24 - 8 * i));
+        chunk[8 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
+    }
+    const std::uint32_t crc = Crc32(chunk, sizeof chunk);
+    unsigned char crcBytes[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+                                 static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+    png.seekp(12);
+    png.write(reinterpret_cast<const char*>(chunk), sizeof chunk);
+    png.write(reinterpret_cast<const char*>(crcBytes), sizeof crcBytes);
 }
 
 void Truncate(const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }
@@ -124,23 +152,32 @@ TEST_F(PictureFiles, BrokenOrForeignFilesAreRefusedAndLeaveTheEarlierPicture) {
     ASSERT_TRUE(WriteHalves(folder / "picture.bmp", 64, 64, "bmp"));
     std::ofstream(folder / "notes.png") << "not a picture at all";
     std::ofstream(folder / "empty.png");
-    // A valid PNG header claiming 60000 x 60000 pixels, with nothing behind it.
-    {
-        const unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                        0, 0, 0xea, 0x60, 0, 0, 0xea, 0x60, 8, 2, 0, 0, 0, 0x1f, 0x2c, 0x3d, 0x4e};
-        std::ofstream(folder / "huge.png", std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
-    }
+    // A small, whole PNG whose header claims 60000 x 60000 pixels.
+    ASSERT_TRUE(WriteHalves(folder / "huge.png", 8, 8, "png"));
+    ClaimSize(folder / "huge.png", 60000, 60000);
+    // A valid PNG start, then nothing: only its size, past what a gallery photo weighs.
+    ASSERT_TRUE(WriteHalves(folder / "heavy.png", 8, 8, "png"));
+    fs::resize_file(folder / "heavy.png", PictureConverter::kMaxFileBytes + 1);
 
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"cut.png", "incomplete"},      {"cut.jpg", "incomplete"},   {"picture.bmp", "only PNG, JPEG and WebP"},
+        {"notes.png", "not a picture"}, {"empty.png", "empty"},      {"huge.png", "too large"},
+        {"heavy.png", "too large"},     {"missing.png", "cannot read"},
+    };
     const fs::path out = folder / "picked.png";
     std::ofstream(out) << "earlier picture";
-    for (const char* name : {"cut.png", "cut.jpg", "picture.bmp", "notes.png", "empty.png", "huge.png", "missing.png"}) {
-        const ConvertedPicture result = PictureConverter::Convert(folder / name, out);
-        EXPECT_FALSE(result.Ok()) << name;
-        EXPECT_FALSE(result.error.empty()) << name;
+    for (const auto& c : cases) {
+        const ConvertedPicture result = PictureConverter::Convert(folder / c.name, out);
+        EXPECT_FALSE(result.Ok()) << c.name;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.name << ": " << result.error;
         std::ifstream in(out);
         std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(kept, "earlier picture") << name;
-        EXPECT_FALSE(fs::exists(out.string() + ".part")) << name;
+        EXPECT_TRUE(kept == "earlier picture") << c.name << " replaced the earlier picture";
+        EXPECT_FALSE(fs::exists(out.string() + ".part")) << c.name;
     }
 }
 
