@@ -27,10 +27,16 @@ std::string TakeMessage(GError* error, const std::string& fallback) {
     return text;
 }
 
-bool AcceptedFormat(const char* name) {
-    const std::string format = name ? name : "";
-    return format == "png" || format == "jpeg" || format == "webp";
+// gdk-pixbuf hands out a copy of the name, which is ours to free.
+std::string FormatName(GdkPixbufFormat* format) {
+    if (!format) return {};
+    char* name = gdk_pixbuf_format_get_name(format);
+    std::string copy = name ? name : "";
+    g_free(name);
+    return copy;
 }
+
+bool AcceptedFormat(const std::string& format) { return format == "png" || format == "jpeg" || format == "webp"; }
 
 std::uint32_t LittleEndian32(const std::vector<char>& bytes, std::size_t at) {
     std::uint32_t value = 0;
@@ -81,7 +87,8 @@ Pixbuf Decode(const std::string& source, std::string& error) {
         error = "not a picture";
         return nullptr;
     }
-    if (!AcceptedFormat(gdk_pixbuf_format_get_name(claimed))) {
+    const std::string claimedFormat = FormatName(claimed);
+    if (!AcceptedFormat(claimedFormat)) {
         error = "only PNG, JPEG and WebP pictures are accepted";
         return nullptr;
     }
@@ -89,7 +96,7 @@ Pixbuf Decode(const std::string& source, std::string& error) {
         error = "the picture is too large";
         return nullptr;
     }
-    if (!Complete(gdk_pixbuf_format_get_name(claimed), bytes)) {
+    if (!Complete(claimedFormat, bytes)) {
         error = "the picture file is incomplete";
         return nullptr;
     }
@@ -107,7 +114,7 @@ Pixbuf Decode(const std::string& source, std::string& error) {
         return nullptr;
     }
     GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader.get());
-    if (!format || !AcceptedFormat(gdk_pixbuf_format_get_name(format))) {
+    if (!AcceptedFormat(FormatName(format))) {
         error = "only PNG, JPEG and WebP pictures are accepted";
         return nullptr;
     }

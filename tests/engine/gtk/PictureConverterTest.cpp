@@ -41,12 +41,19 @@ bool WriteHalves(const fs::path& file, int width, int height, const char* format
     return saved;
 }
 
+std::string NameOf(GdkPixbufFormat* format) {
+    char* name = gdk_pixbuf_format_get_name(format);
+    std::string copy = name ? name : "";
+    g_free(name);
+    return copy;
+}
+
 bool Writable(const char* format) {
     GSList* formats = gdk_pixbuf_get_formats();
     bool found = false;
     for (GSList* f = formats; f; f = f->next) {
         auto* entry = static_cast<GdkPixbufFormat*>(f->data);
-        if (std::string(gdk_pixbuf_format_get_name(entry)) == format && gdk_pixbuf_format_is_writable(entry)) found = true;
+        if (NameOf(entry) == format && gdk_pixbuf_format_is_writable(entry)) found = true;
     }
     g_slist_free(formats);
     return found;
@@ -132,7 +139,7 @@ TEST_F(PictureFiles, PicturesComeOutAsPngsThatFitAndDecodeAgain) {
         int width = 0, height = 0;
         GdkPixbufFormat* format = gdk_pixbuf_get_file_info(out.c_str(), &width, &height);
         ASSERT_NE(format, nullptr);
-        EXPECT_STREQ(gdk_pixbuf_format_get_name(format), "png");
+        EXPECT_EQ(NameOf(format), "png");
         GdkPixbuf* decoded = gdk_pixbuf_new_from_file(out.c_str(), nullptr);
         ASSERT_NE(decoded, nullptr);
         EXPECT_EQ(gdk_pixbuf_get_width(decoded), c.expectedWidth);
