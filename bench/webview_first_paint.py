@@ -37,7 +37,7 @@ def main():
         number = os.read(read_end, 16).decode().strip()
         if not number:
             sys.exit("Xvfb did not start")
-        env = dict(os.environ, DISPLAY=f":{number}", WEBKIT_DISABLE_COMPOSITING_MODE="1")
+        env = dict(os.environ, DISPLAY=f":{number}")
         server = subprocess.Popen(["node", FIXTURE, ROOT], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         pages = json.loads(server.stdout.readline())
         loads = []

@@ -124,8 +124,6 @@ private:
             return;
         }
         setenv("DISPLAY", (":" + *number).c_str(), 1);
-        // The web content draws in software on a virtual display.
-        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         if (!server.Start({"node", TOLVANI_WEBVIEW_FIXTURE, TOLVANI_SOURCE_ROOT}, true)) {
             serverProblem = "node could not start the stand-in web API";
             return;
