@@ -124,6 +124,8 @@ private:
             return;
         }
         setenv("DISPLAY", (":" + *number).c_str(), 1);
+        // The file chooser saves its settings; a test keeps them in memory, away from the user's.
+        setenv("GSETTINGS_BACKEND", "memory", 1);
         if (!server.Start({"node", TOLVANI_WEBVIEW_FIXTURE, TOLVANI_SOURCE_ROOT}, true)) {
             serverProblem = "node could not start the stand-in web API";
             return;
