@@ -7,7 +7,10 @@ splash (or the bare frame) is drawn at 60 frames a second. Runs under its own Xv
 With --eager-gtk it also starts the game with the GTK module preloaded (LD_PRELOAD), which is
 what linking GTK and WebKit into the program would cost; the game itself loads it on first use.
 
-    python3 bench/startup_idle.py [--runs 10] [--idle-seconds 5] [--eager-gtk]
+With --baseline PROGRAM it measures another build of the game alongside (an earlier commit built
+in its own folder), so a change is judged against the same machine at the same moment.
+
+    python3 bench/startup_idle.py [--runs 10] [--idle-seconds 5] [--eager-gtk] [--baseline PROGRAM]
 """
 import argparse
 import os
@@ -56,6 +59,7 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--idle-seconds", type=float, default=5)
     parser.add_argument("--eager-gtk", action="store_true")
+    parser.add_argument("--baseline")
     args = parser.parse_args()
     game = os.path.join(BUILD, "tolvani")
     bare = os.path.join(BUILD, "bench", "startup", "bare_sdl")
@@ -69,6 +73,8 @@ def main():
     commands = {"tolvani": [game, "--data-dir", data, "--report-first-frame"],
                 "bare": [bare]}
     module = os.path.join(BUILD, "libtolvani_gtk.so")
+    if args.baseline:
+        commands["baseline"] = [args.baseline, "--data-dir", data, "--report-first-frame"]
     if args.eager_gtk:
         commands["eager"] = ["env", f"LD_PRELOAD={module}"] + commands["tolvani"]
     try:
@@ -97,6 +103,9 @@ def main():
               f"ratio {eager_start / bare_start:.2f}")
     print(f"idle CPU at 60 fps: tolvani {idle['tolvani'] * 100:.1f} % of a core, bare SDL2 "
           f"{idle['bare'] * 100:.1f} %, ratio {idle['tolvani'] / max(1e-9, idle['bare']):.2f}")
+    if args.baseline:
+        print(f"baseline {args.baseline}: start-up {statistics.median(starts['baseline']) * 1000:.1f} ms, "
+              f"idle CPU {idle['baseline'] * 100:.1f} % of a core")
 
 
 if __name__ == "__main__":
