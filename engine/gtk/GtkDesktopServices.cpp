@@ -83,14 +83,46 @@ void GtkDesktopServices::PickImage(const std::string& title, const std::string& 
                 Later(onFailed);
                 return;
             }
-            const ConvertedPicture picture = PictureConverter::Convert(file, destination);
-            if (!picture.Ok()) {
-                Report("picker: " + file + ": " + picture.error);
-                Later(onFailed);
-                return;
-            }
-            Later([onPicked, destination] { onPicked(destination); });
+            ConvertInBackground(file, destination, [this, file, destination, onPicked, onFailed](const ConvertedPicture& picture) {
+                if (!picture.Ok()) {
+                    Report("picker: " + file + ": " + picture.error);
+                    Later(onFailed);
+                    return;
+                }
+                Later([onPicked, destination] { onPicked(destination); });
+            });
         });
+}
+
+namespace {
+struct Conversion {
+    std::string source;
+    std::string destination;
+    ConvertedPicture result;
+    std::weak_ptr<bool> servicesAlive;
+    std::function<void(const ConvertedPicture&)> done;
+};
+}  // namespace
+
+void GtkDesktopServices::ConvertInBackground(const std::string& source, const std::string& destination,
+                                             std::function<void(const ConvertedPicture&)> done) {
+    auto* job = new Conversion{source, destination, {}, alive_, std::move(done)};
+    // The finished callback runs in this thread's main context, which Pump iterates.
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        +[](GObject*, GAsyncResult*, gpointer data) {
+            auto* job = static_cast<Conversion*>(data);
+            if (job->servicesAlive.lock()) job->done(job->result);
+            delete job;
+        },
+        job);
+    g_task_set_task_data(task, job, nullptr);
+    g_task_run_in_thread(task, +[](GTask* task, gpointer, gpointer data, GCancellable*) {
+        auto* job = static_cast<Conversion*>(data);
+        job->result = PictureConverter::Convert(job->source, job->destination);
+        g_task_return_boolean(task, TRUE);
+    });
+    g_object_unref(task);
 }
 
 bool GtkDesktopServices::ShowNotification(const std::string& title, const std::string& text,

@@ -40,6 +40,10 @@ private:
         if (report_) report_(line);
     }
     void Later(std::function<void()> call) { due_.push_back(std::move(call)); }
+    // Converts on one of GLib's worker threads (a large photo takes a few hundred milliseconds)
+    // and calls `done` from Pump, unless these services are gone by then.
+    void ConvertInBackground(const std::string& source, const std::string& destination,
+                             std::function<void(const ConvertedPicture&)> done);
 
     Reporter report_;
     std::optional<std::string> displayProblem_;
@@ -50,6 +54,7 @@ private:
     std::vector<std::unique_ptr<GtkWebView>> endedViews_;
     std::vector<std::unique_ptr<GtkPicturePicker>> endedPickers_;
     std::deque<std::function<void()>> due_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tolvani::engine
