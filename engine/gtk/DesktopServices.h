@@ -14,6 +14,7 @@ namespace tolvani::engine {
 
 // A rectangle on the desktop, in the window system's coordinates.
 struct ScreenArea {
+    bool operator==(const ScreenArea&) const = default;
     int x = 0;
     int y = 0;
     int width = 0;
@@ -50,6 +51,8 @@ public:
     // the user closes the view or the page dies. Returns false when nothing was shown.
     virtual bool OpenWebView(const std::string& url, ScreenArea area, MessageHandler onMessage,
                              std::function<void()> onClosed) = 0;
+    // Moves the open view to a new area, when the game's window moved or changed size.
+    virtual void PlaceWebView(ScreenArea area) = 0;
     // Closes the view without a result and without calling either callback.
     virtual void CloseWebView() = 0;
     virtual bool WebViewOpen() const = 0;

@@ -24,6 +24,9 @@ public:
     std::string DisplayProblem() override;
     bool OpenWebView(const std::string& url, ScreenArea area, MessageHandler onMessage,
                      std::function<void()> onClosed) override;
+    void PlaceWebView(ScreenArea area) override {
+        if (view_) view_->Place(area);
+    }
     void CloseWebView() override;
     bool WebViewOpen() const override { return view_ != nullptr; }
     void PickImage(const std::string& title, const std::string& destination,

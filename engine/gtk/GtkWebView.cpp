@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <algorithm>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -187,6 +189,11 @@ GtkWebView::~GtkWebView() {
 std::string GtkWebView::CurrentUrl() const {
     const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
     return uri ? uri : "";
+}
+
+void GtkWebView::Place(ScreenArea area) {
+    gtk_window_move(GTK_WINDOW(window_), area.x, area.y);
+    gtk_window_resize(GTK_WINDOW(window_), std::max(area.width, 200), std::max(area.height, 300));
 }
 
 void GtkWebView::RunScript(const std::string& script) {

@@ -37,6 +37,7 @@ public:
     // True from the result message or the close until destruction: nothing more is delivered.
     bool Ending() const { return ending_; }
     std::string CurrentUrl() const;
+    void Place(ScreenArea area);
 
     // For tests and benchmarks: run a script in the page, press the close button, and be told
     // when the page first drew after its content arrived.

@@ -81,9 +81,10 @@ void SdlPlatform::OpenWebView(const std::string& url, WebViewMessageHandler onMe
     if (!WebViewOpen()) return;
     DesktopServices* services = Services();
     std::string problem = services ? services->DisplayProblem() : "the GTK module is missing";
+    webViewArea_ = PortraitArea();
     if (problem.empty() &&
         !services->OpenWebView(
-            url, PortraitArea(), [this](const std::string& message) { DeliverWebViewMessage(message); },
+            url, webViewArea_, [this](const std::string& message) { DeliverWebViewMessage(message); },
             [this] { Platform::CloseWebView(); }))
         problem = "the page could not be shown";
     if (!problem.empty()) {
@@ -137,6 +138,14 @@ void SdlPlatform::ShowNotification(const std::string& title, const std::string& 
 }
 
 void SdlPlatform::Poll() {
+    // The view stays over the game's portrait area when the window is moved or resized.
+    if (services_ && window_ && services_->WebViewOpen()) {
+        const ScreenArea area = PortraitArea();
+        if (!(area == webViewArea_)) {
+            webViewArea_ = area;
+            services_->PlaceWebView(area);
+        }
+    }
     if (services_) services_->Pump();
     while (!due_.empty()) {
         auto call = std::move(due_.front());

@@ -51,6 +51,7 @@ private:
     std::unique_ptr<DesktopServices> services_;
     bool servicesTried_ = false;
     int picturesPicked_ = 0;
+    ScreenArea webViewArea_;
     std::deque<std::function<void()>> due_;
 };
 

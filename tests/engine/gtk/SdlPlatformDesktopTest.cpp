@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -91,6 +92,59 @@ TEST(DesktopWithDisplay, PageResultReachesTheGameThroughPoll) {
         EXPECT_EQ(thread, std::this_thread::get_id());
         EXPECT_FALSE(platform.WebViewOpen());
         EXPECT_EQ(EventsOf("webview-closed").size(), 1u);
+        platform.AttachWindow(nullptr);
+        EventLog::Instance().Clear();
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The web view's own window, found among GTK's windows by its title.
+GtkWidget* ViewWindow() {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(w->data)) &&
+            std::string(gtk_window_get_title(GTK_WINDOW(w->data)) ?: "") == "Tolvani")
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+TEST(DesktopWithDisplay, ViewCoversThePortraitAreaAndFollowsTheWindow) {
+    auto& fixture = test::WebFixture::Instance();
+    if (!fixture.problem.empty()) GTEST_SKIP() << fixture.problem;
+    ASSERT_TRUE(fixture.serverProblem.empty()) << fixture.serverProblem;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // A landscape window: the portrait area is letterboxed in its middle.
+    SDL_Window* window = SDL_CreateWindow("test", 40, 30, 1000, 800, SDL_WINDOW_RESIZABLE);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        SdlPlatform platform({}, TOLVANI_GTK_MODULE);
+        platform.AttachWindow(window);
+        platform.OpenWebView(fixture.depositUrl);
+        ASSERT_TRUE(platform.WebViewOpen());
+        struct Place {
+            int x, y, width, height;
+        };
+        auto placedAt = [&](Place expected) {
+            return PollUntil(platform, [&] {
+                SDL_PumpEvents();
+                GtkWidget* view = ViewWindow();
+                if (!view) return false;
+                int x = 0, y = 0, width = 0, height = 0;
+                gtk_window_get_position(GTK_WINDOW(view), &x, &y);
+                gtk_window_get_size(GTK_WINDOW(view), &width, &height);
+                return x == expected.x && y == expected.y && width == expected.width && height == expected.height;
+            }, 10);
+        };
+        // 800 px high holds a 450 x 800 portrait area, 275 px in from each side.
+        EXPECT_TRUE(placedAt({40 + 275, 30, 450, 800}));
+        SDL_SetWindowPosition(window, 200, 60);
+        SDL_SetWindowSize(window, 540, 960);
+        EXPECT_TRUE(placedAt({200, 60, 540, 960}));
+        platform.CloseWebView();
+        platform.Poll();
         platform.AttachWindow(nullptr);
         EventLog::Instance().Clear();
     }
