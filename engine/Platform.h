@@ -1,7 +1,8 @@
 #pragma once
 // Device services outside the element tree. This base class is the test backend: it records
 // every request in the EventLog and keeps the state a test can read. The desktop backend
-// overrides what the machine can really do (clipboard, system browser).
+// overrides what the machine can really do (clipboard, system browser, and through GTK the web
+// view, the picture picker and notifications).
 
 #include <nlohmann/json.hpp>
 
