@@ -7,10 +7,9 @@ splash (or the bare frame) is drawn at 60 frames a second. Runs under its own Xv
 With --eager-gtk it also starts the game with the GTK module preloaded (LD_PRELOAD), which is
 what linking GTK and WebKit into the program would cost; the game itself loads it on first use.
 
-With --baseline PROGRAM it measures another build of the game alongside (an earlier commit built
-in its own folder), so a change is judged against the same machine at the same moment.
+    python3 bench/startup_idle.py [--runs 10] [--idle-seconds 5] [--baseline OTHER_TOLVANI] [--eager-gtk]
 
-    python3 bench/startup_idle.py [--runs 10] [--idle-seconds 5] [--eager-gtk] [--baseline PROGRAM]
+With --baseline, another build of the game (an earlier commit, say) is measured in the same runs.
 """
 import argparse
 import os
@@ -58,8 +57,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--idle-seconds", type=float, default=5)
+    parser.add_argument("--baseline", help="another tolvani program to measure alongside")
     parser.add_argument("--eager-gtk", action="store_true")
-    parser.add_argument("--baseline")
     args = parser.parse_args()
     game = os.path.join(BUILD, "tolvani")
     bare = os.path.join(BUILD, "bench", "startup", "bare_sdl")
@@ -72,11 +71,10 @@ def main():
     env.pop("SDL_VIDEODRIVER", None)
     commands = {"tolvani": [game, "--data-dir", data, "--report-first-frame"],
                 "bare": [bare]}
-    module = os.path.join(BUILD, "libtolvani_gtk.so")
     if args.baseline:
         commands["baseline"] = [args.baseline, "--data-dir", data, "--report-first-frame"]
     if args.eager_gtk:
-        commands["eager"] = ["env", f"LD_PRELOAD={module}"] + commands["tolvani"]
+        commands["eager"] = ["env", f"LD_PRELOAD={os.path.join(BUILD, 'libtolvani_gtk.so')}"] + commands["tolvani"]
     try:
         starts = {name: [] for name in commands}
         for _ in range(args.runs):  # alternated so that both see the same machine
@@ -104,8 +102,9 @@ def main():
     print(f"idle CPU at 60 fps: tolvani {idle['tolvani'] * 100:.1f} % of a core, bare SDL2 "
           f"{idle['bare'] * 100:.1f} %, ratio {idle['tolvani'] / max(1e-9, idle['bare']):.2f}")
     if args.baseline:
-        print(f"baseline {args.baseline}: start-up {statistics.median(starts['baseline']) * 1000:.1f} ms, "
-              f"idle CPU {idle['baseline'] * 100:.1f} % of a core")
+        base_start = statistics.median(starts["baseline"])
+        print(f"baseline {args.baseline}: start-up {base_start * 1000:.1f} ms (ratio to bare "
+              f"{base_start / bare_start:.2f}), idle CPU {idle['baseline'] * 100:.1f} % of a core")
 
 
 if __name__ == "__main__":

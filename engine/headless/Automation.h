@@ -3,7 +3,9 @@
 //
 //   scene | tree [PATH] | find NAME | tap PATH | type PATH TEXT | choose PATH INDEX |
 //   toggle PATH on|off | advance SECONDS | key back | pause on|off | focus on|off |
-//   net on|off | prefs | events | screenshot FILE [WIDTH HEIGHT] | quit |
+//   net on|off | prefs | events | screenshot FILE [WIDTH HEIGHT] | quit
+//   permission grant|deny NAME | video | video play FILE | video end | capture FILE | device |
+//   microphone [feed FILE | absent | present] |
 //   pick FILE | pick cancel | webview | webview message sucess|failed|cancel | notify click DATA
 //
 // Every reply has "ok"; a refused command has "ok": false and an "error" text.
@@ -12,6 +14,7 @@
 
 #include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -39,7 +42,10 @@ public:
     static nlohmann::json Describe(const Element& element, bool withChildren = true);
 
 private:
-    // The device services' commands (AutomationDeviceCommands.cpp).
+    // The device and media commands (permission, video, capture, microphone, device); nothing when the
+    // command is not one of them.
+    std::optional<nlohmann::json> ExecuteDeviceCommand(const std::string& command, const std::string& rest);
+    // The picker, web view and notification commands (AutomationDeviceCommands.cpp).
     nlohmann::json Pick(const std::string& rest);
     nlohmann::json WebView(const std::string& rest);
     nlohmann::json Notify(const std::string& rest);

@@ -1,9 +1,13 @@
 #pragma once
 // The desktop's own device services: the real clipboard and the system browser, and through the
 // GTK module (loaded on first use) the in-app web view, the picture picker and notifications.
-// What a desktop cannot do (vibration, the share sheet) is recorded like the test backend. Where
-// GTK cannot start (no display, no session bus) the service reports itself unavailable in the
-// log and the game goes on.
+// What a desktop cannot do (vibration) is recorded like the test backend. Where GTK cannot start
+// (no display, no session bus) the service reports itself unavailable in the log and the game
+// goes on.
+//
+// A desktop has no share sheet, so sharing does what a player would do by hand: the text goes on
+// the clipboard, the picture is copied into the user's Pictures folder, and a toast says where.
+// Nothing is handed to a shell or another program.
 
 #include <deque>
 #include <filesystem>
@@ -28,6 +32,8 @@ public:
     void SetClipboard(const std::string& text) override;
     std::string Clipboard() const override;
     void OpenBrowser(const std::string& url) override;
+    void Share(const ShareRequest& request) override;
+    using Platform::Share;
     void OpenWebView(const std::string& url, WebViewMessageHandler onMessage = {}) override;
     void CloseWebView() override;
     void PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed) override;
@@ -39,6 +45,11 @@ public:
 
     // The next file a picked picture goes to. Earlier runs' pictures are removed on first use.
     std::string NextPicturePath();
+
+    // Where shared pictures go; empty means the user's Pictures folder, found when sharing.
+    std::filesystem::path picturesFolder;
+    // The file the last shared picture was saved as, or empty.
+    const std::filesystem::path& LastSavedPicture() const { return lastSaved_; }
 
 private:
     DesktopServices* Services();
@@ -53,6 +64,7 @@ private:
     int picturesPicked_ = 0;
     ScreenArea webViewArea_;
     std::deque<std::function<void()>> due_;
+    std::filesystem::path lastSaved_;
 };
 
 }  // namespace tolvani::engine
