@@ -7,7 +7,9 @@
 #include "net/MatchConnection.h"
 #include "net/WebSocketTransport.h"
 #include "offline/OfflineBoardScene.h"
+#include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
+#include "services/IPManager.h"
 #include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
 #include "ui/UiKit.h"
@@ -73,9 +75,16 @@ void InstallApp(engine::App& app, const AppOptions& options) {
 
     app.Keep(std::make_shared<SoundManager>(app.Audio(), app.Persistent().Routines(), app.Store()));
     InstallUiKit(app);
+    if (!app.Persistent().Root().Find("CheckInternet")) CheckInternet::Create(app.Persistent().Root());
     OpenMatchConnection(app);
 
-    app.RegisterScene(0, BuildSplashScene, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
+    app.RegisterScene(
+        0,
+        [](engine::Scene& scene) {
+            BuildSplashScene(scene);
+            // The interfaces at every (re)start go to the development log.
+            scene.Root().Add<engine::Element>("IPManager")->AddBehaviour<IPManager>();
+        }, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
     app.RegisterScene(1, BuildTitleScene);
     app.RegisterScene(2, BuildOfflineBoardScene, OfflineBoardSprites());
     app.RegisterScene(3, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Online board"); });
