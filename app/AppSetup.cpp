@@ -4,6 +4,7 @@
 #include "engine/Elements.h"
 #include "frontend/Splash.h"
 #include "frontend/TitleScene.h"
+#include "net/CurlHttpClient.h"
 #include "net/MatchConnection.h"
 #include "net/WebSocketTransport.h"
 #include "offline/OfflineBoardScene.h"
@@ -41,6 +42,14 @@ void OpenMatchConnection(engine::App& app) {
     app.Persistent().Root().Add<engine::Element>("MatchConnection")->AddBehaviour<ConnectionResumeWatch>(*kept);
 }
 
+// The app-wide HTTP client, in the app root for the whole run and polled every frame, so every
+// scene can post forms and download pictures. A client kept before (a test's fake) is used as it is.
+void OpenHttpClient(engine::App& app) {
+    net::HttpClient* http = app.Find<net::HttpClient>();
+    if (!http) http = &app.Keep<net::HttpClient>(std::make_shared<net::CurlHttpClient>());
+    app.AddPoller([http] { http->Poll(); });
+}
+
 // A scene that a later part of the game fills: a plain screen that leads back to the title.
 void BuildPlaceholderScene(engine::Scene& scene, const char* caption) {
     using namespace engine;
@@ -76,6 +85,7 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     app.Keep(std::make_shared<SoundManager>(app.Audio(), app.Persistent().Routines(), app.Store()));
     InstallUiKit(app);
     if (!app.Persistent().Root().Find("CheckInternet")) CheckInternet::Create(app.Persistent().Root());
+    OpenHttpClient(app);
     OpenMatchConnection(app);
 
     app.RegisterScene(

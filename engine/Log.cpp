@@ -36,8 +36,9 @@ spdlog::logger& Logger() {
     return *logger;
 }
 
-constexpr std::array<std::string_view, 6> kSecretKeys = {"agora_token", "session-data", "auth_key",
-                                                         "password",    "token",        "AUTH_KEY"};
+constexpr std::array<std::string_view, 9> kSecretKeys = {"agora_token", "session-data", "auth_key",     "password",
+                                                         "token",       "AUTH_KEY",     "old_password", "new_password",
+                                                         "otp"};
 
 bool IsNameCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';

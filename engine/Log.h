@@ -28,8 +28,8 @@ public:
 };
 
 // Replaces the values of the secret keys ("token", "agora_token", "session-data", "password",
-// "auth_key") with "***" wherever they appear as JSON members ("token":"..."), as form fields
-// (token=...&) or as key: value text.
+// "old_password", "new_password", "otp", "auth_key") with "***" wherever they appear as JSON
+// members ("token":"..."), as form fields (token=...&) or as key: value text.
 std::string MaskSecrets(std::string_view text);
 
 }  // namespace tolvani::engine

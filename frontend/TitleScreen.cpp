@@ -1,6 +1,7 @@
 #include "frontend/TitleScreen.h"
 
 #include "engine/App.h"
+#include "net/HttpClient.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
 
@@ -17,6 +18,8 @@ void TitleScreen::Start() {
     ISRandomJoin = false;
     AlreadyJoined = false;
 }
+
+WebApi TitleScreen::Api() const { return WebApi(Application().Find<net::HttpClient>(), ISDeveloperMode); }
 
 void TitleScreen::Tap() {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlayTapSound();

@@ -8,6 +8,8 @@
 #include "board/TitleChoices.h"
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
+#include "frontend/WebApi.h"
+#include "tolvani/BuildSettings.h"
 
 namespace tolvani {
 
@@ -24,6 +26,12 @@ public:
     std::vector<engine::Toggle*> AIColorToggle;
 
     void Start() override;
+
+    // Account and start-up
+    // Developer mode: a setting of the scene that nothing changes at run time (tests set it).
+    static inline bool ISDeveloperMode = build::kDeveloperMode;
+    // The request core every web operation of the title screen goes through.
+    WebApi Api() const;
 
     void Action_Lobby_Open();
     // Closes the lobby and goes back to the title panel.
