@@ -17,6 +17,7 @@ void TitleScreen::Start() {
     // Every start of the title screen forgets a public-room join and a running table.
     ISRandomJoin = false;
     AlreadyJoined = false;
+    StartLobby();
 }
 
 WebApi TitleScreen::Api() const { return WebApi(Application().Find<net::HttpClient>(), ISDeveloperMode); }

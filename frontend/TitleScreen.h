@@ -3,15 +3,22 @@
 // button opens the lobby without signing in, and the lobby's offline steps set the choices the
 // offline board reads (mode, players, colour) before loading it.
 
+#include <functional>
+#include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "board/TitleChoices.h"
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
 #include "frontend/WebApi.h"
+#include "net/Subscription.h"
 #include "tolvani/BuildSettings.h"
 
 namespace tolvani {
+
+class OnlinePlayerScreen;
 
 class TitleScreen : public engine::Behaviour, public TitleScreenChoices {
 public:
@@ -47,8 +54,88 @@ public:
     // The index of the last toggle that is on, or `current` when none is.
     static int ChosenColor(const std::vector<engine::Toggle*>& toggles, int current);
 
+    // Lobby and rooms
+    static constexpr int kOnlineBoardScene = 3;
+    // The fees of both room lists, in rupees.
+    static constexpr int kRoomFees[] = {20, 50, 100, 200, 500, 1000, 2500, 5000, 10000, 25000, 50000};
+
+    engine::Element* lobbyCard = nullptr;
+    engine::Element* PlayWithMoneyUI = nullptr;
+    engine::Element* PrivateRoomUI = nullptr;
+    engine::Element* PvtCreateUI = nullptr;
+    engine::Element* PvtJoinUI = nullptr;
+    engine::Element* CreatedRoomUI = nullptr;
+    engine::InputField* inpjoinroom = nullptr;
+    engine::Text* txtCreatedRoomCode = nullptr;
+    engine::Text* txtCreatedRoomInfo = nullptr;
+    engine::Text* txtOnlinePlayerCount = nullptr;
+    engine::Dropdown* dropdownCreatePlayer = nullptr;
+    engine::Dropdown* dropdownMoneyPlayer = nullptr;
+    engine::Dropdown* dropdownCreateAmount = nullptr;
+    engine::Dropdown* dropdownMoneyAmount = nullptr;
+    std::vector<engine::Toggle*> CreateColorToggles;
+    std::vector<engine::Toggle*> PvtJoinColorToggle;
+    std::vector<engine::Toggle*> MoneyColorToggles;
+    // Every label placed to show the main or the win balance; null entries are skipped.
+    std::vector<engine::Text*> txtMainBalance;
+    std::vector<engine::Text*> txtWinBalance;
+    OnlinePlayerScreen* onlinePlayerScreen = nullptr;
+
+    // Subscribes the lobby's events on the match connection and fills the lists.
+    void StartLobby();
+    void AddValuesInDropDown();
+
+    void Action_Open_Random_Money();
+    void Action_Close_Random_Money();
+    void Action_Join_Random_Money();
+    void ShowOnlinePlayers();
+    void Action_Private_Open();
+    void Action_Private_Close();
+    void Action_Pvt_Create_Open();
+    void Action_Pvt_Create_Close();
+    void Action_Pvt_Join_Open();
+    void Action_Pvt_Join_Close();
+    void Action_Create_Room();
+    void Action_Pvt_Join_Room();
+    void Action_Created_Room_Close();
+    void Action_Created_RoomClick();
+    void Action_Created_RoomShare();
+    void Action_Created_JoinRoom();
+
+    // Re-checks the stored sign-in key before a room action; runs `onSuccess` when the server
+    // accepts it, and signs out when it says the key is no longer valid (status 3).
+    engine::Routine CustomAutoLogin(std::function<void()> onSuccess);
+    void OnJoinPublicRoomButtonClick();
+    void CreatePrivateRoomAfterAutoLogin();
+    void JoinPrivateRoomAfterAutoLogin();
+    void JoinCreateRoomAction();
+
+    // The stored sign-in key was rejected: forget the session and start again at the splash.
+    void DeleteSession();
+
+    // Lobby events of the match server.
+    void OnOnlineCount(const nlohmann::json& data);
+    void OnWalletBalanceUpdated(const nlohmann::json& data);
+    void SetUserMainBalance();
+    void SetUserWinBalance();
+
+    // Whether the two balances together pay `fee`; equal is enough.
+    static bool BothWalletsCover(float wallet, float winAmount, int fee);
+    // How the balance labels write an amount: at most 7 significant digits, no trailing zeros.
+    static std::string BalanceText(float amount);
+    // The share sheet's text for a private room code.
+    static std::string RoomShareText(const std::string& roomCode);
+
 private:
     void Tap();
+
+    // Lobby and rooms
+    engine::Routine CreateTable();
+    // Opening a room panel re-checks the app version.
+    void CheckVersionForRooms();
+    engine::Routine OnlineTables(std::string players, std::string title);
+    void StartRoutine(engine::Routine routine, const char* name);
+    std::vector<net::Subscription> lobbySubscriptions_;
 };
 
 }  // namespace tolvani
