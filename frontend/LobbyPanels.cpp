@@ -222,7 +222,7 @@ void BuildPrivateRoom(Element& root, TitleScreen& title) {
         ->AddListener([&title] { title.Action_Created_RoomClick(); });
     AddButton(*createdCard, "btnShare", "board/button_skip", "Share", {190, -110}, {340, 130}, 50)
         ->AddListener([&title] { title.Action_Created_RoomShare(); });
-    AddButton(*createdCard, "btnJoinRoom", "board/button_green", "Join Room", {0, -320}, {560, 150}, 58)
+    AddButton(*createdCard, "btnJoinCreatedRoom", "board/button_green", "Join Room", {0, -320}, {560, 150}, 58)
         ->AddListener([&title] { title.Action_Created_JoinRoom(); });
     title.CreatedRoomUI = created;
 }
