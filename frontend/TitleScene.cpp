@@ -4,6 +4,7 @@
 
 #include "engine/Elements.h"
 #include "frontend/LobbyPanels.h"
+#include "frontend/ProfilePanels.h"
 #include "frontend/TitleScreen.h"
 #include "ui/SceneBuilding.h"
 
@@ -165,6 +166,7 @@ void BuildTitleScene(engine::Scene& scene) {
     BuildLobby(root, *title);
     BuildComputerColour(root, *title);
     BuildLobbyRooms(root, *title->lobbyCard, *title);
+    BuildProfilePanels(root, *title->lobbyCard, *title);
 }
 
 }  // namespace tolvani

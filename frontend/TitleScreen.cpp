@@ -18,6 +18,7 @@ void TitleScreen::Start() {
     ISRandomJoin = false;
     AlreadyJoined = false;
     StartLobby();
+    StartProfile();
 }
 
 WebApi TitleScreen::Api() const { return WebApi(Application().Find<net::HttpClient>(), ISDeveloperMode); }

@@ -3,6 +3,7 @@
 // button opens the lobby without signing in, and the lobby's offline steps set the choices the
 // offline board reads (mode, players, colour) before loading it.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 namespace tolvani {
 
 class OnlinePlayerScreen;
+
+// Where a picked picture goes.
+enum class PickerType { kyc = 0, profilePic = 1 };
 
 class TitleScreen : public engine::Behaviour, public TitleScreenChoices {
 public:
@@ -119,6 +123,51 @@ public:
     void SetUserMainBalance();
     void SetUserWinBalance();
 
+    // Profile and KYC
+    static constexpr std::uintmax_t kLargestPicture = 1048576;  // bytes; this size is refused
+    engine::Element* ProfileUI = nullptr;
+    engine::InputField* inpusername = nullptr;
+    engine::InputField* inpprofileEmail = nullptr;
+    engine::InputField* inpprofileMobile = nullptr;
+    engine::Text* txtTotalMatch = nullptr;
+    engine::Text* txtTotalWinMatch = nullptr;
+    engine::Element* imgMobileVerfied = nullptr;
+    engine::Element* imgEmailVerified = nullptr;
+    engine::Element* imgEditEmail = nullptr;
+    engine::Text* txtEmailVerifed = nullptr;
+    engine::Image* ProfileImage = nullptr;
+    std::vector<engine::Image*> ProfilePics;
+    // The picture shown when no user picture is known.
+    std::string DefalutProfile = "board/avatar";
+    // The PNG held for upload: the sign-up picture, the profile picture or the identity document.
+    std::string docs;
+    std::string oldname;
+    engine::Element* kycConfirmPopUp = nullptr;
+    engine::Text* kycErrorMessage = nullptr;
+    engine::Button* okayButtonKycPopUp = nullptr;
+    PickerType pickerType = PickerType::kyc;
+
+    // Shows the stored profile in the panel and hides the pop-up.
+    void StartProfile();
+    void Action_Profile_Open();
+    void Action_Profile_Close();
+    void OnNameEdit(const std::string& text);
+    void OnEmailEdit(const std::string& text);
+    void Action_SelectProfile();
+    void Action_SelectKYC();
+    void DisableKycPopUP();
+    // The withdrawal flow opens the identity-document pop-up with the server's message.
+    void OpenKycPopUp(const std::string& message);
+    void UploadImage(const std::string& path);
+    void UploadKYC(const std::string& path);
+    engine::Routine UpdateUsername();
+    engine::Routine UpdateEmail();
+    engine::Routine UpdateProfilePic();
+    engine::Routine UpdateKycPic();
+    engine::Routine LoadImage(std::string url);
+    // Every user-name label and the profile's name field show the stored user name.
+    void SetUserName();
+
     // Whether the two balances together pay `fee`; equal is enough.
     static bool BothWalletsCover(float wallet, float winAmount, int fee);
     // How the balance labels write an amount: at most 7 significant digits, no trailing zeros.
@@ -136,6 +185,13 @@ private:
     engine::Routine OnlineTables(std::string players, std::string title);
     void StartRoutine(engine::Routine routine, const char* name);
     std::vector<net::Subscription> lobbySubscriptions_;
+
+    // Profile and KYC
+    void OpenPicker();
+    // Reads a picked file; on success holds it as `docs` and returns true, else warns.
+    bool HoldPickedPicture(const std::string& path);
+    void ShowUserPicture(const std::string& sprite);
+    void SetProfileBadges();
 };
 
 }  // namespace tolvani

@@ -15,4 +15,8 @@ void TitleScreen::DeleteSession() {
 
 void TitleScreen::CheckVersionForRooms() {}
 
+void TitleScreen::SetUserName() {
+    if (inpusername) inpusername->SetTextWithoutNotify(GameDefaults::USERNAME());
+}
+
 }  // namespace tolvani

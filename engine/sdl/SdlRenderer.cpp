@@ -528,9 +528,14 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
         return &it->second;
     }
     SDL_Surface* surface = nullptr;
-    const std::filesystem::path svg = spritesFolder_ / (name + ".svg");
-    const std::filesystem::path png = spritesFolder_ / (name + ".png");
-    if (std::filesystem::exists(svg)) {
+    // A picture on disk (a picked or downloaded photo) is named by its file address; its file
+    // name must change with its content, since a name is loaded once.
+    constexpr std::string_view kFilePrefix = "file://";
+    const bool onDisk = name.starts_with(kFilePrefix);
+    const std::filesystem::path svg = onDisk ? std::filesystem::path() : spritesFolder_ / (name + ".svg");
+    const std::filesystem::path png = onDisk ? std::filesystem::path(name.substr(kFilePrefix.size()))
+                                             : spritesFolder_ / (name + ".png");
+    if (!onDisk && std::filesystem::exists(svg)) {
         const std::string content = ReadFile(svg);
         SDL_RWops* rw = SDL_RWFromConstMem(content.data(), static_cast<int>(content.size()));
         surface = IMG_LoadSizedSVG_RW(rw, bucket, bucket);
