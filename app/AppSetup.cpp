@@ -8,6 +8,7 @@
 #include "net/MatchConnection.h"
 #include "net/WebSocketTransport.h"
 #include "offline/OfflineBoardScene.h"
+#include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
@@ -81,6 +82,8 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     Splash::keepDevelopmentLog = options.developmentLog;
 
     app.Keep(std::make_shared<SoundManager>(app.Audio(), app.Persistent().Routines(), app.Store()));
+    // Below the loading indicator and the toasts, above every scene.
+    if (!CheckInternet::Instance) CheckInternet::Create(app.Persistent().Root());
     InstallUiKit(app);
     OpenHttpClient(app);
     OpenMatchConnection(app);

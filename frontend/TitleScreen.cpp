@@ -13,10 +13,8 @@ void Show(engine::Element* element, bool shown) {
 }
 }  // namespace
 
-void TitleScreen::Start() {
-    // Every start of the title screen forgets a public-room join and a running table.
-    ISRandomJoin = false;
-    AlreadyJoined = false;
+void TitleScreen::AddValuesInDropDown() {
+    // The offline steps have no lists; the online room panels fill theirs here.
 }
 
 WebApi TitleScreen::Api() const { return WebApi(Application().Find<net::HttpClient>(), ISDeveloperMode); }
