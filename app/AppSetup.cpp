@@ -83,8 +83,9 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     Splash::keepDevelopmentLog = options.developmentLog;
 
     app.Keep(std::make_shared<SoundManager>(app.Audio(), app.Persistent().Routines(), app.Store()));
+    // Below the loading indicator and the toasts, above every scene.
+    if (!CheckInternet::Instance) CheckInternet::Create(app.Persistent().Root());
     InstallUiKit(app);
-    if (!app.Persistent().Root().Find("CheckInternet")) CheckInternet::Create(app.Persistent().Root());
     OpenHttpClient(app);
     OpenMatchConnection(app);
 

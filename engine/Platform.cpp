@@ -49,6 +49,7 @@ void Platform::CancelPicker() {
     onPickFailed_ = nullptr;
     if (handler) handler();
 }
+void Platform::KeepScreenOn() { EventLog::Instance().Record("keep-screen-on"); }
 void Platform::Quit() {
     quitRequested_ = true;
     EventLog::Instance().Record("quit");

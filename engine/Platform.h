@@ -34,6 +34,8 @@ public:
     using PickedHandler = std::function<void(const std::string& pngPath)>;
     virtual void PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed);
     virtual void Quit();
+    // Keeps the screen from dimming or sleeping while the app runs (the title screen asks).
+    virtual void KeepScreenOn();
     // Runtime permissions (the microphone for voice chat). A desktop grants them once asked.
     virtual bool HasPermission(const std::string& permission) const;
     virtual void RequestPermission(const std::string& permission);

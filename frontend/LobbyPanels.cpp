@@ -119,27 +119,14 @@ void AddBalances(Element& parent, TitleScreen& title, float y) {
 
 void BuildEntryCards(Element& lobbyCard, TitleScreen& title) {
     auto* online = lobbyCard.Add<Element>("OnlineEntry");
-    online->size = {900, 420};
-    online->localPosition = {0, 490};
-    auto* count = online->Add<Image>("OnlineCount");
-    count->size = {420, 70};
-    count->localPosition = {0, 170};
-    count->color = Color::Rgba(0x00000050);
-    count->cornerRadius = 35;
-    auto* dot = count->Add<Image>("Dot");
-    dot->size = {26, 26};
-    dot->cornerRadius = 13;
-    dot->localPosition = {-170, 0};
-    dot->color = Color::Rgb(0x4cd964);
-    AddText(*count, "Caption", "Online:", 36, {-40, 0}, {200, 60}, kSoftWhite, false);
-    title.txtOnlinePlayerCount = AddText(*count, "txtOnlinePlayerCount", "0", 40, {110, 0}, {160, 60}, kGold);
-
-    auto* money = AddButton(*online, "btnPlayOnline", "title/card", "", {-220, -40}, {420, 300});
+    online->size = {900, 300};
+    online->localPosition = {0, 360};
+    auto* money = AddButton(*online, "btnPlayOnline", "title/card", "", {-220, 0}, {420, 280});
     AddText(*money, "Caption", "Play Online", 52, {0, 50}, {380, 80});
     AddText(*money, "Detail", "Win real cash", 34, {0, -30}, {380, 60}, kSoftWhite, false);
     money->AddListener([&title] { title.Action_Open_Random_Money(); });
 
-    auto* privateRoom = AddButton(*online, "btnPrivateRoom", "title/card", "", {220, -40}, {420, 300});
+    auto* privateRoom = AddButton(*online, "btnPrivateRoom", "title/card", "", {220, 0}, {420, 280});
     AddText(*privateRoom, "Caption", "Private Room", 52, {0, 50}, {380, 80});
     AddText(*privateRoom, "Detail", "Play with friends", 34, {0, -30}, {380, 60}, kSoftWhite, false);
     privateRoom->AddListener([&title] { title.Action_Private_Open(); });

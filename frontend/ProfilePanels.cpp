@@ -84,7 +84,7 @@ void BuildProfile(Element& root, TitleScreen& title) {
     auto* picture = ui::AddImage(*ring, "ProfileImage", title.DefalutProfile, {0, 0}, {250, 250});
     picture->preserveAspect = true;
     title.ProfileImage = picture;
-    title.ProfilePics.push_back(picture);
+    title.profilePictures.push_back(picture);
     auto* choose = AddButton(*card, "btnSelectProfile", "board/button_blue", "Change", {0, 250}, {300, 90}, 38);
     choose->AddListener([&title] { title.Action_SelectProfile(); });
 
@@ -134,13 +134,16 @@ void BuildKycPopUp(Element& root, TitleScreen& title) {
 }  // namespace
 
 void BuildProfilePanels(Element& root, Element& lobbyCard, TitleScreen& title) {
-    auto* open = AddButton(lobbyCard, "btnProfile", "board/avatar_ring", "", {-390, 800}, {120, 120});
-    auto* avatar = ui::AddImage(*open, "Picture", title.DefalutProfile, {0, 0}, {96, 96});
-    avatar->preserveAspect = true;
-    title.ProfilePics.push_back(avatar);
-    open->AddListener([&title] { title.Action_Profile_Open(); });
+    // The player's picture in the lobby's strip opens the profile.
+    if (Element* ring = lobbyCard.Find("PlayerStrip/AvatarRing")) {
+        auto* open = ring->Add<Button>("btnProfile");
+        open->Stretch();
+        open->color = Color::Rgba(0x00000000);
+        open->AddListener([&title] { title.Action_Profile_Open(); });
+    }
     BuildProfile(root, title);
     BuildKycPopUp(root, title);
+    title.onUserData.push_back([&title] { title.ShowProfileFields(); });
 }
 
 }  // namespace tolvani

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Elements.h"
+#include "frontend/AccountPanels.h"
 #include "frontend/LobbyPanels.h"
 #include "frontend/ProfilePanels.h"
 #include "frontend/TitleScreen.h"
@@ -54,9 +55,10 @@ void BuildTitlePanel(Element& root, TitleScreen& title) {
     logo->preserveAspect = true;
     AddText(*panel, "Title", "TOLVANI", 150, {0, -10}, {1000, 180}, kGold)->outline = Color::Rgb(0x5d2a00);
     AddText(*panel, "Subtitle", "L U D O", 64, {0, -140}, {800, 90});
-    auto* play = AddButton(*panel, "btnPlay", "board/button_green", "Play", {0, -420}, {520, 160}, 64);
+    BuildTitleSignIn(*panel, title);
+    auto* play = AddButton(*panel, "btnPlay", "board/button_skip", "Play offline", {0, -610}, {600, 140}, 54);
     play->AddListener([&title] { title.Action_Lobby_Open(); });
-    AddText(*panel, "Hint", "Play against the computer or pass the phone around", 34, {0, -560}, {900, 60},
+    AddText(*panel, "Hint", "Play against the computer or pass the phone around", 34, {0, -730}, {900, 60},
             Color::Rgba(0xffffffb0))->bold = false;
     title.TitleUI = panel;
 }
@@ -66,18 +68,20 @@ void BuildLobby(Element& root, TitleScreen& title) {
     auto* card = lobby->Add<Image>("Panel");
     card->sprite = "title/panel";
     card->size = {960, 1800};
-    AddText(*card, "Header", "Play", 70, {0, 790}, {700, 100}, kGold)->outline = Color::Rgb(0x5d2a00);
-    auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {400, 800}, {110, 110});
+    BuildPlayerStrip(*card, title);
+    if (Element* strip = card->Find("PlayerStrip")) strip->localPosition = {0, 630};
+    AddText(*card, "Header", "Play", 64, {0, 790}, {700, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
+    auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {400, 800}, {100, 100});
     close->AddListener([&title] { title.Action_Lobby_Close(); });
 
-    auto* quick = AddButton(*card, "btnComputer", "title/card", "", {0, 120}, {860, 260});
+    auto* quick = AddButton(*card, "btnComputer", "title/card", "", {0, 40}, {860, 260});
     AddText(*quick, "Caption", "Play with Computer", 58, {0, 40}, {800, 80});
     AddText(*quick, "Detail", "Pick your colour and start", 36, {0, -40}, {800, 60}, Color::Rgba(0xffffffc0))->bold = false;
     quick->AddListener([&title] { title.Action_AIColor_Open(); });
 
     auto* mode = card->Add<Element>("UILevelSelection");
     mode->size = {900, 600};
-    mode->localPosition = {0, -420};
+    mode->localPosition = {0, -470};
     AddText(*mode, "Caption", "Or set up a match", 44, {0, 230}, {800, 70});
     AddButton(*mode, "btnVsComputer", "board/button_blue", "Vs Computer", {0, 90}, {620, 150}, 52)
         ->AddListener([&title] { title.Action_SelectMode(static_cast<int>(GAMEMODE::AIMODE)); });
@@ -86,7 +90,7 @@ void BuildLobby(Element& root, TitleScreen& title) {
 
     auto* players = card->Add<Element>("UIPlayerSelection");
     players->size = {900, 600};
-    players->localPosition = {0, -420};
+    players->localPosition = {0, -470};
     AddText(*players, "Caption", "How many players?", 44, {0, 230}, {800, 70});
     AddButton(*players, "btnTwoPlayers", "board/button_blue", "2 Players", {0, 90}, {620, 150}, 52)
         ->AddListener([&title] { title.Action_SelectPlayers(2); });
@@ -98,7 +102,7 @@ void BuildLobby(Element& root, TitleScreen& title) {
 
     auto* colours = card->Add<Element>("UIPlayerColorSelection");
     colours->size = {900, 600};
-    colours->localPosition = {0, -420};
+    colours->localPosition = {0, -470};
     AddText(*colours, "Caption", "Choose your colour", 44, {0, 230}, {800, 70});
     for (int c = 0; c < 4; ++c) {
         auto* button = AddButton(*colours, std::string("btnColour_") + kColourNames[c], std::string("title/colour_") + kColourNames[c], "",
@@ -165,6 +169,7 @@ void BuildTitleScene(engine::Scene& scene) {
     BuildTitlePanel(root, *title);
     BuildLobby(root, *title);
     BuildComputerColour(root, *title);
+    BuildAccountPanels(root, *title);
     BuildLobbyRooms(root, *title->lobbyCard, *title);
     BuildProfilePanels(root, *title->lobbyCard, *title);
 }

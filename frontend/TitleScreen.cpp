@@ -13,14 +13,6 @@ void Show(engine::Element* element, bool shown) {
 }
 }  // namespace
 
-void TitleScreen::Start() {
-    // Every start of the title screen forgets a public-room join and a running table.
-    ISRandomJoin = false;
-    AlreadyJoined = false;
-    StartLobby();
-    StartProfile();
-}
-
 WebApi TitleScreen::Api() const { return WebApi(Application().Find<net::HttpClient>(), ISDeveloperMode); }
 
 void TitleScreen::Tap() {

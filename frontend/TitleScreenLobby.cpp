@@ -8,7 +8,7 @@
 #include "frontend/OnlinePlayerScreen.h"
 #include "frontend/TitleScreen.h"
 #include "net/HttpForm.h"
-#include "net/MatchConnection.h"
+#include "net/SocketIoClient.h"
 #include "services/GameDefaults.h"
 #include "ui/OrvuHud.h"
 #include "ui/Toast.h"
@@ -25,11 +25,6 @@ void Show(engine::Element* element, bool shown) {
 
 void ShowHud() {
     if (OrvuHud::Instance) OrvuHud::Instance->ShowHud("Loading...");
-}
-
-net::SocketIoClient* Socket() {
-    net::MatchConnection* connection = net::MatchConnection::Find();
-    return connection ? &connection->Client() : nullptr;
 }
 
 // A JSON number that is a whole number, else nothing: the lobby's counts and statuses must be
@@ -112,7 +107,7 @@ void TitleScreen::StartRoutine(engine::Routine routine, const char* name) { Rout
 
 void TitleScreen::Action_Open_Random_Money() {
     Tap();
-    if (!ISDeveloperMode) CheckVersionForRooms();
+    if (!ISDeveloperMode) CheckGameVersion();
     for (std::size_t i = 0; i < MoneyColorToggles.size(); ++i)
         MoneyColorToggles[i]->SetIsOn(static_cast<int>(i) == GameDefaults::LASTCOLOR());
     Show(PlayWithMoneyUI, true);
@@ -178,7 +173,7 @@ engine::Routine TitleScreen::OnlineTables(std::string players, std::string title
 
 void TitleScreen::Action_Private_Open() {
     Tap();
-    CheckVersionForRooms();
+    CheckGameVersion();
     Show(PrivateRoomUI, true);
 }
 
@@ -332,6 +327,8 @@ void TitleScreen::OnWalletBalanceUpdated(const json& data) {
     GameDefaults::WINAMOUNT(*win);
     SetUserWinBalance();
     SetUserMainBalance();
+    // The lobby's strip shows both balances together.
+    if (txtWallet) txtWallet->SetText(BalanceText(GameDefaults::WALLET() + GameDefaults::WINAMOUNT()));
 }
 
 void TitleScreen::SetUserMainBalance() {

@@ -2,12 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <system_error>
 
 #include "engine/App.h"
 #include "frontend/TitleScreen.h"
-#include "net/HttpClient.h"
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
@@ -38,32 +36,27 @@ bool LooksLikePng(std::string_view bytes) {
     return bytes.size() >= 33 && bytes.substr(0, 8) == std::string_view(kSignature, 8) && bytes.substr(12, 4) == "IHDR";
 }
 
-// Downloaded pictures are kept on disk under a name made from their content, so that the
-// renderer, which loads a name once, shows a new picture under a new name.
-std::string KeepPicture(const std::string& bytes) {
-    std::error_code error;
-    const auto folder = std::filesystem::temp_directory_path(error) / "tolvani-pictures";
-    std::filesystem::create_directories(folder, error);
-    const auto file = folder / ("picture-" + std::to_string(std::hash<std::string>{}(bytes)) + ".png");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) return {};
-    return "file://" + file.string();
-}
-
 }  // namespace
 
 // ---- The panel ----
 
 void TitleScreen::StartProfile() {
-    oldname = GameDefaults::USERNAME();
+    DisableKycPopUP();
+    ShowProfileFields();
+}
+
+void TitleScreen::ShowProfileFields() {
     SetUserName();
     if (inpprofileEmail) inpprofileEmail->SetTextWithoutNotify(GameDefaults::EMAIL());
     if (inpprofileMobile) inpprofileMobile->SetTextWithoutNotify(GameDefaults::PHONE());
-    if (txtTotalMatch) txtTotalMatch->SetText(std::to_string(GameDefaults::TOTALMATCH()));
-    if (txtTotalWinMatch) txtTotalWinMatch->SetText(std::to_string(GameDefaults::TOTALWINMATCH()));
     SetProfileBadges();
-    Routines().Start(LoadImage(GameDefaults::PROFILEPIC()), this, "LoadImage");
+}
+
+void TitleScreen::SetUserName() {
+    const std::string username = GameDefaults::USERNAME();
+    for (engine::Text* label : txtusername)
+        if (label) label->SetText(username);
+    if (inpusername) inpusername->SetTextWithoutNotify(username);
 }
 
 void TitleScreen::Action_Profile_Open() {
@@ -198,7 +191,8 @@ bool TitleScreen::HoldPickedPicture(const std::string& path) {
         Warn("Failed to pick an image ");
         return false;
     }
-    docs = std::move(bytes);
+    pictureForUpload = std::move(bytes);
+    pictureForUploadPath = path;
     return true;
 }
 
@@ -207,9 +201,7 @@ void TitleScreen::UploadImage(const std::string& path) {
         HideHud();
         return;
     }
-    const std::string shown = KeepPicture(docs);
-    for (engine::Image* slot : ProfilePics)
-        if (slot && !shown.empty()) slot->sprite = shown;
+    ShowUserPicture(pictureForUpload);
     if (GameDefaults::AUTH_KEY().empty()) {
         HideHud();
         return;
@@ -232,7 +224,7 @@ void TitleScreen::UploadKYC(const std::string& path) {
 engine::Routine TitleScreen::UpdateProfilePic() {
     ShowHud();
     net::HttpForm form = WebApi::FormWithToken();
-    form.AddFile("profile_pic", docs, "pic.png");
+    form.AddFile("profile_pic", pictureForUpload, "pic.png");
     const ApiReply reply = co_await Api().Post("/profile_update", std::move(form));
     if (!reply.Empty()) {
         const auto status = reply.Status();
@@ -243,25 +235,18 @@ engine::Routine TitleScreen::UpdateProfilePic() {
             const std::string picture = (*data)["profilepic"].get<std::string>();
             // An empty address never replaces the stored one.
             if (!picture.empty()) GameDefaults::PROFILEPIC(picture);
-            Routines().Start(LoadImage(GameDefaults::PROFILEPIC()), this, "LoadImage");
+            LoadImage(GameDefaults::PROFILEPIC());
         }
     }
     HideHud();
 }
 
-engine::Routine TitleScreen::LoadImage(std::string url) {
-    auto* http = Application().Find<net::HttpClient>();
-    if (!http || url.empty()) co_return;
-    const net::HttpReply reply = co_await http->Fetch(net::HttpRequest::Get(url));
-    if (reply.Failed() || reply.status < 200 || reply.status >= 300 || !LooksLikePng(reply.body)) co_return;
-    ShowUserPicture(KeepPicture(reply.body));
-}
-
-void TitleScreen::ShowUserPicture(const std::string& sprite) {
-    if (sprite.empty()) return;
-    if (ProfileImage) ProfileImage->sprite = sprite;
-    for (engine::Image* slot : ProfilePics)
-        if (slot) slot->sprite = sprite;
+void TitleScreen::ShowUserPicture(const std::string& bytes) {
+    // Each picked picture gets a name of its own, so a slot never keeps an older one's texture.
+    const std::string name = "picked/profile-" + std::to_string(++pickedPictures_);
+    if (!Application().Pictures().Put(name, bytes)) return;
+    for (engine::Image* slot : profilePictures)
+        if (slot) slot->sprite = name;
 }
 
 // ---- Identity document ----
@@ -279,7 +264,7 @@ void TitleScreen::DisableKycPopUP() {
 engine::Routine TitleScreen::UpdateKycPic() {
     ShowHud();
     net::HttpForm form = WebApi::FormWithToken();
-    form.AddFile("document", docs, "kyc.png");
+    form.AddFile("document", pictureForUpload, "kyc.png");
     const ApiReply reply = co_await Api().Post("/kyc_document", std::move(form));
     if (!reply.Empty()) {
         const auto message = reply.Message();

@@ -11,55 +11,52 @@ using engine::Color;
 using engine::Element;
 using engine::Image;
 using engine::Text;
+using engine::Vec2;
 
 namespace {
 
-constexpr Color kDim = Color::Rgba(0x0b1120f0);
-constexpr Color kCard = Color::Rgb(0x1f2a44);
-constexpr Color kAccent = Color::Rgb(0xffc83d);
-constexpr Color kLight = Color::Rgb(0xffffff);
-constexpr Color kButton = Color::Rgb(0x2e9e4f);
+constexpr Color kGold = Color::Rgb(0xffc83d);
+constexpr Color kWhite = Color::Rgb(0xffffff);
 
-Text* AddLabel(Element& parent, const std::string& name, const std::string& text, float fontSize, float y, float height,
+Image* AddPicture(Element& parent, const std::string& name, const std::string& sprite, Vec2 at, Vec2 size) {
+    auto* image = parent.Add<Image>(name);
+    image->sprite = sprite;
+    image->localPosition = at;
+    image->size = size;
+    return image;
+}
+
+Text* AddLabel(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
                Color color, bool bold) {
     auto* label = parent.Add<Text>(name, text, fontSize);
-    label->size = {740, height};
-    label->localPosition = {0, y};
+    label->localPosition = at;
+    label->size = size;
     label->color = color;
     label->bold = bold;
     return label;
 }
 
 // A full-screen cover that takes every tap, with a card in the middle.
-Image* AddCover(Element& parent, const std::string& name, const std::string& title, const std::string& badge) {
-    auto* cover = parent.Add<Image>(name);
-    cover->Stretch();
-    cover->color = kDim;
-    cover->raycastTarget = true;
-    cover->SetActive(false);
-    auto* card = cover->Add<Image>("Card");
-    card->size = {860, 900};
-    card->color = kCard;
-    card->cornerRadius = 44;
-    auto* ring = card->Add<Image>("Badge");
-    ring->size = {200, 200};
-    ring->localPosition = {0, 270};
-    ring->cornerRadius = 100;
-    ring->color = kAccent;
-    AddLabel(*ring, "Mark", badge, 120, 0, 200, Color::Rgb(0x1f2a44), true)->size = {200, 200};
-    AddLabel(*card, "Title", title, 60, 90, 100, kAccent, true);
+Image* AddNoticeCard(Element& parent, const std::string& name, const std::string& title, const std::string& icon) {
+    auto* overlay = parent.Add<Image>(name);
+    overlay->Stretch();
+    overlay->color = Color::Rgba(0x000000c8);
+    overlay->raycastTarget = true;
+    overlay->SetActive(false);
+    auto* card = AddPicture(*overlay, "Panel", "title/panel", {0, 0}, {900, 900});
+    AddPicture(*card, "Icon", icon, {0, 250}, {220, 220})->preserveAspect = true;
+    auto* header = AddLabel(*card, "Header", title, 62, {0, 80}, {800, 90}, kGold, true);
+    header->outline = Color::Rgb(0x5d2a00);
     return card;
 }
 
 Button* AddCardButton(Element& card, const std::string& name, const std::string& caption) {
     auto* button = card.Add<Button>(name);
-    button->size = {440, 130};
-    button->localPosition = {0, -330};
-    button->color = kButton;
-    button->cornerRadius = 65;
-    auto* label = button->Add<Text>("Label", caption, 52);
-    label->Stretch();
-    label->color = kLight;
+    button->sprite = "board/button_green";
+    button->localPosition = {0, -280};
+    button->size = {460, 140};
+    auto* label = button->Add<Text>("Label", caption, 56);
+    label->Stretch(20, 8, 20, 8);
     label->bold = true;
     return button;
 }
@@ -70,18 +67,19 @@ CheckInternet& CheckInternet::Create(Element& parent) {
     Element* holder = parent.Add("CheckInternet");
     holder->Stretch();
 
-    auto* netfailed = AddCover(*holder, "NetfailedUI", "No Internet", "!");
-    AddLabel(*netfailed, "Message", "Please check your internet connection and try again.", 42, -80, 180, kLight, false);
+    auto* netfailed = AddNoticeCard(*holder, "NetfailedUI", "No internet", "ui/loader_ring");
+    AddLabel(*netfailed, "Message", "Please check your internet connection and try again.", 40, {0, -60}, {780, 160},
+             kWhite, false);
     auto* ok = AddCardButton(*netfailed, "btnOK", "OK");
 
-    auto* version = AddCover(*holder, "VersionUI", "Update Required", "\u2191");
-    AddLabel(*version, "Message", "A new version of the game is out. Please update to keep playing.", 42, -80, 180, kLight,
-             false);
+    auto* version = AddNoticeCard(*holder, "VersionUI", "Update available", "title/logo");
+    AddLabel(*version, "Message", "A new version of the game is out. Install it to keep playing.", 40, {0, -60},
+             {780, 160}, kWhite, false);
     auto* update = AddCardButton(*version, "btnUpdate", "Update");
 
-    auto* maintenance = AddCover(*holder, "UnderMaintanceUI", "Under Maintenance", "i");
-    auto* note = AddLabel(*maintenance, "txtUnderMaintMesssage", "We are improving the game. Please come back soon.", 42,
-                          -150, 320, kLight, false);
+    auto* maintenance = AddNoticeCard(*holder, "UnderMaintanceUI", "Under maintenance", "board/trophy");
+    auto* note = AddLabel(*maintenance, "txtUnderMaintMesssage", "We are improving the game. Please come back soon.", 40,
+                          {0, -130}, {780, 300}, kWhite, false);
 
     auto* monitor = holder->AddBehaviour<CheckInternet>();
     monitor->NetfailedUI = netfailed->Parent();
@@ -153,19 +151,21 @@ void CheckInternet::ShowOther(int id) {
     if (!NetfailedShown() && id == 1) SetNetfailedShown(true);
 }
 
-void CheckInternet::ShowUpdatePanel(std::string link) {
-    if (!link.empty()) updateLink_ = std::move(link);
-    if (VersionUI) VersionUI->SetActive(true);
+void CheckInternet::ShowUpdatePanel() {
+    if (!Instance) return;
+    if (auto* panel = Instance->VersionUI.Get()) panel->SetActive(true);
 }
 
-void CheckInternet::ShowMaintenancePanel(std::optional<std::string> note) {
-    if (note && txtUnderMaintMesssage) txtUnderMaintMesssage->SetText(*note);
-    if (UnderMaintanceUI) UnderMaintanceUI->SetActive(true);
+void CheckInternet::ShowMaintenancePanel(const std::optional<std::string>& note) {
+    if (!Instance) return;
+    if (note)
+        if (auto* text = Instance->txtUnderMaintMesssage.Get()) text->SetText(*note);
+    if (auto* panel = Instance->UnderMaintanceUI.Get()) panel->SetActive(true);
 }
 
 void CheckInternet::OnUpdateButton() {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlayTapSound();
-    if (!updateLink_.empty()) Application().Device().OpenBrowser(updateLink_);
+    if (onUpdate) onUpdate();
 }
 
 bool CheckInternet::NetfailedShown() const { return NetfailedUI && NetfailedUI->Active(); }

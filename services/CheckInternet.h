@@ -13,6 +13,7 @@
 // One monitor lives for the whole run in the app root: the first one made becomes Instance; a
 // later copy removes itself before its first frame. Frame thread only.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -49,10 +50,10 @@ public:
     void Show();
     void ShowOther(int id);
 
-    // The version check's panels. The update button opens the latest link given here in the
-    // system browser (none given: it only plays its tap). A note replaces the maintenance text.
-    void ShowUpdatePanel(std::string link = {});
-    void ShowMaintenancePanel(std::optional<std::string> note = std::nullopt);
+    // The version check's panels, on the live monitor (nothing without one). A note, when given,
+    // replaces the maintenance panel's note text.
+    static void ShowUpdatePanel();
+    static void ShowMaintenancePanel(const std::optional<std::string>& note = std::nullopt);
 
     bool NetfailedShown() const;
 
@@ -60,6 +61,9 @@ public:
     engine::Weak<engine::Element> VersionUI;
     engine::Weak<engine::Element> UnderMaintanceUI;
     engine::Weak<engine::Text> txtUnderMaintMesssage;
+    // What the version panel's update button does (the title screen opens the update link); it
+    // must check that what it refers to still exists.
+    std::function<void()> onUpdate;
 
 private:
     engine::Routine WatchLoop();
@@ -67,7 +71,6 @@ private:
     void SetNetfailedShown(bool shown);
     void OnUpdateButton();
 
-    std::string updateLink_;
 };
 
 }  // namespace tolvani

@@ -31,4 +31,9 @@ void SdlPlatform::OpenBrowser(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) Log::Warning(std::string("could not open the browser: ") + SDL_GetError());
 }
 
+void SdlPlatform::KeepScreenOn() {
+    Platform::KeepScreenOn();
+    SDL_DisableScreenSaver();
+}
+
 }  // namespace tolvani::engine

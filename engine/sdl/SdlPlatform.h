@@ -13,6 +13,7 @@ public:
     void SetClipboard(const std::string& text) override;
     std::string Clipboard() const override;
     void OpenBrowser(const std::string& url) override;
+    void KeepScreenOn() override;
 };
 
 }  // namespace tolvani::engine

@@ -14,6 +14,7 @@
 #include "net/FakeHttpClient.h"
 #include "net/FakeSocketIoClient.h"
 #include "net/MatchConnection.h"
+#include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
 #include "ui/OrvuHud.h"
@@ -41,13 +42,12 @@ protected:
         app().Keep(connection);
         connection->EnsureConnected();
         app().AddPoller([this] { socket->Poll(); });
+        CheckInternet::Create(app().Persistent().Root());
         InstallUiKit(app());
         for (int number : {0, 2, 3})
             app().RegisterScene(number, [](engine::Scene& scene) { scene.Root().Add<engine::Element>("Plain"); });
         app().RegisterScene(1, BuildTitleScene);
-        app().Start(1);
-        headless.Advance(0.1);
-        socket->TakeSent();
+        StartTitle();
     }
     void TearDown() override {
         SecurePrefs::Attach(nullptr, {});
@@ -59,13 +59,37 @@ protected:
     int Scene() { return app().CurrentSceneNumber(); }
     bool HudShown() { return OrvuHud::Instance && OrvuHud::Instance->Shown(); }
 
-    // Answers the last "/auto_login" of the room check with a body.
+    // Starts the title screen signed in with the stored profile: the automatic sign-in answers
+    // with the stored values, and the registration on the match connection is acknowledged.
+    void StartTitle() {
+        app().Start(1);
+        headless.Advance(0.1);
+        if (!GameDefaults::AUTH_KEY().empty()) {
+            const nlohmann::json record{
+                {"token", GameDefaults::AUTH_KEY()}, {"otp_verified", true}, {"email_verified", GameDefaults::EMAIL_VERIFIED()},
+                {"username", GameDefaults::USERNAME()}, {"name", GameDefaults::FULLNAME()}, {"profilepic", ""},
+                {"referral_code", ""}, {"email", GameDefaults::EMAIL()}, {"mobileno", GameDefaults::PHONE()},
+                {"numeric_id", "1042"}, {"main_wallet", GameDefaults::WALLET()}, {"win_wallet", GameDefaults::WINAMOUNT()},
+                {"total_match", 0}, {"total_win", 0}, {"facebook_id", ""}, {"can_refer", true}, {"can_withdraw", true},
+                {"can_deposit", true}};
+            AnswerAutoLogin(nlohmann::json{{"status", 1}, {"message", ""}, {"data", record}}.dump());
+            headless.Advance(2.1);
+            socket->AnswerLast("join", nlohmann::json{{"status", 1}, {"server_time", "1766570400000"}, {"joined", 0}});
+            headless.Advance(0.1);
+        }
+        socket->TakeSent();
+    }
+
+    // Answers the newest unanswered "/auto_login" with a body.
     void AnswerAutoLogin(const std::string& body) {
         const auto& requests = http->Requests();
-        ASSERT_FALSE(requests.empty());
-        ASSERT_TRUE(requests.back().url.ends_with("/auto_login")) << requests.back().url;
-        http->Complete(requests.size() - 1, net::HttpReply{body, {}, 200});
-        headless.Advance(0.1);
+        for (std::size_t i = requests.size(); i-- > 0;) {
+            if (!requests[i].url.ends_with("/auto_login") || requests[i].completed || requests[i].cancelled) continue;
+            http->Complete(i, net::HttpReply{body, {}, 200});
+            headless.Advance(0.1);
+            return;
+        }
+        ADD_FAILURE() << "no sign-in check waits";
     }
     static int Recorded(const std::string& kind, const std::string& detail) {
         int count = 0;

@@ -77,8 +77,7 @@ TEST_F(LobbyTest, APublicRoomIsJoinedWhenBothBalancesPayTheFee) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.playersIndex);
-        app().Start(1);
-        headless.Advance(0.1);
+        StartTitle();
         engine::EventLog::Instance().Clear();
         SetWallets(c.wallet, c.win);
         OpenLobby();
@@ -134,8 +133,7 @@ TEST_F(LobbyTest, TheSignInCheckActsOnlyOnItsTwoStatuses) {
         SCOPED_TRACE(c.body);
         GameDefaults::AUTH_KEY("KEY-1");
         SetWallets(100, 0);
-        app().Start(1);
-        headless.Advance(0.1);
+        StartTitle();
         OpenLobby();
         Tap("btnPrivateRoom");
         Tap("PrivateRoomUI/Panel/btnJoin");
@@ -160,6 +158,33 @@ TEST_F(LobbyTest, TheSignInCheckActsOnlyOnItsTwoStatuses) {
     }
 }
 
+TEST_F(LobbyTest, ARegistrationRefusedByTheMatchServerSignsOut) {
+    struct Case {
+        json ack;
+        bool signedOut;
+    };
+    const Case cases[] = {
+        {json{{"status", 0}, {"server_time", "1766570400000"}, {"joined", 0}}, true},
+        {json{{"status", 2}}, true},
+        {json{{"status", 1}, {"server_time", "1766570400000"}, {"joined", 0}}, false},
+        {json{{"status", "0"}}, false},
+        {json::object(), false},
+        {json("refused"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ack.dump());
+        GameDefaults::AUTH_KEY("KEY-1");
+        StartTitle();
+        title().ISRegistred = false;
+        title().RegisterSocket();
+        headless.Advance(0.1);
+        ASSERT_TRUE(socket->AnswerLast("join", c.ack));
+        headless.Advance(0.1);
+        EXPECT_EQ(Scene(), c.signedOut ? 0 : 1);
+        EXPECT_EQ(GameDefaults::AUTH_KEY(), c.signedOut ? "" : "KEY-1");
+    }
+}
+
 TEST_F(LobbyTest, APrivateJoinNeedsSomeMoneyThenACode) {
     struct Case {
         float wallet, win;
@@ -176,8 +201,7 @@ TEST_F(LobbyTest, APrivateJoinNeedsSomeMoneyThenACode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         engine::EventLog::Instance().Clear();
-        app().Start(1);
-        headless.Advance(0.1);
+        StartTitle();
         SetWallets(c.wallet, c.win);
         TitleScreen::RoomCode = "OLD";
         OpenLobby();
@@ -268,8 +292,7 @@ TEST_F(LobbyTest, CreateTableAnswersOfTheWrongFormChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ack.dump());
-        app().Start(1);
-        headless.Advance(0.1);
+        StartTitle();
         if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
         TitleScreen::RoomCode = "OLD";
         SetWallets(100, 0);
@@ -330,8 +353,7 @@ TEST_F(LobbyTest, TheOpenTablesListTakesEachSizeAndSurvivesBadAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ack.dump());
-        app().Start(1);
-        headless.Advance(0.1);
+        StartTitle();
         OpenLobby();
         Tap("btnPlayOnline");
         title().dropdownMoneyPlayer->SetValue(c.playersIndex);

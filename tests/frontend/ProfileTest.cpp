@@ -38,8 +38,7 @@ protected:
         LobbyFixture::TearDown();
     }
     void Restart() {
-        app().Start(1);
-        headless.Advance(0.1);
+        StartTitle();
         http->Poll();
         engine::EventLog::Instance().Clear();
     }
@@ -193,7 +192,7 @@ TEST_F(ProfileTest, APickedPictureIsCheckedBeforeItIsHeldOrSent) {
             GameDefaults::DeleteAll();  // signed out: no key stored
         Restart();
         if (WarningScreen::instance) WarningScreen::instance->Hide();
-        title().docs = "held before";
+        title().pictureForUpload = "held before";
         const std::size_t before = Posts("/profile_update");
         title().Action_SelectProfile();
         EXPECT_TRUE(HudShown());
@@ -203,7 +202,7 @@ TEST_F(ProfileTest, APickedPictureIsCheckedBeforeItIsHeldOrSent) {
         headless.Advance(0.1);
         EXPECT_EQ(WarningText(), c.warning);
         EXPECT_EQ(Posts("/profile_update"), before + (c.sent ? 1 : 0));
-        EXPECT_EQ(title().docs, std::string(c.warning).empty() ? c.bytes : "held before");
+        EXPECT_EQ(title().pictureForUpload, std::string(c.warning).empty() ? c.bytes : "held before");
         EXPECT_EQ(HudShown(), c.sent) << "the indicator stays only while an upload runs";
         if (c.sent) {
             const auto& fields = http->Last("/profile_update")->form.Fields();
@@ -215,8 +214,8 @@ TEST_F(ProfileTest, APickedPictureIsCheckedBeforeItIsHeldOrSent) {
             EXPECT_EQ(fields[1].contentType, "image/png");
             EXPECT_EQ(fields[1].value.size(), c.bytes.size());
         }
-        for (engine::Image* slot : title().ProfilePics)
-            EXPECT_EQ(slot->sprite.starts_with("file://"), std::string(c.warning).empty()) << "the picked picture is shown";
+        for (engine::Image* slot : title().profilePictures)
+            EXPECT_EQ(slot->sprite.starts_with("picked/profile-"), std::string(c.warning).empty()) << "the picked picture is shown";
     }
 }
 
@@ -257,11 +256,9 @@ TEST_F(ProfileTest, TheUploadedPictureIsStoredAndFetched) {
         EXPECT_EQ(Posts(".png") - gets, c.fetched ? 1u : 0u);
         EXPECT_EQ(HudShown(), c.hudLeftUp);
         if (c.fetched) {
-            const std::string before = title().ProfileImage->sprite;
             Answer(PngOfSize(90));
-            EXPECT_NE(title().ProfileImage->sprite, before);
-            EXPECT_TRUE(title().ProfileImage->sprite.starts_with("file://"));
-            for (engine::Image* slot : title().ProfilePics) EXPECT_EQ(slot->sprite, title().ProfileImage->sprite);
+            EXPECT_EQ(title().ProfileImage->sprite, engine::PictureStore::NameForUrl(c.stored));
+            for (engine::Image* slot : title().profilePictures) EXPECT_EQ(slot->sprite, title().ProfileImage->sprite);
         }
         if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
     }
@@ -271,7 +268,7 @@ TEST_F(ProfileTest, AFailedPictureDownloadLeavesThePicturesAsTheyWere) {
     const std::string before = title().ProfileImage->sprite;
     for (const net::HttpReply& reply : {net::HttpReply{"", "refused", 0}, net::HttpReply{"Not found", "", 404},
                                         net::HttpReply{"not a picture", "", 200}}) {
-        app().CurrentScene()->Routines().Start(title().LoadImage("http://api.test/pictures/x.png"));
+        title().LoadImage("http://api.test/pictures/x.png");
         http->Complete(http->Requests().size() - 1, reply);
         headless.Advance(0.1);
         EXPECT_EQ(title().ProfileImage->sprite, before);

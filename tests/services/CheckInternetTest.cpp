@@ -78,7 +78,7 @@ TEST_F(CheckInternetTest, AReachableNetworkLeavesEveryScreenAlone) {
 TEST_F(CheckInternetTest, TheOkButtonRestartsAtOnceAndAgainOnceTheNetworkIsBack) {
     headless.Device().SetReachable(false);
     headless.Advance(CheckInternet::kCheckSeconds + 0.1);
-    ASSERT_EQ(headless.Tap("NetfailedUI/Card/btnOK"), "");
+    ASSERT_EQ(headless.Tap("NetfailedUI/Panel/btnOK"), "");
     headless.RunFrame();
     EXPECT_EQ(app().CurrentSceneNumber(), 0);
     EXPECT_EQ(loads[0], 1);
@@ -114,16 +114,21 @@ TEST_F(CheckInternetTest, ShowOtherShowsThePanelOnlyForOne) {
     EXPECT_TRUE(PanelShown());
 }
 
-TEST_F(CheckInternetTest, TheVersionPanelsStayUpAndTheUpdateButtonOpensTheLink) {
-    monitor->ShowUpdatePanel("https://example.invalid/app.apk");
-    monitor->ShowMaintenancePanel("Back at six");
+TEST_F(CheckInternetTest, TheVersionPanelsStayUpAndTheUpdateButtonRunsItsAction) {
+    int updates = 0;
+    monitor->onUpdate = [&updates] { ++updates; };
+    CheckInternet::ShowUpdatePanel();
+    CheckInternet::ShowMaintenancePanel("Back at six");
     GoTo(2);
     headless.Advance(3 * CheckInternet::kCheckSeconds);
     EXPECT_TRUE(monitor->VersionUI->Active());
     EXPECT_TRUE(monitor->UnderMaintanceUI->Active());
     EXPECT_EQ(monitor->txtUnderMaintMesssage->text, "Back at six");
-    monitor->ShowMaintenancePanel();
+    CheckInternet::ShowMaintenancePanel();
     EXPECT_EQ(monitor->txtUnderMaintMesssage->text, "Back at six") << "no note keeps the text";
+    monitor->UnderMaintanceUI->SetActive(false);
+    ASSERT_EQ(headless.Tap("VersionUI/Panel/btnUpdate"), "");
+    EXPECT_EQ(updates, 1);
 }
 
 TEST_F(CheckInternetTest, ALaterCopyRemovesItselfAndTheFirstStaysTheInstance) {
