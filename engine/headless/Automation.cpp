@@ -180,6 +180,23 @@ nlohmann::json Automation::Execute(const std::string& line) {
         return {{"ok", true}, {"time", app_.Time().Now()}, {"scene", app.CurrentSceneNumber()}};
     }
 
+    if (command == "frame") {
+        // One frame at the current time: network replies are handed over, nothing else moves on.
+        app_.RunFrame();
+        return {{"ok", true}, {"time", app_.Time().Now()}, {"scene", app.CurrentSceneNumber()}};
+    }
+
+    if (command == "pick") {
+        if (rest.empty()) return Fail("pick needs a file or cancel");
+        if (!app_.Device().PickerOpen()) return Fail("no picture picker is open");
+        if (rest == "cancel")
+            app_.Device().CancelPicker();
+        else
+            app_.Device().AnswerPicker(rest);
+        app_.RunFrame();
+        return {{"ok", true}};
+    }
+
     if (command == "key") {
         if (rest != "back") return Fail("the only key is back");
         app.QueueInput({InputEvent::Type::Back});
