@@ -37,7 +37,11 @@ OnlinePlayerScreen& OnlinePlayerScreen::Create(Element& parent) {
     list->cornerRadius = 20;
     list->clipChildren = true;
 
+    auto* empty = ui::AddText(*list, "txtNoTables", "No open tables right now", 38, {0, 0}, {700, 80},
+                              Color::Rgba(0xffffffa0), false);
+
     auto* screen = overlay->AddBehaviour<OnlinePlayerScreen>();
+    screen->emptyHint = empty;
     ui::AddButton(*card, "btnOK", "board/button_green", "OK", {0, -420}, {380, 130}, 54, {20, 8})
         ->AddListener([screen] { screen->OnOkButtonClick(); });
     ui::AddButton(*card, "btnClose", "board/button_exit", "", {380, 470}, {100, 100}, 0, {0, 0})
@@ -70,6 +74,7 @@ void OnlinePlayerScreen::RebuildRows() {
         ui::AddText(*row, "money", data.tablePrice, 34, {-190, 0}, {340, kRowHeight - 8}, kWhite, true);
         ui::AddText(*row, "liveUsers", data.noOfPlayers, 34, {190, 0}, {340, kRowHeight - 8}, kWhite, false);
     }
+    if (emptyHint) emptyHint->SetActive(OnlinePlayerData_.empty());
     list->LayoutItems(8, 12);
     list->ScrollToStart();
 }

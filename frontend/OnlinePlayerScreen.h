@@ -33,6 +33,8 @@ public:
     engine::Weak<engine::Element> panel;
     engine::Weak<engine::Text> noOfPlayers;
     engine::Weak<engine::ScrollList> scroll;
+    // Shown instead of rows when no table is open.
+    engine::Weak<engine::Text> emptyHint;
 
 private:
     void RebuildRows();

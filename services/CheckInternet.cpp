@@ -67,7 +67,7 @@ CheckInternet& CheckInternet::Create(Element& parent) {
     Element* holder = parent.Add("CheckInternet");
     holder->Stretch();
 
-    auto* netfailed = AddNoticeCard(*holder, "NetfailedUI", "No internet", "ui/loader_ring");
+    auto* netfailed = AddNoticeCard(*holder, "NetfailedUI", "No internet", "ui/no_network");
     AddLabel(*netfailed, "Message", "Please check your internet connection and try again.", 40, {0, -60}, {780, 160},
              kWhite, false);
     auto* ok = AddCardButton(*netfailed, "btnOK", "OK");

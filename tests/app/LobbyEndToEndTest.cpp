@@ -232,6 +232,7 @@ TEST_F(LobbyEndToEndTest, ARoomActionWithARevokedKeySignsOut) {
     Helper("revoke 9000000021");
     ASSERT_TRUE(game->Ok("tap btnPlayOnline"));
     game->Send("advance 1");
+    ASSERT_TRUE(game->WaitFor([&] { return game->Tree("PlayWithMoneyUI/Panel/btnJoin").value("visible", false); }));
     ASSERT_TRUE(game->Ok("tap PlayWithMoneyUI/Panel/btnJoin"));
     ASSERT_TRUE(game->WaitFor([&] { return game->Scene() == 0; }));
     EXPECT_EQ(game->Prefs().value("AUTH_KEY", "x"), "");

@@ -366,6 +366,7 @@ TEST_F(LobbyTest, TheOpenTablesListTakesEachSizeAndSurvivesBadAnswers) {
         if (c.shown) {
             EXPECT_EQ(Text("OnlinePlayerScreen/Panel/noOfPlayers"), c.title);
             EXPECT_EQ(title().onlinePlayerScreen->OnlinePlayerData_.size(), c.rows);
+            EXPECT_EQ(title().onlinePlayerScreen->emptyHint->ActiveInHierarchy(), c.rows == 0);
         }
         if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
     }
