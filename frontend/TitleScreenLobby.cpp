@@ -267,6 +267,9 @@ void TitleScreen::JoinPrivateRoomAfterAutoLogin() {
     GameDefaults::LASTCOLOR(LocalColor);
     RoomCode = inpjoinroom->TextValue();
     ISRandomJoin = false;
+    // Set before the board loads, so that it knows a private table from its first frame (the
+    // voice chat's button, for one); the board sets it again once the table is joined.
+    GameMode = GAMEMODE::PRIVATE;
     ShowHud();
     Application().LoadScene(kOnlineBoardScene);
 }
@@ -293,6 +296,7 @@ void TitleScreen::Action_Created_JoinRoom() {
 
 void TitleScreen::JoinCreateRoomAction() {
     ISRandomJoin = false;
+    GameMode = GAMEMODE::PRIVATE;
     ShowHud();
     Application().LoadScene(kOnlineBoardScene);
 }

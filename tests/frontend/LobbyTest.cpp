@@ -215,6 +215,7 @@ TEST_F(LobbyTest, APrivateJoinNeedsSomeMoneyThenACode) {
         EXPECT_EQ(TitleScreen::RoomCode, c.joins ? c.code : "OLD");
         if (c.joins) {
             EXPECT_FALSE(TitleScreen::ISRandomJoin);
+            EXPECT_EQ(TitleScreen::GameMode, GAMEMODE::PRIVATE);
             EXPECT_EQ(TitleScreen::LocalColor, 1);
             EXPECT_EQ(GameDefaults::LASTCOLOR(), 1);
         }
@@ -257,8 +258,10 @@ TEST_F(LobbyTest, CreatingARoomSendsTextValuesAndShowsTheCode) {
     for (const auto& entry : engine::EventLog::Instance().Peek())
         shared |= entry.at("kind") == "share" && entry.at("detail").at("text") == "Join the room with K7Q2P9";
     EXPECT_TRUE(shared);
+    TitleScreen::GameMode = GAMEMODE::AIMODE;
     Tap("btnJoinCreatedRoom");
     EXPECT_EQ(Scene(), 3);
+    EXPECT_EQ(TitleScreen::GameMode, GAMEMODE::PRIVATE);
     EXPECT_FALSE(TitleScreen::ISRandomJoin);
     EXPECT_EQ(TitleScreen::NoOfPlayer, 3);
 }

@@ -126,6 +126,8 @@ TEST_F(ProfileTest, TheEmailChangeLeavesTheVerificationAlone) {
         {R"({"status":0,"message":"E-mail taken"})", "asha@x.in", "asha@x.in"},
         {"", "asha@x.in", "new@x.in"},
         {"[]", "asha@x.in", "new@x.in"},
+        {R"({"message":"no status"})", "asha@x.in", "new@x.in"},
+        {R"({"status":[1]})", "asha@x.in", "new@x.in"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

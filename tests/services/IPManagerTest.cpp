@@ -6,6 +6,9 @@
 
 #include <arpa/inet.h>
 
+#include "engine/Log.h"
+#include "engine/headless/HeadlessApp.h"
+
 namespace tolvani {
 namespace {
 
@@ -40,6 +43,28 @@ TEST_F(IPManagerTest, NoAddressOfTheFamilyGivesTheEmptyText) {
     EXPECT_EQ(IPManager::GetIP(ADDRESSFAM::IPv4), "");
     device.addresses.clear();
     EXPECT_EQ(IPManager::GetIP(ADDRESSFAM::IPv6), "");
+}
+
+TEST_F(IPManagerTest, TheSceneStartLogsOnlyWirelessAndWiredInterfaces) {
+    device.addresses = {
+        {"lo", InterfaceKind::Loopback, AddressFamily::IPv4, "127.0.0.1", ""},
+        {"wlan0", InterfaceKind::Wireless, AddressFamily::IPv4, "192.168.1.23", "192.168.1.1"},
+        {"eth0", InterfaceKind::Wired, AddressFamily::IPv6, "2001:db8::7", ""},
+        {"tun0", InterfaceKind::Other, AddressFamily::IPv4, "10.8.0.2", ""},
+    };
+    std::string logged;
+    engine::Log::SetEnabled(true);
+    engine::Log::SetSinkForTesting([&logged](engine::LogLevel, std::string_view text) { logged.append(text).append("\n"); });
+    engine::HeadlessApp app;
+    app.Application().RegisterScene(0, [](engine::Scene& scene) { scene.Root().Add("IPManager")->AddBehaviour<IPManager>(); });
+    app.Application().Start(0);
+    app.RunFrame();
+    engine::Log::SetSinkForTesting({});
+    engine::Log::SetEnabled(false);
+    EXPECT_NE(logged.find("Name: wlan0\nGateway: 192.168.1.1\nIP: 192.168.1.23"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Name: eth0\nGateway: none\nIP: 2001:db8::7"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("127.0.0.1"), std::string::npos);
+    EXPECT_EQ(logged.find("tun0"), std::string::npos);
 }
 
 TEST(SystemNetworkAddressesTest, ListsNumericAddressesOfTheirOwnFamily) {
