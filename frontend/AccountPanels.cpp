@@ -149,8 +149,14 @@ void BuildLoginPanel(Element& root, TitleScreen& title) {
     title.LoginFailedInfo = AddInfo(*card, "LoginFailedInfo", {0, -130});
     AddButton(*card, "btnLogin", "board/button_green", "Send OTP", {0, -270}, {560, 150}, 56)
         ->AddListener([&title] { title.Action_Login(); });
-    AddButton(*card, "btnForgot", "", "Forgot password?", {0, -420}, {560, 80}, 38)
-        ->AddListener([&title] { title.Action_ForgotOpen(); });
+    // A text link rather than a button: a transparent target with a gold caption.
+    auto* forgot = AddButton(*card, "btnForgot", "", "Forgot password?", {0, -420}, {560, 80}, 38);
+    forgot->color = Color::Rgba(0xffffff00);
+    if (auto* caption = forgot->FindAs<Text>("Label")) {
+        caption->color = kGold;
+        caption->outline.reset();
+    }
+    forgot->AddListener([&title] { title.Action_ForgotOpen(); });
     title.LoginUI = holder;
 }
 
