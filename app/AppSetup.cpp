@@ -89,7 +89,7 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     OpenMatchConnection(app);
 
     app.RegisterScene(0, BuildSplashScene, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
-    app.RegisterScene(1, BuildTitleScene);
+    app.RegisterScene(1, BuildTitleScene, TitleSceneSprites());
     app.RegisterScene(2, BuildOfflineBoardScene, OfflineBoardSprites());
     app.RegisterScene(3, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Online board"); });
 }
