@@ -93,6 +93,7 @@ def make_signed_in_folder(api, socket, folder):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--screenshot", help="also save the window's signed-in title screen to this PNG")
     args = parser.parse_args()
     folder = tempfile.mkdtemp(prefix="tolvani-signin-bench-")
     servers, api, socket = start_servers()
@@ -119,6 +120,10 @@ def main():
                     break
             run.terminate()
             run.wait(timeout=10)
+        if args.screenshot:
+            subprocess.run([GAME, "--data-dir", folder, "--api-url", api, "--socket-url", socket,
+                            "--screenshot", args.screenshot, "--after", "4"], env=env, timeout=60,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if len(times) < args.runs:
             sys.exit("a run never reached the signed-in title screen")
         print(f"start to signed-in title screen: median {statistics.median(times):.0f} ms "

@@ -341,7 +341,7 @@ void BuildTitleSignIn(Element& panel, TitleScreen& title) {
 void BuildPlayerStrip(Element& card, TitleScreen& title) {
     auto* strip = card.Add<Image>("PlayerStrip");
     strip->size = {880, 170};
-    strip->localPosition = {0, 470};
+    strip->localPosition = {0, 445};
     strip->cornerRadius = 40;
     strip->color = Color::Rgba(0x00000040);
     auto* ring = ui::AddImage(*strip, "AvatarRing", "board/avatar_ring", {-360, 0}, {140, 140});
@@ -354,9 +354,18 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
     auto* full = AddText(*strip, "txtfullname", "", 30, {-80, -28}, {400, 50}, kSoftWhite, false);
     full->align = engine::TextAlign::Left;
     title.txtfullname.push_back(full);
-    auto* wallet = AddText(*strip, "txtWallet", "", 38, {225, 30}, {200, 60}, kGold);
+    // Both balances together, after a rupee sign; below, a green dot and the players online.
+    AddText(*strip, "Rupee", "\xe2\x82\xb9", 38, {150, 30}, {40, 60}, kGold);
+    auto* wallet = AddText(*strip, "txtWallet", "", 38, {245, 30}, {150, 60}, kGold);
+    wallet->align = engine::TextAlign::Left;
     title.txtWallet = wallet;
-    auto* online = AddText(*strip, "txtOnlinePlayerCount", "", 30, {225, -30}, {200, 50}, kSoftWhite, false);
+    auto* dot = strip->Add<Image>("OnlineDot");
+    dot->size = {22, 22};
+    dot->cornerRadius = 11;
+    dot->localPosition = {150, -28};
+    dot->color = Color::Rgb(0x4cd964);
+    auto* online = AddText(*strip, "txtOnlinePlayerCount", "", 30, {245, -28}, {150, 50}, kSoftWhite, false);
+    online->align = engine::TextAlign::Left;
     title.txtOnlinePlayerCount = online;
     AddButton(*strip, "btnSettings", "board/button_blue", "", {375, 0}, {110, 110})
         ->AddListener([&title] { title.Action_Settings_Open(); });
@@ -368,9 +377,10 @@ void BuildAccountPanels(Element& root, TitleScreen& title) {
     BuildSignupPanel(root, title);
     BuildOtpPanel(root, title);
     BuildForgotPanel(root, title);
+    // The settings panel opens the password and e-mail panels, so they are drawn above it.
+    BuildSettingsPanel(root, title);
     BuildChangePasswordPanel(root, title);
     BuildVerifyEmailPanel(root, title);
-    BuildSettingsPanel(root, title);
     BuildComingSoon(root, title);
     BuildExitQuestion(root, title);
 }
