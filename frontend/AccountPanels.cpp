@@ -4,6 +4,7 @@
 
 #include "engine/Elements.h"
 #include "frontend/TitleScreen.h"
+#include "services/GameDefaults.h"
 #include "ui/SceneBuilding.h"
 
 namespace tolvani {
@@ -267,7 +268,7 @@ void BuildVerifyEmailPanel(Element& root, TitleScreen& title) {
 
 void BuildSettingsPanel(Element& root, TitleScreen& title) {
     Element* overlay = nullptr;
-    Image* card = AddOverlayCard(root, "SettingsUI", {960, 1260}, overlay);
+    Image* card = AddOverlayCard(root, "SettingsUI", {960, 1340}, overlay);
     AddHeader(*card, "Settings", 530);
     AddClose(*card, {400, 550})->AddListener([&title] { title.Action_Settings_Close(); });
     struct Row {
@@ -303,6 +304,20 @@ void BuildSettingsPanel(Element& root, TitleScreen& title) {
         ->AddListener([&title] { title.Action_Email_Veri_Open(); });
     AddButton(*card, "btnLogOut", "board/button_red", "Log out", {0, -460}, {460, 130}, 50)
         ->AddListener([&title] { title.Action_LogOut(); });
+    // The web API's own pages: the terms open in the system browser, the help inside the game.
+    auto addLink = [&](const std::string& name, const std::string& caption, float x) {
+        auto* link = AddButton(*card, name, "", caption, {x, -575}, {380, 70}, 34);
+        link->color = Color::Rgba(0xffffff00);
+        if (auto* label = link->FindAs<Text>("Label")) {
+            label->color = kGold;
+            label->outline.reset();
+        }
+        return link;
+    };
+    addLink("btnTerms", "Terms & conditions", -200)->AddListener([&title] {
+        title.Action_A_Open_Web_site(GameDefaults::APIURL() + "terms");
+    });
+    addLink("btnHelp", "Help", 220)->AddListener([&title] { title.Action_Open_WebView(GameDefaults::APIURL() + "help"); });
     title.SettingsUI = overlay;
 }
 

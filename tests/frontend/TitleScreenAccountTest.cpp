@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/KeyValueStore.h"
+#include "engine/Log.h"
 #include "services/SoundManager.h"
 #include "tests/frontend/TitleTestApp.h"
 
@@ -491,16 +492,73 @@ TEST_F(TitleAccountTest, SignOutAndRejectedKeysGoBackToTheSplashWithAnEmptyStore
 
 TEST_F(TitleAccountTest, TheBackKeyAsksBeforeQuitting) {
     StartTitle();
-    app.Application().QueueInput({engine::InputEvent::Type::Back});
+    Input(engine::InputEvent::Type::Back);
     app.Advance(0.1);
     ASSERT_TRUE(Shown("ExitUI"));
     Tap("ExitUI/Panel/btnExitNo");
     EXPECT_FALSE(Shown("ExitUI"));
     EXPECT_FALSE(app.Device().QuitRequested());
-    app.Application().QueueInput({engine::InputEvent::Type::Back});
+    Input(engine::InputEvent::Type::Back);
     app.Advance(0.1);
     Tap("ExitUI/Panel/btnExitYes");
     EXPECT_TRUE(app.Device().QuitRequested());
+}
+
+TEST_F(TitleAccountTest, ComingBackOrLosingTheConnectionActAsTheStartSequenceSays) {
+    SignedInBefore();
+    StartTitle();
+    Answer("auto_login", Record());
+    app.Advance(2.1);
+    AnswerJoin({{"status", 1}, {"server_time", "1000"}, {"joined", 0}});
+    const std::size_t versionChecks = Count("app_version");
+    socket->TakeSent();
+    Input(engine::InputEvent::Type::Pause);
+    app.Advance(0.1);
+    EXPECT_EQ(Count("app_version"), versionChecks) << "going to the background does nothing here";
+    Input(engine::InputEvent::Type::Resume);
+    app.Advance(0.1);
+    EXPECT_EQ(Count("app_version"), versionChecks + 1);
+    EXPECT_NE(socket->LastSent("srever_time"), nullptr);
+    // A dropped connection clears the registration and goes back to the splash.
+    socket->DropConnection();
+    app.Advance(0.1);
+    EXPECT_EQ(Scene(), 0);
+}
+
+TEST_F(TitleAccountTest, SecretsNeverReachTheLog) {
+    std::vector<std::string> lines;
+    const bool wasEnabled = engine::Log::Enabled();
+    engine::Log::SetEnabled(true);
+    engine::Log::SetSinkForTesting([&](engine::LogLevel, std::string_view text) { lines.emplace_back(text); });
+    TitleScreen::ISDeveloperMode = true;
+    SignedInBefore("SECRET-KEY-1");
+    StartTitle();
+    Answer("auto_login", Record({{"token", "SECRET-KEY-2"}}));
+    Title().inploginPhone->SetText("98765");
+    Title().Action_Login();
+    Answer("send_login_otp", Envelope(1, "sent"));
+    Title().inpOtp->SetText("481516");
+    Title().Action_Otp_Ok();
+    Answer("verify_login_otp", Envelope(0, "no"));
+    Title().inpCPOldPws->SetText("old-secret");
+    Title().inpCPNewPws1->SetText("new-secret");
+    Title().inpCPNewPws2->SetText("new-secret");
+    Title().Action_Change_Password();
+    Answer("password_update", Envelope(1, "changed"));
+    engine::Log::SetSinkForTesting({});
+    engine::Log::SetEnabled(wasEnabled);
+    bool sawPosts = false;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> secrets = {"SECRET-KEY", "481516", "old-secret", "new-secret",
+                                                  std::string(GameDefaults::SESSION_DATA).substr(0, 24)};
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        sawPosts |= line.find("mobile_no=98765") != std::string::npos;
+    }
+    EXPECT_TRUE(sawPosts) << "the posts were logged, masked";
+    const auto* change = http->Last("password_update");
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->url.find("secret"), std::string::npos) << "passwords go in the body, never the address";
 }
 
 TEST_F(TitleAccountTest, TheWebViewRefreshesTheDataWhenItCloses) {

@@ -71,6 +71,11 @@ public:
         ASSERT_EQ(app.Tap(path), "") << path;
         app.Advance(0.1);
     }
+    void Input(engine::InputEvent::Type type) {
+        engine::InputEvent event;
+        event.type = type;
+        app.Application().QueueInput(event);
+    }
     void Type(const std::string& path, const std::string& text) {
         auto* field = dynamic_cast<engine::InputField*>(app.Locate(path));
         ASSERT_NE(field, nullptr) << path;
