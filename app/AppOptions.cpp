@@ -25,6 +25,8 @@ const char* UsageText() {
   --log                   keep the development log on
   --run-for SECONDS       quit after this long
   --report-first-frame    print the monotonic time of the first frame drawn
+  --report-signed-in      print the monotonic time the title screen is signed in, and the
+                          longest frame while a web request was in flight
 )";
 }
 
@@ -105,6 +107,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
             options.developmentLog = true;
         } else if (flag == "--report-first-frame") {
             options.reportFirstFrame = true;
+        } else if (flag == "--report-signed-in") {
+            options.reportSignedIn = true;
         } else if (flag == "--help" || flag == "-h") {
             options.showHelp = true;
         } else {

@@ -96,7 +96,7 @@ void InstallApp(engine::App& app, const AppOptions& options) {
             // The interfaces at every (re)start go to the development log.
             scene.Root().Add<engine::Element>("IPManager")->AddBehaviour<IPManager>();
         }, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
-    app.RegisterScene(1, BuildTitleScene);
+    app.RegisterScene(1, BuildTitleScene, TitleSceneSprites());
     app.RegisterScene(2, BuildOfflineBoardScene, OfflineBoardSprites());
     app.RegisterScene(3, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Online board"); });
 }

@@ -4,6 +4,7 @@
 
 #include "engine/Elements.h"
 #include "frontend/TitleScreen.h"
+#include "services/GameDefaults.h"
 #include "ui/SceneBuilding.h"
 
 namespace tolvani {
@@ -149,8 +150,14 @@ void BuildLoginPanel(Element& root, TitleScreen& title) {
     title.LoginFailedInfo = AddInfo(*card, "LoginFailedInfo", {0, -130});
     AddButton(*card, "btnLogin", "board/button_green", "Send OTP", {0, -270}, {560, 150}, 56)
         ->AddListener([&title] { title.Action_Login(); });
-    AddButton(*card, "btnForgot", "", "Forgot password?", {0, -420}, {560, 80}, 38)
-        ->AddListener([&title] { title.Action_ForgotOpen(); });
+    // A text link rather than a button: a transparent target with a gold caption.
+    auto* forgot = AddButton(*card, "btnForgot", "", "Forgot password?", {0, -420}, {560, 80}, 38);
+    forgot->color = Color::Rgba(0xffffff00);
+    if (auto* caption = forgot->FindAs<Text>("Label")) {
+        caption->color = kGold;
+        caption->outline.reset();
+    }
+    forgot->AddListener([&title] { title.Action_ForgotOpen(); });
     title.LoginUI = holder;
 }
 
@@ -261,7 +268,7 @@ void BuildVerifyEmailPanel(Element& root, TitleScreen& title) {
 
 void BuildSettingsPanel(Element& root, TitleScreen& title) {
     Element* overlay = nullptr;
-    Image* card = AddOverlayCard(root, "SettingsUI", {960, 1260}, overlay);
+    Image* card = AddOverlayCard(root, "SettingsUI", {960, 1340}, overlay);
     AddHeader(*card, "Settings", 530);
     AddClose(*card, {400, 550})->AddListener([&title] { title.Action_Settings_Close(); });
     struct Row {
@@ -297,6 +304,20 @@ void BuildSettingsPanel(Element& root, TitleScreen& title) {
         ->AddListener([&title] { title.Action_Email_Veri_Open(); });
     AddButton(*card, "btnLogOut", "board/button_red", "Log out", {0, -460}, {460, 130}, 50)
         ->AddListener([&title] { title.Action_LogOut(); });
+    // The web API's own pages: the terms open in the system browser, the help inside the game.
+    auto addLink = [&](const std::string& name, const std::string& caption, float x) {
+        auto* link = AddButton(*card, name, "", caption, {x, -575}, {380, 70}, 34);
+        link->color = Color::Rgba(0xffffff00);
+        if (auto* label = link->FindAs<Text>("Label")) {
+            label->color = kGold;
+            label->outline.reset();
+        }
+        return link;
+    };
+    addLink("btnTerms", "Terms & conditions", -200)->AddListener([&title] {
+        title.Action_A_Open_Web_site(GameDefaults::APIURL() + "terms");
+    });
+    addLink("btnHelp", "Help", 220)->AddListener([&title] { title.Action_Open_WebView(GameDefaults::APIURL() + "help"); });
     title.SettingsUI = overlay;
 }
 
@@ -335,7 +356,7 @@ void BuildTitleSignIn(Element& panel, TitleScreen& title) {
 void BuildPlayerStrip(Element& card, TitleScreen& title) {
     auto* strip = card.Add<Image>("PlayerStrip");
     strip->size = {880, 170};
-    strip->localPosition = {0, 470};
+    strip->localPosition = {0, 445};
     strip->cornerRadius = 40;
     strip->color = Color::Rgba(0x00000040);
     auto* ring = ui::AddImage(*strip, "AvatarRing", "board/avatar_ring", {-360, 0}, {140, 140});
@@ -348,9 +369,18 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
     auto* full = AddText(*strip, "txtfullname", "", 30, {-80, -28}, {400, 50}, kSoftWhite, false);
     full->align = engine::TextAlign::Left;
     title.txtfullname.push_back(full);
-    auto* wallet = AddText(*strip, "txtWallet", "", 38, {225, 30}, {200, 60}, kGold);
+    // Both balances together, after a rupee sign; below, a green dot and the players online.
+    AddText(*strip, "Rupee", "\xe2\x82\xb9", 38, {150, 30}, {40, 60}, kGold);
+    auto* wallet = AddText(*strip, "txtWallet", "", 38, {245, 30}, {150, 60}, kGold);
+    wallet->align = engine::TextAlign::Left;
     title.txtWallet = wallet;
-    auto* online = AddText(*strip, "txtOnlinePlayerCount", "", 30, {225, -30}, {200, 50}, kSoftWhite, false);
+    auto* dot = strip->Add<Image>("OnlineDot");
+    dot->size = {22, 22};
+    dot->cornerRadius = 11;
+    dot->localPosition = {150, -28};
+    dot->color = Color::Rgb(0x4cd964);
+    auto* online = AddText(*strip, "txtOnlinePlayerCount", "", 30, {245, -28}, {150, 50}, kSoftWhite, false);
+    online->align = engine::TextAlign::Left;
     title.txtOnlinePlayerCount = online;
     AddButton(*strip, "btnSettings", "board/button_blue", "", {375, 0}, {110, 110})
         ->AddListener([&title] { title.Action_Settings_Open(); });
@@ -362,9 +392,10 @@ void BuildAccountPanels(Element& root, TitleScreen& title) {
     BuildSignupPanel(root, title);
     BuildOtpPanel(root, title);
     BuildForgotPanel(root, title);
+    // The settings panel opens the password and e-mail panels, so they are drawn above it.
+    BuildSettingsPanel(root, title);
     BuildChangePasswordPanel(root, title);
     BuildVerifyEmailPanel(root, title);
-    BuildSettingsPanel(root, title);
     BuildComingSoon(root, title);
     BuildExitQuestion(root, title);
 }

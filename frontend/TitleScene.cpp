@@ -160,6 +160,13 @@ void BuildComputerColour(Element& root, TitleScreen& title) {
 
 }  // namespace
 
+std::vector<std::string> TitleSceneSprites() {
+    return {"board/background", "title/logo",   "board/button_green", "board/button_blue", "board/button_skip",
+            "title/panel",      "title/card",   "board/button_exit",  "board/button_red",  "board/avatar_ring",
+            "board/avatar",     "title/tick",   "title/colour_green", "title/colour_yellow", "title/colour_blue",
+            "title/colour_red"};
+}
+
 void BuildTitleScene(engine::Scene& scene) {
     Element& root = scene.Root();
     auto* background = root.Add<Image>("Background");

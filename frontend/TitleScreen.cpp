@@ -21,6 +21,10 @@ void TitleScreen::Tap() {
 
 void TitleScreen::Action_Lobby_Open() {
     Tap();
+    // Playing without signing in: whatever sign-in panel was open makes way.
+    SlideY(LoginUI, kAway);
+    SlideX(SignupUI, -500);
+    SlideX(OtpUI, 500);
     Show(LobbyUI, true);
     Action_BackToMain();
 }

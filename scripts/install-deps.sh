@@ -42,7 +42,15 @@ if ! command -v npm >/dev/null 2>&1; then
 fi
 node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
 if ((node_major < 20)); then
-  echo "warning: Node.js $(node --version 2>/dev/null) is older than 20; the stand-in servers may not install" >&2
+  # Debian 12 ships Node.js 18, and the servers' SQLite module (better-sqlite3 12) builds only
+  # for Node.js 20 or later, so carrying on would fail later with a less clear message.
+  cat >&2 <<MESSAGE
+error: the stand-in servers need Node.js 20 or later; this machine has $(node --version 2>/dev/null || echo "no Node.js").
+Debian 12's own nodejs package is version 18. Install Node.js 20 or later (Debian 13's nodejs
+package is 20, or take the official binaries from https://nodejs.org/en/download), make sure
+'node' and 'npm' on PATH are that version, and run this script again.
+MESSAGE
+  exit 1
 fi
 for dir in server tests/net/fixture; do
   if [ -f "$dir/package.json" ]; then

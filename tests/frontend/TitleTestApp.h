@@ -18,13 +18,14 @@
 #include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
+#include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
 #include "ui/UiKit.h"
 
 namespace tolvani::testing {
 
 class TitleTestApp : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         SecurePrefs::Attach(&app.Store(), [] { return std::string("title-test-device"); });
         GameDefaults::SetAPIURL("http://api.test/");
@@ -46,10 +47,14 @@ protected:
             http->Poll();
             connection->Poll();
         });
+        root.Keep(std::make_shared<SoundManager>(root.Audio(), root.Persistent().Routines(), root.Store()));
         CheckInternet::Create(root.Persistent().Root());
         InstallUiKit(root);
         for (int scene : {0, 2, 3}) root.RegisterScene(scene, [](engine::Scene&) {});
         root.RegisterScene(1, BuildTitleScene);
+        // The scripted server never pings; without this the client would call the link dead
+        // after the usual interval and the title screen would go back to the splash.
+        socket->SetPingSettings(24 * 3600 * 1000, 24 * 3600 * 1000);
         connection->EnsureConnected();
         connection->Poll();
     }
@@ -65,6 +70,11 @@ protected:
     void Tap(const std::string& path) {
         ASSERT_EQ(app.Tap(path), "") << path;
         app.Advance(0.1);
+    }
+    void Input(engine::InputEvent::Type type) {
+        engine::InputEvent event;
+        event.type = type;
+        app.Application().QueueInput(event);
     }
     void Type(const std::string& path, const std::string& text) {
         auto* field = dynamic_cast<engine::InputField*>(app.Locate(path));
