@@ -3,6 +3,7 @@
 
 #include "tests/frontend/LobbyFixture.h"
 
+#include "engine/Log.h"
 #include "frontend/OnlinePlayerScreen.h"
 
 namespace tolvani {
@@ -427,6 +428,25 @@ TEST_F(LobbyTest, BalanceTextsAreThePlainDecimalForm) {
 TEST_F(LobbyTest, AShareTextCarriesOnlyTheCode) {
     EXPECT_EQ(TitleScreen::RoomShareText("K7Q2P9"), "Join the room with K7Q2P9");
     EXPECT_EQ(TitleScreen::RoomShareText("a b&c=d"), "Join the room with a+b%26c%3Dd");
+}
+
+TEST_F(LobbyTest, TheSignInKeyNeverReachesTheLog) {
+    const std::string key = "KEY-SECRET-4711";
+    GameDefaults::AUTH_KEY(key);
+    StartTitle();
+    std::vector<std::string> lines;
+    engine::Log::SetEnabled(true);
+    engine::Log::SetSinkForTesting([&lines](engine::LogLevel, std::string_view text) { lines.emplace_back(text); });
+    SetWallets(100, 0);
+    CreateRoomUpToTheAck(2, 0);
+    ASSERT_NE(socket->LastSent("createTable"), nullptr);
+    EXPECT_EQ(socket->LastSent("createTable")->data.value("token", ""), key) << "the key itself is sent";
+    ASSERT_TRUE(socket->AnswerLast("createTable", json{{"status", 1}, {"room", "R9"}}));
+    headless.Advance(0.1);
+    engine::Log::SetSinkForTesting({});
+    engine::Log::SetEnabled(false);
+    EXPECT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_EQ(line.find(key), std::string::npos) << line;
 }
 
 TEST_F(LobbyTest, TheTitleScreensHandlersGoWithItsScene) {

@@ -106,6 +106,18 @@ TEST_F(ProfileTest, TheNameChangeStoresTheFieldOnlyWhenTheServerAgrees) {
     }
 }
 
+TEST_F(ProfileTest, TwoQuickEditsEachStoreTheFieldAsItIsWhenTheirReplyComes) {
+    EndEdit(title().inpusername, "first");
+    const std::size_t firstRequest = http->Requests().size() - 1;
+    EndEdit(title().inpusername, "second");
+    EXPECT_EQ(Posts("/profile_update"), 2u);
+    Answer(R"({"status":0})");  // the second is refused: the stored name comes back into the field
+    EXPECT_EQ(title().inpusername->TextValue(), "asha");
+    http->Complete(firstRequest, net::HttpReply{R"({"status":1})", {}, 200});
+    headless.Advance(0.1);
+    EXPECT_EQ(GameDefaults::USERNAME(), "asha") << "the first stores the field as it is when its reply comes";
+}
+
 TEST_F(ProfileTest, AnEmptiedNameComesBackAsTheNameOfTheScenesStart) {
     GameDefaults::USERNAME("later-name");
     const std::size_t before = Posts("/profile_update");
