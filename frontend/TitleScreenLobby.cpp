@@ -1,8 +1,13 @@
 // The lobby's online side: the public fee room, private rooms, the open-table list, and the
 // lobby events of the match server (online counts, balances pushed by the server).
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/App.h"
 #include "frontend/OnlinePlayerScreen.h"
