@@ -120,7 +120,7 @@ void BuildProfile(Element& root, TitleScreen& title) {
 void BuildKycPopUp(Element& root, TitleScreen& title) {
     auto* overlay = AddOverlay(root, "kycConfirmPopUp");
     auto* card = ui::AddImage(*overlay, "Panel", "title/panel", {0, 0}, {900, 900});
-    AddText(*card, "Header", "Identity Document", 58, {0, 320}, {700, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
+    AddText(*card, "Header", "Identity Document", 58, {0, 320}, {560, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
     AddButton(*card, "btnClose", "board/button_exit", "", {370, 330}, {100, 100})
         ->AddListener([&title] { title.DisableKycPopUP(); });
     title.kycErrorMessage = AddText(*card, "kycErrorMessage", "", 40, {0, 130}, {760, 200}, kWhite, false);

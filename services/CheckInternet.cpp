@@ -77,7 +77,7 @@ CheckInternet& CheckInternet::Create(Element& parent) {
              {780, 160}, kWhite, false);
     auto* update = AddCardButton(*version, "btnUpdate", "Update");
 
-    auto* maintenance = AddNoticeCard(*holder, "UnderMaintanceUI", "Under maintenance", "board/trophy");
+    auto* maintenance = AddNoticeCard(*holder, "UnderMaintanceUI", "Under maintenance", "ui/maintenance");
     auto* note = AddLabel(*maintenance, "txtUnderMaintMesssage", "We are improving the game. Please come back soon.", 40,
                           {0, -130}, {780, 300}, kWhite, false);
 
