@@ -364,6 +364,7 @@ private:
     std::vector<net::Subscription> lobbySubscriptions_;
 
     // Profile and KYC
+    // Opens the gallery picker; the picked file goes where `pickerType` says.
     void OpenPicker();
     // Reads a picked file; on success holds it as `docs` and returns true, else warns.
     bool HoldPickedPicture(const std::string& path);

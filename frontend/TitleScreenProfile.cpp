@@ -247,6 +247,7 @@ void TitleScreen::ShowUserPicture(const std::string& bytes) {
     if (!Application().Pictures().Put(name, bytes)) return;
     for (engine::Image* slot : profilePictures)
         if (slot) slot->sprite = name;
+    if (signupPicture) signupPicture->sprite = name;
 }
 
 // ---- Identity document ----

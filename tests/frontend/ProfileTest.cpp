@@ -233,6 +233,26 @@ TEST_F(ProfileTest, APickedPictureIsCheckedBeforeItIsHeldOrSent) {
     }
 }
 
+TEST_F(ProfileTest, TheSignUpPictureTakesTheSameChecksAndIsOnlyHeld) {
+    GameDefaults::DeleteAll();
+    Restart();
+    if (WarningScreen::instance) WarningScreen::instance->Hide();
+    title().Action_Pick_Picture();
+    headless.Device().AnswerPicker(WriteFile("big.png", PngOfSize(TitleScreen::kLargestPicture)));
+    headless.Advance(0.1);
+    EXPECT_EQ(WarningText(), "Image size should be less then 1 MB.");
+    EXPECT_TRUE(title().pictureForUpload.empty());
+    WarningScreen::instance->Hide();
+    title().Action_Pick_Picture();
+    headless.Device().AnswerPicker(WriteFile("face.png", PngOfSize(500)));
+    headless.Advance(0.1);
+    EXPECT_EQ(WarningText(), "");
+    EXPECT_EQ(title().pictureForUpload.size(), 500u);
+    EXPECT_TRUE(title().signupPicture->sprite.starts_with("picked/profile-"));
+    EXPECT_EQ(Posts("/profile_update"), 0u) << "no key stored: nothing is sent";
+    EXPECT_FALSE(HudShown());
+}
+
 TEST_F(ProfileTest, ACancelledPickerWarnsAndHidesTheIndicator) {
     title().Action_SelectProfile();
     headless.Device().CancelPicker();
