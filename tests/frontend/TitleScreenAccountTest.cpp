@@ -149,6 +149,9 @@ TEST_F(TitleAccountTest, TheJoinAcknowledgementDecidesTheSession) {
         {"server time not a number", {{"status", 1}, {"server_time", "soon"}, {"joined", 0}}, false, 1, true},
         {"refused key", {{"status", 0}}, false, 0, false},
         {"still seated at a table", {{"status", 1}, {"server_time", "5000"}, {"joined", 1}}, true, 3, true},
+        {"status as text", {{"status", "1"}, {"server_time", "5000"}, {"joined", 0}}, false, 1, true},
+        {"not an object", "registered", false, 1, true},
+        {"no status", {{"server_time", "5000"}}, false, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -618,6 +621,11 @@ TEST_F(TitleAccountTest, BrokenRepliesChangeNothingAndNeverCrash) {
         {"resend", "send_otp",
          [](TitleAccountTest& t) {
              t.Title().ResendProcess = "Otp_Resend_Process";
+             t.Title().Action_Otp_Resend();
+         }},
+        {"login resend", "send_login_otp",
+         [](TitleAccountTest& t) {
+             t.Title().ResendProcess = "login_otp_Resend_Process";
              t.Title().Action_Otp_Resend();
          }},
         {"forgot", "reset_password", [](TitleAccountTest& t) { t.Title().Action_Forgot(); }},
