@@ -210,6 +210,9 @@ void TitleScreen::OpenOtpForVerification(const std::string& message) {
 
 void TitleScreen::ShowLobby() {
     Show(LobbyUI, true);
+    // Signed in, the lobby is the home screen: there is no signed-out title panel to go back to.
+    if (LobbyUI)
+        if (engine::Element* close = LobbyUI->Find("Panel/btnClose")) close->SetActive(false);
     Action_BackToMain();
 }
 

@@ -128,6 +128,7 @@ TEST_F(TitleAccountTest, TheIndicatorStaysUpUntilTheRegistrationIsAcknowledged) 
     app.Advance(0.1);
     EXPECT_EQ(TextOf("LobbyUI/Panel/PlayerStrip/txtOnlinePlayerCount"), "57");
     EXPECT_EQ(TextOf("LobbyUI/Panel/PlayerStrip/txtusername"), "asha");
+    EXPECT_FALSE(Shown("LobbyUI/Panel/btnClose")) << "signed in, the lobby is the home screen";
     // The clock runs on, and a new server time restarts it rather than adding a second clock.
     app.Advance(3);
     EXPECT_EQ(Title().serverdateTime.time_since_epoch().count(), 1766534403000);
