@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <system_error>
 
 namespace tolvani::engine {
 
@@ -50,25 +50,51 @@ std::map<std::string, std::string> DefaultGateways() {
 
 }  // namespace
 
-std::vector<InterfaceAddress> SystemNetworkAddresses::List() const {
+NetworkAddress::NetworkAddress(Lister lister) : lister_(lister ? std::move(lister) : Lister(&SystemAddresses)) { Refresh(); }
+
+void NetworkAddress::Refresh() { addresses_ = lister_(); }
+
+std::string NetworkAddress::Current(AddressFamily family) const {
+    const InterfaceAddress* loopback = nullptr;
+    for (const auto& entry : addresses_) {
+        if (entry.family != family || !entry.up) continue;
+        if (!entry.loopback) return entry.address;
+        if (!loopback) loopback = &entry;
+    }
+    return loopback ? loopback->address : std::string();
+}
+
+AddressFamily NetworkAddress::PreferredFamily() const {
+    return Current(AddressFamily::IPv4).empty() && !Current(AddressFamily::IPv6).empty() ? AddressFamily::IPv6
+                                                                                         : AddressFamily::IPv4;
+}
+
+std::vector<InterfaceAddress> NetworkAddress::SystemAddresses() {
     std::vector<InterfaceAddress> found;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return found;
     const auto gateways = DefaultGateways();
     for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || !entry->ifa_name) continue;
-        const int family = entry->ifa_addr->sa_family;
-        if (family != AF_INET && family != AF_INET6) continue;
+        if (!entry->ifa_addr) continue;
         char text[INET6_ADDRSTRLEN] = {};
-        const void* raw = family == AF_INET
-                              ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr)
-                              : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr)->sin6_addr);
-        if (!inet_ntop(family, raw, text, sizeof text)) continue;
         InterfaceAddress address;
-        address.interfaceName = entry->ifa_name;
-        address.kind = KindOf(*entry);
-        address.family = family == AF_INET ? AddressFamily::IPv4 : AddressFamily::IPv6;
+        const int family = entry->ifa_addr->sa_family;
+        if (family == AF_INET) {
+            const auto* ip = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            if (!inet_ntop(AF_INET, &ip->sin_addr, text, sizeof text)) continue;
+            address.family = AddressFamily::IPv4;
+        } else if (family == AF_INET6) {
+            const auto* ip = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
+            if (!inet_ntop(AF_INET6, &ip->sin6_addr, text, sizeof text)) continue;
+            address.family = AddressFamily::IPv6;
+        } else {
+            continue;
+        }
+        address.interfaceName = entry->ifa_name ? entry->ifa_name : "";
         address.address = text;
+        address.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
+        address.up = (entry->ifa_flags & IFF_UP) != 0;
+        address.kind = KindOf(*entry);
         if (auto it = gateways.find(address.interfaceName); it != gateways.end()) address.gateway = it->second;
         found.push_back(std::move(address));
     }
@@ -76,7 +102,7 @@ std::vector<InterfaceAddress> SystemNetworkAddresses::List() const {
     return found;
 }
 
-bool SystemNetworkAddresses::SupportsIPv6() const {
+bool NetworkAddress::SystemSupportsIPv6() {
     const int probe = ::socket(AF_INET6, SOCK_DGRAM, 0);
     if (probe < 0) return false;
     ::close(probe);

@@ -1,50 +1,59 @@
 #pragma once
-// The device's network interfaces and their addresses, as the operating system lists them.
+// The device's IP addresses, read from the system's interface list (getifaddrs).
 //
-// Game code asks through NetworkAddresses so that tests can set the interfaces a phone would
-// have. SystemNetworkAddresses reads them through getifaddrs (and, for the log only, the kernel's
-// routing table and /sys for the gateway and whether an interface is wireless).
-// SettableNetworkAddresses is the test backend. Frame thread only.
+// Current() is the address the game reports as the device's own: the first non-loopback address
+// of the asked family that is up, or the loopback address when there is no other. Addresses()
+// keeps the system's order, for callers with rules of their own. Nothing is cached between calls
+// but the last Refresh, so a network change shows at the next Refresh.
+//
+// Contract: frame thread. Refresh asks the kernel and costs a system call or two.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tolvani::engine {
 
-enum class AddressFamily { IPv4, IPv6 };
+enum class AddressFamily { IPv4 = 0, IPv6 = 1 };
 
 enum class InterfaceKind { Loopback, Wireless, Wired, Other };
 
 struct InterfaceAddress {
     std::string interfaceName;
-    InterfaceKind kind = InterfaceKind::Other;
+    std::string address;  // textual form, "192.168.1.20" or "fe80::1%eth0" without the zone
     AddressFamily family = AddressFamily::IPv4;
-    std::string address;  // numeric text, without a zone suffix
-    std::string gateway;  // the interface's default gateway when known, else empty
+    bool loopback = false;
+    bool up = true;
+    // For the development log: what the interface is (from /sys/class/net) and its IPv4 default
+    // gateway (from the kernel's routing table), empty when it has none.
+    InterfaceKind kind = InterfaceKind::Other;
+    std::string gateway;
 };
 
-class NetworkAddresses {
+class NetworkAddress {
 public:
-    virtual ~NetworkAddresses() = default;
-    // Every unicast address of every interface, in the order the system lists them.
-    virtual std::vector<InterfaceAddress> List() const = 0;
-    virtual bool SupportsIPv6() const = 0;
-};
+    using Lister = std::function<std::vector<InterfaceAddress>()>;
 
-class SystemNetworkAddresses final : public NetworkAddresses {
-public:
-    std::vector<InterfaceAddress> List() const override;
-    // Whether the kernel can open an IPv6 socket.
-    bool SupportsIPv6() const override;
-};
+    // With no lister, the system's interfaces are read.
+    explicit NetworkAddress(Lister lister = {});
 
-class SettableNetworkAddresses final : public NetworkAddresses {
-public:
-    std::vector<InterfaceAddress> List() const override { return addresses; }
-    bool SupportsIPv6() const override { return ipv6Supported; }
+    void Refresh();
+    const std::vector<InterfaceAddress>& Addresses() const { return addresses_; }
+    // The device's address of the family, or empty when it has none at all.
+    std::string Current(AddressFamily family = AddressFamily::IPv4) const;
+    // The family of Current(): IPv4 when the device has an IPv4 address, otherwise IPv6.
+    AddressFamily PreferredFamily() const;
 
-    std::vector<InterfaceAddress> addresses;
-    bool ipv6Supported = true;
+    static std::vector<InterfaceAddress> SystemAddresses();
+    // Whether the system can open an IPv6 socket at all.
+    static bool SystemSupportsIPv6();
+    // Read once when made; a test sets what its device can do.
+    bool supportsIPv6 = SystemSupportsIPv6();
+    static const char* FamilyName(AddressFamily family) { return family == AddressFamily::IPv4 ? "IPv4" : "IPv6"; }
+
+private:
+    Lister lister_;
+    std::vector<InterfaceAddress> addresses_;
 };
 
 }  // namespace tolvani::engine

@@ -334,6 +334,9 @@ private:
     engine::RoutineHandle Begin(engine::Routine routine, const char* name);
 
     engine::Routine StartSequence();
+    // Steps of the start with a stored key: "/auto_login", and "/send_otp" for an unverified
+    // number. `readable` is set when the start may go on to its last step.
+    engine::Routine AutoSignIn(bool& readable);
     engine::Routine CheckGameVersionProcess();
     engine::Routine RefreshDataProcess();
     engine::Routine PushStatusUpdate(bool on);

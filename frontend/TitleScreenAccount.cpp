@@ -133,48 +133,10 @@ engine::Routine TitleScreen::StartSequence() {
     if (GameDefaults::AUTH_KEY().empty()) {
         SlideY(TitleUI, 0);
     } else {
-        HudShow();
-        ApiReply reply = co_await Api().Post("/auto_login", WebApi::FormWithToken());
-        if (reply.Empty()) {
-            SlideY(TitleUI, 0);
-            HudHide();
-        } else {
-            std::optional<int> status = reply.Status();
-            if (!status) co_return;
-            if (*status == 1) {
-                const nlohmann::json* data = reply.Data();
-                if (!data) co_return;
-                UserRecordResult record = StoreUserRecord(*data, UserRecordReader::AutoLogin);
-                if (!record.complete) co_return;
-                IsRefer = *record.canRefer;
-                IsWithdraw = *record.canWithdraw;
-                IsDeposit = *record.canDeposit;
-                if (btnchangepws && !record.facebookId->empty()) Show(btnchangepws, false);
-                UserCheck();
-                SetUserData();
-                Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
-                if (*record.otpVerified) {
-                    // The registration's acknowledgement hides the indicator.
-                    SlideX(OtpUI, kAway);
-                    ShowLobby();
-                } else {
-                    ApiReply sent = co_await Api().Post("/send_otp", WebApi::FormWithToken());
-                    if (!sent.Empty()) {
-                        std::optional<int> sentStatus = sent.Status();
-                        std::optional<std::string> message = sent.Message();
-                        if (!sentStatus || !message) co_return;
-                        if (*sentStatus == 1) OpenOtpForVerification(*message);
-                        else SetText(txtsignupinfo, *message);
-                        HudHide();
-                    }
-                }
-            } else {
-                // An empty key never replaces the stored one: the next start tries it again.
-                GameDefaults::AUTH_KEY("");
-                SlideY(TitleUI, 0);
-                HudHide();
-            }
-        }
+        // A reply that is not readable stops the start here; the indicator's watchdog ends it.
+        bool readable = false;
+        co_await AutoSignIn(readable);
+        if (!readable) co_return;
     }
 
     AddValuesInDropDown();
@@ -190,6 +152,56 @@ engine::Routine TitleScreen::StartSequence() {
     Check_ServerTime();
 }
 
+engine::Routine TitleScreen::AutoSignIn(bool& readable) {
+    HudShow();
+    ApiReply reply = co_await Api().Post("/auto_login", WebApi::FormWithToken());
+    if (reply.Empty()) {
+        SlideY(TitleUI, 0);
+        HudHide();
+        readable = true;
+        co_return;
+    }
+    std::optional<int> status = reply.Status();
+    if (!status) co_return;
+    if (*status != 1) {
+        // An empty key never replaces the stored one: the next start tries it again.
+        GameDefaults::AUTH_KEY("");
+        SlideY(TitleUI, 0);
+        HudHide();
+        readable = true;
+        co_return;
+    }
+    const nlohmann::json* data = reply.Data();
+    if (!data) co_return;
+    UserRecordResult record = StoreUserRecord(*data, UserRecordReader::AutoLogin);
+    if (!record.complete) co_return;
+    IsRefer = *record.canRefer;
+    IsWithdraw = *record.canWithdraw;
+    IsDeposit = *record.canDeposit;
+    if (btnchangepws && !record.facebookId->empty()) Show(btnchangepws, false);
+    UserCheck();
+    SetUserData();
+    Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
+    if (*record.otpVerified) {
+        // The indicator stays up: the registration's acknowledgement hides it.
+        SlideX(OtpUI, kAway);
+        ShowLobby();
+        readable = true;
+        co_return;
+    }
+    ApiReply sent = co_await Api().Post("/send_otp", WebApi::FormWithToken());
+    // An empty reply changes nothing and leaves the indicator to its watchdog.
+    if (!sent.Empty()) {
+        std::optional<int> sentStatus = sent.Status();
+        std::optional<std::string> message = sent.Message();
+        if (!sentStatus || !message) co_return;
+        if (*sentStatus == 1) OpenOtpForVerification(*message);
+        else SetText(txtsignupinfo, *message);
+        HudHide();
+    }
+    readable = true;
+}
+
 void TitleScreen::OpenOtpForVerification(const std::string& message) {
     SetText(txtOptinfo, message);
     SlideX(OtpUI, 0);
@@ -200,6 +212,9 @@ void TitleScreen::OpenOtpForVerification(const std::string& message) {
 
 void TitleScreen::ShowLobby() {
     Show(LobbyUI, true);
+    // Signed in, the lobby is the home screen: there is no signed-out title panel to go back to.
+    if (LobbyUI)
+        if (engine::Element* close = LobbyUI->Find("Panel/btnClose")) close->SetActive(false);
     Action_BackToMain();
 }
 
@@ -310,15 +325,20 @@ engine::Routine TitleScreen::RefreshDataProcess() {
     } else {
         HudShow();
         ApiReply reply = co_await Api().Post("/auto_login", WebApi::FormWithToken());
-        // Anything but a success leaves the stored data and the indicator to its watchdog.
-        if (!reply.Empty() && reply.Status() == 1 && reply.Data()) {
-            UserRecordResult record = StoreUserRecord(*reply.Data(), UserRecordReader::Refresh);
-            if (!record.complete) co_return;
-            if (btnchangepws && !record.facebookId->empty()) Show(btnchangepws, false);
-            SetUserData();
-            HudHide();
-        } else if (!reply.Empty() && !reply.IsObject()) {
-            co_return;
+        // Anything but a success leaves the stored data as it was and the indicator to its
+        // watchdog; an unreadable reply stops here.
+        if (!reply.Empty()) {
+            std::optional<int> status = reply.Status();
+            if (!status) co_return;
+            if (*status == 1) {
+                const nlohmann::json* data = reply.Data();
+                if (!data) co_return;
+                UserRecordResult record = StoreUserRecord(*data, UserRecordReader::Refresh);
+                if (!record.complete) co_return;
+                if (btnchangepws && !record.facebookId->empty()) Show(btnchangepws, false);
+                SetUserData();
+                HudHide();
+            }
         }
     }
     CheckSettings();

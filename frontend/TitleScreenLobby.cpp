@@ -291,7 +291,7 @@ void TitleScreen::Action_Created_RoomClick() {
 
 void TitleScreen::Action_Created_RoomShare() {
     Tap();
-    Application().Device().Share(RoomShareText(RoomCode));
+    Application().Device().Share(engine::Platform::ShareRequest{"Tolvani", RoomShareText(RoomCode), " ", {}});
 }
 
 void TitleScreen::Action_Created_JoinRoom() {

@@ -11,6 +11,7 @@ debian_packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libboost-dev libcurl4-openssl-dev libssl-dev openssl
   libsqlite3-dev nlohmann-json3-dev libspdlog-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libopus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
   nodejs python3

@@ -5,7 +5,7 @@
 // As a behaviour on a scene, it writes every wireless and wired interface's gateway and addresses
 // to the development log when the scene starts; that is all it does there.
 //
-// The addresses come from a NetworkAddresses source: the system's unless a test sets another.
+// The addresses come from a NetworkAddress: the system's unless a test sets one.
 // Frame thread only.
 
 #include <string>
@@ -24,13 +24,13 @@ public:
     static std::string GetIP(ADDRESSFAM Addfam);
 
     // Replaces the source of addresses; null goes back to the system's.
-    static void SetSource(const engine::NetworkAddresses* source);
+    static void SetSource(engine::NetworkAddress* source);
 
     void Start() override;
 
 private:
-    static const engine::NetworkAddresses& Source();
-    static inline const engine::NetworkAddresses* source_ = nullptr;
+    static engine::NetworkAddress& Source();
+    static inline engine::NetworkAddress* source_ = nullptr;
 };
 
 }  // namespace tolvani

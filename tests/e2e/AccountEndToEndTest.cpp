@@ -13,6 +13,7 @@
 
 #include "app/AppSetup.h"
 #include "engine/DeviceIdentity.h"
+#include "engine/Log.h"
 #include "engine/SqliteKeyValueStore.h"
 #include "engine/headless/HeadlessApp.h"
 #include "frontend/TitleScreen.h"
@@ -27,12 +28,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A valid 1 x 1 PNG.
-const unsigned char kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
-                              0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
-                              0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
-                              0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D, 0xB4, 0x00,
-                              0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+// A small PNG that any decoder reads: RGBA rows in one stored (uncompressed) deflate block.
+std::string MakePng(std::uint32_t width, std::uint32_t height) {
+    auto crc = [](const std::string& bytes) {
+        std::uint32_t c = 0xffffffffu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xffffffffu;
+    };
+    auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc(type + data));
+    };
+    std::string raw;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        raw.push_back('\0');
+        for (std::uint32_t x = 0; x < width; ++x) raw += std::string{'\x30', static_cast<char>(0x80 + x * 8), '\x7f', '\xff'};
+    }
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const auto length = static_cast<std::uint16_t>(raw.size());
+    std::string zlib = {'\x78', '\x01', '\x01', static_cast<char>(length & 0xff), static_cast<char>(length >> 8),
+                        static_cast<char>(~length & 0xff), static_cast<char>((~length >> 8) & 0xff)};
+    zlib += raw + be32((b << 16) | a);
+    const std::string header = be32(width) + be32(height) + std::string{'\x08', '\x06', '\0', '\0', '\0'};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", "");
+}
 
 // One start of the game on a data folder, as `tolvani --headless --data-dir FOLDER` would run it.
 class GameRun {
@@ -43,7 +71,9 @@ public:
         options.headless = true;
         options.apiUrl = servers.ApiUrl();
         options.socketUrl = servers.SocketUrl();
+        options.developmentLog = std::getenv("E2E_LOG") != nullptr;
         InstallApp(headless_.Application(), options);
+
         headless_.Application().Start(0);
     }
     ~GameRun() { UninstallApp(); }
@@ -51,13 +81,20 @@ public:
     engine::HeadlessApp& App() { return headless_; }
     TitleScreen* Title() const { return TitleScreen::Instance; }
 
-    // Runs frames until `done` holds; false when the real-time deadline passes first.
+    // Runs frames until `done` holds; false when the real-time deadline passes first. The virtual
+    // clock keeps pace with real time (at least a frame a turn), so that the connection's ping
+    // watchdog sees the server's pings as a phone would.
     bool RunUntil(const std::function<bool()>& done, double seconds = 15) {
         auto* http = dynamic_cast<net::CurlHttpClient*>(headless_.Application().Find<net::HttpClient>());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        auto last = Clock::now();
+        while (Clock::now() < deadline) {
             if (done()) return true;
-            headless_.Advance(engine::HeadlessApp::kFrameStep);
+            const auto now = Clock::now();
+            const double real = std::chrono::duration<double>(now - last).count();
+            last = now;
+            headless_.Advance(std::max(engine::HeadlessApp::kFrameStep, real));
             // Network replies come in real time: give them a moment without spinning.
             if (http) http->WaitForNews(std::chrono::milliseconds(2));
         }
@@ -102,7 +139,8 @@ public:
         folder = fs::temp_directory_path() / ("tolvani-e2e-" + std::to_string(std::random_device{}()));
         fs::create_directories(folder);
         picture = folder / "picked.png";
-        std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+        const std::string png = MakePng(8, 8);
+        std::ofstream(picture, std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -147,6 +185,7 @@ public:
 
 TEST_F(AccountEndToEndTest, SignUpWithAPictureThenTheNextStartSignsInAndRegisters) {
     StartServers();
+    if (IsSkipped()) return;
     {
         GameRun run(*servers, folder / "phone", "device-a");
         SignUp(run, "9876500001", "asha1@example.test");
@@ -169,6 +208,7 @@ TEST_F(AccountEndToEndTest, SignUpWithAPictureThenTheNextStartSignsInAndRegister
 
 TEST_F(AccountEndToEndTest, LoginByOneTimePasswordOnASecondPhoneThenSignOut) {
     StartServers();
+    if (IsSkipped()) return;
     {
         GameRun first(*servers, folder / "first", "device-a");
         SignUp(first, "9876500002", "asha2@example.test");
@@ -200,28 +240,48 @@ TEST_F(AccountEndToEndTest, LoginByOneTimePasswordOnASecondPhoneThenSignOut) {
 
 TEST_F(AccountEndToEndTest, PasswordResetThenChange) {
     StartServers();
+    if (IsSkipped()) return;
     GameRun run(*servers, folder / "phone", "device-a");
     SignUp(run, "9876500003", "asha3@example.test");
-    TitleScreen& title = *run.Title();
-    title.Action_ForgotOpen();
+    run.Title()->Action_ForgotOpen();
     run.Type("ForgotUI/Panel/inpforgotemail", "asha3@example.test");
-    title.Action_Forgot();
+    run.Title()->Action_Forgot();
     ASSERT_TRUE(run.RunUntil([&] { return !run.Text("ForgotUI/Panel/txtforgotinfo").empty() && !run.Hud(); }));
-    EXPECT_EQ(run.Text("ForgotUI/Panel/txtforgotinfo"), "A new password has been sent to your email");
+    EXPECT_EQ(run.Text("ForgotUI/Panel/txtforgotinfo"), "A link to reset your password has been sent to your email");
+
+    // The owner follows the mailed link and sets a password on the server's page.
     const auto mail = run.Get(servers->ApiUrl() + "dev/mail?email=asha3%40example.test");
     const std::string text = mail.is_object() ? mail["data"].value("text", "") : "";
-    const std::string prefix = "Your new password is ";
-    ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
-    const std::string mailed = text.substr(prefix.size());
+    const auto at = text.find("token=");
+    ASSERT_NE(at, std::string::npos) << text;
+    net::HttpForm reset;
+    reset.Add("token", text.substr(at + 6)).Add("new_password", "reset-pass-1").Add("repeat_password", "reset-pass-1");
+    bool posted = false;
+    run.App().Application().Find<net::HttpClient>()->Send(
+        net::HttpRequest::Post(servers->ApiUrl() + "password_reset", reset), [&](net::HttpReply) { posted = true; }).Detach();
+    ASSERT_TRUE(run.RunUntil([&] { return posted; }));
 
-    title.Action_Settings_Open();
+    // A reset ends every sign-in key: the match server drops the connection, the game goes back to
+    // the splash, and the refused key leaves the player on the title panel to log in again.
+    ASSERT_TRUE(run.RunUntil([&] { return run.OnTitle() && !run.Hud() && run.Shown("TitleUI/btnLogin") && !run.Shown("LobbyUI"); }));
+    ASSERT_EQ(run.Tap("TitleUI/btnLogin"), "");
+    ASSERT_TRUE(run.RunUntil([&] { return run.Shown("LoginUI/Panel/btnLogin"); }));
+    run.Type("LoginUI/Panel/inploginPhone", "9876500003");
+    ASSERT_EQ(run.Tap("LoginUI/Panel/btnLogin"), "");
+    ASSERT_TRUE(run.RunUntil([&] { return run.Shown("OtpUI/Panel/btnOtpOk") && !run.Hud(); }))
+        << run.Text("LoginUI/Panel/LoginFailedInfo");
+    run.Type("OtpUI/Panel/inpOtp", Otp(run, "9876500003", "login"));
+    ASSERT_EQ(run.Tap("OtpUI/Panel/btnOtpOk"), "");
+    ASSERT_TRUE(run.RunUntil([&] { return run.Shown("LobbyUI") && !run.Hud(); })) << run.Text("LoginUI/Panel/LoginFailedInfo");
+
+    run.Title()->Action_Settings_Open();
     ASSERT_EQ(run.Tap("SettingsUI/Panel/btnchangepws"), "");
     struct Step {
         std::string oldPassword, newPassword, shown;
     };
     const Step steps[] = {
         {"not-it", "brand-new-1", "Old password is incorrect"},
-        {mailed, "brand-new-1", "Password changed successfully"},
+        {"reset-pass-1", "brand-new-1", "Password changed successfully"},
         {"brand-new-1", "brand-new-2", "Password changed successfully"},
     };
     for (const Step& step : steps) {
@@ -235,10 +295,13 @@ TEST_F(AccountEndToEndTest, PasswordResetThenChange) {
         run.Title()->Action_Close_ChangePws();
         run.Title()->Action_Open_ChangePws();
     }
+    // The change kept the key that made it: the player stays signed in.
+    EXPECT_TRUE(run.Shown("LobbyUI"));
 }
 
 TEST_F(AccountEndToEndTest, AnOldVersionAndMaintenanceRaiseTheirNotices) {
     StartServers({{"versionCode", 5}, {"maintenance", true}, {"maintenanceNote", "Back at noon"}, {"apkLink", "https://get.test/t.apk"}});
+    if (IsSkipped()) return;
     GameRun run(*servers, folder / "phone", "device-a");
     ASSERT_TRUE(run.RunUntil([&] {
         return CheckInternet::Instance && CheckInternet::Instance->VersionUI->Active() &&

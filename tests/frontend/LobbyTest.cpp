@@ -257,7 +257,10 @@ TEST_F(LobbyTest, CreatingARoomSendsTextValuesAndShowsTheCode) {
     Tap("btnShare");
     bool shared = false;
     for (const auto& entry : engine::EventLog::Instance().Peek())
-        shared |= entry.at("kind") == "share" && entry.at("detail").at("text") == "Join the room with K7Q2P9";
+        shared |= entry.at("kind") == "share" && entry.at("detail") == json{{"text", "Join the room with K7Q2P9"},
+                                                                               {"image", ""},
+                                                                               {"title", "Tolvani"},
+                                                                               {"subject", " "}};
     EXPECT_TRUE(shared);
     TitleScreen::GameMode = GAMEMODE::AIMODE;
     Tap("btnJoinCreatedRoom");

@@ -128,6 +128,7 @@ TEST_F(TitleAccountTest, TheIndicatorStaysUpUntilTheRegistrationIsAcknowledged) 
     app.Advance(0.1);
     EXPECT_EQ(TextOf("LobbyUI/Panel/PlayerStrip/txtOnlinePlayerCount"), "57");
     EXPECT_EQ(TextOf("LobbyUI/Panel/PlayerStrip/txtusername"), "asha");
+    EXPECT_FALSE(Shown("LobbyUI/Panel/btnClose")) << "signed in, the lobby is the home screen";
     // The clock runs on, and a new server time restarts it rather than adding a second clock.
     app.Advance(3);
     EXPECT_EQ(Title().serverdateTime.time_since_epoch().count(), 1766534403000);
@@ -149,6 +150,9 @@ TEST_F(TitleAccountTest, TheJoinAcknowledgementDecidesTheSession) {
         {"server time not a number", {{"status", 1}, {"server_time", "soon"}, {"joined", 0}}, false, 1, true},
         {"refused key", {{"status", 0}}, false, 0, false},
         {"still seated at a table", {{"status", 1}, {"server_time", "5000"}, {"joined", 1}}, true, 3, true},
+        {"status as text", {{"status", "1"}, {"server_time", "5000"}, {"joined", 0}}, false, 1, true},
+        {"not an object", "registered", false, 1, true},
+        {"no status", {{"server_time", "5000"}}, false, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -618,6 +622,11 @@ TEST_F(TitleAccountTest, BrokenRepliesChangeNothingAndNeverCrash) {
         {"resend", "send_otp",
          [](TitleAccountTest& t) {
              t.Title().ResendProcess = "Otp_Resend_Process";
+             t.Title().Action_Otp_Resend();
+         }},
+        {"login resend", "send_login_otp",
+         [](TitleAccountTest& t) {
+             t.Title().ResendProcess = "login_otp_Resend_Process";
              t.Title().Action_Otp_Resend();
          }},
         {"forgot", "reset_password", [](TitleAccountTest& t) { t.Title().Action_Forgot(); }},
