@@ -15,6 +15,7 @@
 #include "net/HttpForm.h"
 #include "net/SocketIoClient.h"
 #include "services/GameDefaults.h"
+#include "services/SecurePrefs.h"
 #include "ui/OrvuHud.h"
 #include "ui/Toast.h"
 
@@ -337,7 +338,7 @@ void TitleScreen::OnWalletBalanceUpdated(const json& data) {
     SetUserWinBalance();
     SetUserMainBalance();
     // The lobby's strip shows both balances together.
-    if (txtWallet) txtWallet->SetText(BalanceText(GameDefaults::WALLET() + GameDefaults::WINAMOUNT()));
+    if (txtWallet) txtWallet->SetText(SecurePrefs::FloatText(GameDefaults::WALLET() + GameDefaults::WINAMOUNT()));
 }
 
 void TitleScreen::SetUserMainBalance() {

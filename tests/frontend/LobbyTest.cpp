@@ -420,6 +420,7 @@ TEST_F(LobbyTest, PushedBalancesAreStoredAndShown) {
         EXPECT_FLOAT_EQ(GameDefaults::WINAMOUNT(), c.win);
         EXPECT_EQ(title().txtMainBalance.front()->text, c.mainText);
         EXPECT_EQ(title().txtWinBalance.front()->text, TitleScreen::BalanceText(c.win));
+        EXPECT_EQ(title().txtWallet->text, TitleScreen::BalanceText(c.wallet + c.win)) << "the strip shows both together";
     }
 }
 
