@@ -221,17 +221,6 @@ nlohmann::json Automation::Execute(const std::string& line) {
         return {{"ok", true}, {"time", app_.Time().Now()}, {"scene", app.CurrentSceneNumber()}};
     }
 
-    if (command == "pick") {
-        if (rest.empty()) return Fail("pick needs a file or cancel");
-        if (!app_.Device().PickerOpen()) return Fail("no picture picker is open");
-        if (rest == "cancel")
-            app_.Device().CancelPicker();
-        else
-            app_.Device().AnswerPicker(rest);
-        app_.RunFrame();
-        return {{"ok", true}};
-    }
-
     if (command == "key") {
         if (rest != "back") return Fail("the only key is back");
         app.QueueInput({InputEvent::Type::Back});
@@ -281,6 +270,10 @@ nlohmann::json Automation::Execute(const std::string& line) {
     }
 
     if (command == "events") return {{"ok", true}, {"events", EventLog::Instance().Take()}};
+
+    if (command == "pick") return Pick(rest);
+    if (command == "webview") return WebView(rest);
+    if (command == "notify") return Notify(rest);
 
     if (command == "quit") {
         quit_ = true;
