@@ -557,7 +557,7 @@ TEST_F(TitleAccountTest, SecretsNeverReachTheLog) {
                                                   std::string(GameDefaults::SESSION_DATA).substr(0, 24)};
         for (const std::string& secret : secrets)
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
-        sawPosts |= line.find("mobile_no=98765") != std::string::npos;
+        sawPosts |= line.find("POST http://api.test/send_login_otp") != std::string::npos;
     }
     EXPECT_TRUE(sawPosts) << "the posts were logged, masked";
     const auto* change = http->Last("password_update");
