@@ -295,6 +295,9 @@ TEST_F(TitleAccountTest, LoginByOneTimePassword) {
     EXPECT_FALSE(Shown("OtpUI"));
     EXPECT_FALSE(HudShown());
     EXPECT_FALSE(Title().btnchangepws->Active()) << "a Facebook account has no password to change";
+    Title().Action_Settings_Open();
+    EXPECT_FALSE(Shown("SettingsUI/Panel/btnchangepws")) << "opening the settings keeps it hidden";
+    EXPECT_TRUE(Shown("SettingsUI/Panel/btnLogOut"));
     app.Advance(2);
     EXPECT_NE(socket->LastSent("join"), nullptr);
 }
@@ -492,6 +495,16 @@ TEST_F(TitleAccountTest, SignOutAndRejectedKeysGoBackToTheSplashWithAnEmptyStore
         connection->EnsureConnected();
         connection->Poll();
     }
+}
+
+TEST_F(TitleAccountTest, AGuestsSettingsOfferNoAccountButtons) {
+    StartTitle();
+    Title().Action_Settings_Open();
+    ASSERT_TRUE(Shown("SettingsUI"));
+    for (const char* button : {"btnchangepws", "btnVerifyEmail", "btnLogOut"})
+        EXPECT_FALSE(Shown(std::string("SettingsUI/Panel/") + button)) << button;
+    EXPECT_TRUE(Shown("SettingsUI/Panel/TglSoundRow/TglSound"));
+    EXPECT_TRUE(Shown("SettingsUI/Panel/btnTerms"));
 }
 
 TEST_F(TitleAccountTest, TheBackKeyAsksBeforeQuitting) {
