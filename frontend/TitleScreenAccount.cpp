@@ -413,6 +413,7 @@ void TitleScreen::Action_Settings_Open() {
     if (SettingsUI) {
         for (const char* name : {"Panel/btnVerifyEmail", "Panel/btnLogOut"})
             if (engine::Element* button = SettingsUI->Find(name)) button->SetActive(signedIn);
+        if (engine::Element* hint = SettingsUI->Find("Panel/GuestHint")) hint->SetActive(!signedIn);
     }
     Show(btnchangepws, signedIn && !changePasswordHidden_);
     Show(SettingsUI, true);
