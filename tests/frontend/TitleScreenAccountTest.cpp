@@ -188,6 +188,18 @@ TEST_F(TitleAccountTest, AnUnverifiedNumberGetsTheVerificationPanelWithItsCountd
     EXPECT_FALSE(Title().btnotpresend->interactable);
 }
 
+TEST_F(TitleAccountTest, AnUnansweredVerificationCodeIsLeftToTheWatchdog) {
+    SignedInBefore();
+    StartTitle();
+    Answer("auto_login", Record({{"otp_verified", false}}));
+    Answer("send_otp", "");
+    EXPECT_FALSE(Shown("OtpUI"));
+    EXPECT_TRUE(HudShown());
+    EXPECT_EQ(Count("app_version"), 1u) << "the start still ends with its version check";
+    app.Advance(21);
+    EXPECT_EQ(Scene(), 0);
+}
+
 TEST_F(TitleAccountTest, TheResendCountdownCountsSixtySeconds) {
     StartTitle();
     Type("LoginUI/Panel/inploginPhone", "98765");
