@@ -8,7 +8,7 @@ RUNS times on that folder under its own Xvfb display: each run prints, when the 
 and the registration on the match connection is acknowledged, CLOCK_MONOTONIC and the longest
 frame gap seen while a request was in flight.
 
-    python3 bench/signin_startup.py [--runs 5]
+    python3 bench/signin_startup.py [--runs 5] [--api-delay-ms 300]
 """
 import argparse
 import json
@@ -30,8 +30,9 @@ GAME = os.path.join(ROOT, "build", "default", "tolvani")
 MOBILE = "9876512345"
 
 
-def start_servers():
-    servers = subprocess.Popen(["node", os.path.join(ROOT, "tests", "e2e", "stand-in.js")], stdin=subprocess.PIPE,
+def start_servers(api_delay_ms=0):
+    servers = subprocess.Popen(["node", os.path.join(ROOT, "tests", "e2e", "stand-in.js"),
+                                json.dumps({"apiDelayMs": api_delay_ms})], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, text=True)
     ports = json.loads(servers.stdout.readline())
     api = f"http://127.0.0.1:{ports['apiPort']}/"
@@ -93,10 +94,12 @@ def make_signed_in_folder(api, socket, folder):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--api-delay-ms", type=int, default=0,
+                        help="hold every web API reply this long (a proxy in front of the stand-in)")
     parser.add_argument("--screenshot", help="also save the window's signed-in title screen to this PNG")
     args = parser.parse_args()
     folder = tempfile.mkdtemp(prefix="tolvani-signin-bench-")
-    servers, api, socket = start_servers()
+    servers, api, socket = start_servers(args.api_delay_ms)
     display, name = start_display()
     try:
         make_signed_in_folder(api, socket, folder)

@@ -306,7 +306,7 @@ void BuildSettingsPanel(Element& root, TitleScreen& title) {
         ->AddListener([&title] { title.Action_LogOut(); });
     // The web API's own pages: the terms open in the system browser, the help inside the game.
     auto addLink = [&](const std::string& name, const std::string& caption, float x) {
-        auto* link = AddButton(*card, name, "", caption, {x, -575}, {380, 70}, 34);
+        auto* link = AddButton(*card, name, "", caption, {x, -575}, {440, 70}, 34);
         link->color = Color::Rgba(0xffffff00);
         if (auto* label = link->FindAs<Text>("Label")) {
             label->color = kGold;
@@ -314,10 +314,13 @@ void BuildSettingsPanel(Element& root, TitleScreen& title) {
         }
         return link;
     };
-    addLink("btnTerms", "Terms & conditions", -200)->AddListener([&title] {
+    auto* guestHint = AddText(*card, "GuestHint", "Log in or sign up on the title screen to manage your account.", 38,
+                              {0, -300}, {780, 160}, kSoftWhite, false);
+    guestHint->SetActive(false);
+    addLink("btnTerms", "Terms & conditions", -190)->AddListener([&title] {
         title.Action_A_Open_Web_site(GameDefaults::APIURL() + "terms");
     });
-    addLink("btnHelp", "Help", 220)->AddListener([&title] { title.Action_Open_WebView(GameDefaults::APIURL() + "help"); });
+    addLink("btnHelp", "Help", 250)->AddListener([&title] { title.Action_Open_WebView(GameDefaults::APIURL() + "help"); });
     title.SettingsUI = overlay;
 }
 

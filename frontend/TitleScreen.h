@@ -331,6 +331,7 @@ private:
     void ShowLobby();
     void ResetPictures();
     void StartTrackedCountdown();
+    void HideChangePassword();
     engine::RoutineHandle Begin(engine::Routine routine, const char* name);
 
     engine::Routine StartSequence();
@@ -355,6 +356,7 @@ private:
     void OpenOtpForVerification(const std::string& message);
 
     engine::RoutineHandle otpTimer_;
+    bool changePasswordHidden_ = false;
     engine::RoutineHandle showClock_;
     std::vector<net::Subscription> subscriptions_;
     // Acknowledgements may come after this screen is gone; they check this first.

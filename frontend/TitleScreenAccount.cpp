@@ -178,7 +178,7 @@ engine::Routine TitleScreen::AutoSignIn(bool& readable) {
     IsRefer = *record.canRefer;
     IsWithdraw = *record.canWithdraw;
     IsDeposit = *record.canDeposit;
-    if (btnchangepws && !record.facebookId->empty()) Show(btnchangepws, false);
+    if (!record.facebookId->empty()) HideChangePassword();
     UserCheck();
     SetUserData();
     Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
@@ -335,7 +335,7 @@ engine::Routine TitleScreen::RefreshDataProcess() {
                 if (!data) co_return;
                 UserRecordResult record = StoreUserRecord(*data, UserRecordReader::Refresh);
                 if (!record.complete) co_return;
-                if (btnchangepws && !record.facebookId->empty()) Show(btnchangepws, false);
+                if (!record.facebookId->empty()) HideChangePassword();
                 SetUserData();
                 HudHide();
             }
@@ -410,7 +410,21 @@ engine::Routine TitleScreen::PushStatusUpdate(bool on) {
 
 void TitleScreen::Action_Settings_Open() {
     Tap();
+    // A player who has not signed in has no account to change or leave: only the toggles and links.
+    const bool signedIn = !GameDefaults::AUTH_KEY().empty();
+    if (SettingsUI) {
+        for (const char* name : {"Panel/btnVerifyEmail", "Panel/btnLogOut"})
+            if (engine::Element* button = SettingsUI->Find(name)) button->SetActive(signedIn);
+        if (engine::Element* hint = SettingsUI->Find("Panel/GuestHint")) hint->SetActive(!signedIn);
+    }
+    Show(btnchangepws, signedIn && !changePasswordHidden_);
     Show(SettingsUI, true);
+}
+
+void TitleScreen::HideChangePassword() {
+    // An account made with an outside identity has no password of its own.
+    changePasswordHidden_ = true;
+    Show(btnchangepws, false);
 }
 
 void TitleScreen::Action_Settings_Close() {

@@ -223,7 +223,7 @@ engine::Routine TitleScreen::VerifyLoginProcess(std::string otp) {
         Mobile(mobile);
         UserRecordResult record = StoreUserRecord(*data, UserRecordReader::LoginOtp);
         if (!record.complete) co_return;
-        if (!record.facebookId->empty()) Show(btnchangepws, false);
+        if (!record.facebookId->empty()) HideChangePassword();
         SetUserData();
         Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
         if (*record.otpVerified) {

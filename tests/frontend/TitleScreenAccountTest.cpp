@@ -188,6 +188,18 @@ TEST_F(TitleAccountTest, AnUnverifiedNumberGetsTheVerificationPanelWithItsCountd
     EXPECT_FALSE(Title().btnotpresend->interactable);
 }
 
+TEST_F(TitleAccountTest, AnUnansweredVerificationCodeIsLeftToTheWatchdog) {
+    SignedInBefore();
+    StartTitle();
+    Answer("auto_login", Record({{"otp_verified", false}}));
+    Answer("send_otp", "");
+    EXPECT_FALSE(Shown("OtpUI"));
+    EXPECT_TRUE(HudShown());
+    EXPECT_EQ(Count("app_version"), 1u) << "the start still ends with its version check";
+    app.Advance(21);
+    EXPECT_EQ(Scene(), 0);
+}
+
 TEST_F(TitleAccountTest, TheResendCountdownCountsSixtySeconds) {
     StartTitle();
     Type("LoginUI/Panel/inploginPhone", "98765");
@@ -295,6 +307,9 @@ TEST_F(TitleAccountTest, LoginByOneTimePassword) {
     EXPECT_FALSE(Shown("OtpUI"));
     EXPECT_FALSE(HudShown());
     EXPECT_FALSE(Title().btnchangepws->Active()) << "a Facebook account has no password to change";
+    Title().Action_Settings_Open();
+    EXPECT_FALSE(Shown("SettingsUI/Panel/btnchangepws")) << "opening the settings keeps it hidden";
+    EXPECT_TRUE(Shown("SettingsUI/Panel/btnLogOut"));
     app.Advance(2);
     EXPECT_NE(socket->LastSent("join"), nullptr);
 }
@@ -494,6 +509,16 @@ TEST_F(TitleAccountTest, SignOutAndRejectedKeysGoBackToTheSplashWithAnEmptyStore
     }
 }
 
+TEST_F(TitleAccountTest, AGuestsSettingsOfferNoAccountButtons) {
+    StartTitle();
+    Title().Action_Settings_Open();
+    ASSERT_TRUE(Shown("SettingsUI"));
+    for (const char* button : {"btnchangepws", "btnVerifyEmail", "btnLogOut"})
+        EXPECT_FALSE(Shown(std::string("SettingsUI/Panel/") + button)) << button;
+    EXPECT_TRUE(Shown("SettingsUI/Panel/TglSoundRow/TglSound"));
+    EXPECT_TRUE(Shown("SettingsUI/Panel/btnTerms"));
+}
+
 TEST_F(TitleAccountTest, TheBackKeyAsksBeforeQuitting) {
     StartTitle();
     Input(engine::InputEvent::Type::Back);
@@ -557,7 +582,7 @@ TEST_F(TitleAccountTest, SecretsNeverReachTheLog) {
                                                   std::string(GameDefaults::SESSION_DATA).substr(0, 24)};
         for (const std::string& secret : secrets)
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
-        sawPosts |= line.find("mobile_no=98765") != std::string::npos;
+        sawPosts |= line.find("POST http://api.test/send_login_otp") != std::string::npos;
     }
     EXPECT_TRUE(sawPosts) << "the posts were logged, masked";
     const auto* change = http->Last("password_update");
