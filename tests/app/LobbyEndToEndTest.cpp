@@ -179,7 +179,8 @@ TEST_F(LobbyEndToEndTest, NameEmailAndPictureChangesReachTheServer) {
     ASSERT_TRUE(game->Ok("tap btnSelectProfile"));
     ASSERT_TRUE(game->Ok("pick " + WritePng("face.png")));
     ASSERT_TRUE(game->WaitFor([&] { return !game->Prefs().value("PROFILEPIC", "").empty(); }));
-    EXPECT_EQ(Helper("profile 9000000001").value("picture", 0), static_cast<int>(sizeof kTinyPng));
+    // The picker hands over the picture as a PNG of its own making, so only its presence is known.
+    EXPECT_GT(Helper("profile 9000000001").value("picture", 0), 0);
     ASSERT_TRUE(game->WaitFor([&] { return !game->HudShown(); }));
     EXPECT_NE(game->Tree("ProfileImage").value("sprite", ""), before);
     game->Send("quit");
