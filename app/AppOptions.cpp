@@ -27,6 +27,8 @@ const char* UsageText() {
   --report-first-frame    print the monotonic time of the first frame drawn
   --report-signed-in      print the monotonic time the title screen is signed in, and the
                           longest frame while a web request was in flight
+  --verify-match FILE     check the dice of a saved online match log and exit:
+                          0 verified, 1 a roll or the seed is wrong, 2 unreadable, 3 not verifiable
 )";
 }
 
@@ -109,6 +111,10 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
             options.reportFirstFrame = true;
         } else if (flag == "--report-signed-in") {
             options.reportSignedIn = true;
+        } else if (flag == "--verify-match") {
+            std::string file;
+            if (!value(file)) return std::nullopt;
+            options.verifyMatch = file;
         } else if (flag == "--help" || flag == "-h") {
             options.showHelp = true;
         } else {

@@ -27,6 +27,7 @@ struct AppOptions {
     std::optional<long> simulate;  // --simulate N
     int players = 4;
     int computers = -1;  // --computers K: seats after seat 0 the computer plays (default: all)
+    std::optional<std::string> verifyMatch;  // --verify-match FILE: check a saved match log's dice
     bool showHelp = false;
 };
 

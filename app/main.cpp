@@ -26,6 +26,7 @@
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlWindowApp.h"
 #include "offline/Simulator.h"
+#include "online/MatchLogCheck.h"
 #include "services/GameDefaults.h"
 
 using namespace tolvani;
@@ -172,6 +173,11 @@ int main(int argc, char** argv) {
     if (options->showHelp) {
         std::cout << UsageText();
         return 0;
+    }
+    if (options->verifyMatch) {
+        const MatchLogCheck check = CheckMatchLog(*options->verifyMatch);
+        std::cout << check.report;
+        return check.exitCode;
     }
     if (options->developmentLog) engine::Log::SetEnabled(true);
     if (options->simulate) {

@@ -36,3 +36,12 @@ TEST(Options, RefusesMistakesWithAClearReason) {
         EXPECT_FALSE(error.empty());
     }
 }
+
+TEST(Options, VerifyMatchTakesTheLogFile) {
+    std::string error;
+    auto options = ParseOptions({"--verify-match", "match.jsonl"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->verifyMatch, "match.jsonl");
+    EXPECT_FALSE(ParseOptions({"--verify-match"}, error));
+    EXPECT_EQ(error, "--verify-match needs a value");
+}
