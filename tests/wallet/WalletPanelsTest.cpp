@@ -102,6 +102,22 @@ TEST_F(WalletPanelsTest, TheDepositPageIsTheAccountsOwnAndOnlyAResultRefreshes) 
     EXPECT_FLOAT_EQ(GameDefaults::WALLET(), 40);
 }
 
+TEST_F(WalletPanelsTest, APaidPageShowsTheRefreshedFiguresInEveryBalanceLabel) {
+    Paytm().Action_OpenPaytm();
+    Device().DeliverWebViewMessage("sucess");
+    headless.Advance(0.1);
+    const json record{
+        {"token", GameDefaults::AUTH_KEY()}, {"otp_verified", true}, {"email_verified", false}, {"username", "asha"}, {"name", "Asha"},
+        {"profilepic", ""}, {"referral_code", ""}, {"email", ""}, {"mobileno", "9876543210"}, {"numeric_id", "11112"},
+        {"main_wallet", 250}, {"win_wallet", "75.5"}, {"total_match", 0}, {"total_win", 0}, {"facebook_id", ""},
+        {"can_refer", true}, {"can_withdraw", true}, {"can_deposit", true}};
+    Reply("/auto_login", json{{"status", 1}, {"message", ""}, {"data", record}});
+    ASSERT_GE(title().txtMainBalance.size(), 3u) << "the lobby's rooms and the add-cash panel";
+    for (engine::Text* label : title().txtMainBalance) EXPECT_EQ(label->text, "250");
+    for (engine::Text* label : title().txtWinBalance) EXPECT_EQ(label->text, "75.5");
+    EXPECT_FALSE(HudShown());
+}
+
 TEST_F(WalletPanelsTest, AStoredIdCannotReachBeyondTheDepositPath) {
     const std::pair<const char*, const char*> cases[] = {
         {"11112", "http://api.test/testtxn/11112"},
