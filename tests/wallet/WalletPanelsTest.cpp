@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/frontend/LobbyFixture.h"
+#include "engine/Log.h"
 #include "wallet/PaytmController.h"
 #include "wallet/WalletBalances.h"
 #include "wallet/WalletPanels.h"
@@ -231,6 +232,29 @@ TEST_F(WalletPanelsTest, UpiFormsSendTheirOptionalFieldsAfterTheSessionAndStayOp
     EXPECT_EQ(W().inpGooglepayUPI->TextValue(), "a@okaxis");
     EXPECT_TRUE(W().WithdrwalGooglepayUI->Active());
     EXPECT_EQ(Posts("/auto_login"), asked + 1);
+}
+
+TEST_F(WalletPanelsTest, PayoutDetailsNeverReachTheLogInTheClear) {
+    std::vector<std::string> lines;
+    engine::Log::SetEnabled(true);
+    engine::Log::SetSinkForTesting([&lines](engine::LogLevel, std::string_view text) { lines.emplace_back(text); });
+    GameDefaults::WINAMOUNT(1000);
+    FillBank("300");
+    W().Action_Withdrwal_Bank_Requrest();
+    headless.Advance(0.1);
+    W().Action_Open_Phonepay_With();
+    W().inpphonepayamount->SetText("60");
+    W().inpphonepayMob->SetText("9123456789");
+    W().inpPhonepayUPI->SetText("secret.payee@ybl");
+    W().Action_Withdrwal_PhonePay_Requrest();
+    headless.Advance(0.1);
+    engine::Log::SetSinkForTesting({});
+    engine::Log::SetEnabled(false);
+    ASSERT_EQ(Posts("/withdrawal_request"), 2);
+    EXPECT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+        for (const char* secret : {"123456789012", "SBIN0001", "secret.payee", "9123456789", "KEY-1"})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
 TEST_F(WalletPanelsTest, TheHistoryShowsTheNewestFirstAndReusesItsRows) {
