@@ -103,6 +103,9 @@ void BuildWalletButtons(Element& lobbyCard, TitleScreen& title, WalletBalances& 
     title.Addcash->AddListener([&balances] { balances.Action_AddWallete_Open(); });
     title.RedeemCash = AddButton(*bar, "RedeemCash", "board/button_blue", "Withdraw", {225, 0}, {410, 100}, 44);
     title.RedeemCash->AddListener([&withdrawals] { withdrawals.Action_Open_Withdrwal(); });
+    // A guest has no wallet: the sign-in's permissions show the buttons (TitleScreen::UserCheck).
+    title.Addcash->SetActive(false);
+    title.RedeemCash->SetActive(false);
 }
 
 void BuildAddCash(Element& root, TitleScreen& title, WalletBalances& balances, PaytmController& paytm) {

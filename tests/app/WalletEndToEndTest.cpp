@@ -115,8 +115,11 @@ TEST(WalletEndToEndTest, ADepositRefreshesAndAWithdrawalWaitsForTheIdentityDocum
     app.Advance(5.5);
 
     requestBank();
-    ASSERT_TRUE(WaitFor(app, [&] { return winShown() == "100"; })) << winShown() << " / " << w.txtWithrawaBankInfo->text;
-    EXPECT_EQ(w.txtWithrawaBankInfo->text, "Withdrawal request placed successfully.");
+    // The server also pushes the new balance, so the label may change before the reply lands.
+    ASSERT_TRUE(WaitFor(app, [&] { return w.txtWithrawaBankInfo->text == "Withdrawal request placed successfully."; }))
+        << w.txtWithrawaBankInfo->text;
+    ASSERT_TRUE(WaitFor(app, [&] { return winShown() == "100"; })) << winShown();
+    EXPECT_FALSE(w.WithdrwalUI->Active());
     EXPECT_EQ(standIn.Send("balance " + mobile).value("win", -1.0), 100);
 
     ASSERT_EQ(app.Tap("RedeemCash"), "");

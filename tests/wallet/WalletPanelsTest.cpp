@@ -103,6 +103,15 @@ TEST_F(WalletPanelsTest, TheDepositPageIsTheAccountsOwnAndOnlyAResultRefreshes) 
     EXPECT_FLOAT_EQ(GameDefaults::WALLET(), 40);
 }
 
+TEST_F(WalletPanelsTest, TheWalletButtonsFollowTheSignInsPermissions) {
+    EXPECT_TRUE(title().Addcash->Active());
+    EXPECT_TRUE(title().RedeemCash->Active());
+    GameDefaults::DeleteAll();
+    StartTitle();
+    EXPECT_FALSE(title().Addcash->Active()) << "a guest has no wallet";
+    EXPECT_FALSE(title().RedeemCash->Active());
+}
+
 TEST_F(WalletPanelsTest, APaidPageShowsTheRefreshedFiguresInEveryBalanceLabel) {
     Paytm().Action_OpenPaytm();
     Device().DeliverWebViewMessage("sucess");
