@@ -27,7 +27,10 @@ const char* KindName(ElementKind kind) {
 Element::Element(std::string name) : name_(std::move(name)), life_(std::make_shared<const bool>(true)) {}
 
 Element::~Element() {
-    // Children first, last-first, then this element's behaviours: a behaviour may still look at
+    // The behaviours' routines and tweens end first, while the whole subtree is still there for
+    // what their locals' destructors may touch.
+    for (auto& behaviour : behaviours_) behaviour->EndTasks();
+    // Children next, last-first, then this element's behaviours: a behaviour may still look at
     // its own element while it goes.
     while (!children_.empty()) children_.pop_back();
     while (!behaviours_.empty()) behaviours_.pop_back();

@@ -1,5 +1,6 @@
 #include "engine/Scene.h"
 
+#include "engine/App.h"
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
 #include "engine/Log.h"
@@ -12,6 +13,9 @@ Scene::Scene(App& app, int number) : app_(app), number_(number) {
     root_->pivot = {0, 0};
     root_->size = {kReferenceWidth, kReferenceHeight};
     root_->SetScene(this);
+    // A scene is built at the end of a frame; what its builder starts counts from that moment.
+    routines_.SetTime(app.Time());
+    tweens_.SetTime(app.Time());
 }
 
 Scene::~Scene() {
@@ -22,7 +26,10 @@ Scene::~Scene() {
     routines_.StopEverything();
 }
 
-void Scene::BeginFrame(double now) { tweens_.SetTime(now); }
+void Scene::BeginFrame(double now) {
+    routines_.SetTime(now);
+    tweens_.SetTime(now);
+}
 
 void Scene::UpdateBehaviours(double deltaSeconds) { UpdateSubtree(*root_, deltaSeconds); }
 

@@ -199,8 +199,9 @@ private:
     bool matchOver_ = false;
     long movesMade_ = 0;
     engine::RoutineHandle timerHandle_;
-    // The start sequence belongs to this, not to the controller, so a skip cannot stop it.
-    char startOwner_ = 0;
+    // The start sequence has an owner of its own, so a skip cannot stop it; it still ends with
+    // the controller.
+    engine::TaskOwner startOwner_{*this};
 };
 
 }  // namespace tolvani

@@ -38,8 +38,6 @@ ToastPresenter* ToastPresenter::Of(engine::App& app) {
     return layer ? layer->GetBehaviour<ToastPresenter>() : nullptr;
 }
 
-ToastPresenter::~ToastPresenter() { Routines().StopAll(this); }
-
 void ToastPresenter::Present(const std::string& text) {
     if (!background || !message) return;
     message->SetText(text);

@@ -134,3 +134,49 @@ TEST_F(SceneFixture, TheAppRootOutlivesSceneChanges) {
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(app.Locate("Hud"), hud);
 }
+
+namespace {
+
+Routine NoteWhenWaited(App& app, double seconds, double& resumedAt) {
+    co_await Seconds(seconds);
+    resumedAt = app.Time();
+}
+
+class WaitsInStart : public Behaviour {
+public:
+    explicit WaitsInStart(double& resumedAt) : resumedAt_(resumedAt) {}
+    void Start() override { Routines().Start(NoteWhenWaited(Application(), 0.2, resumedAt_)); }
+
+private:
+    double& resumedAt_;
+};
+
+}  // namespace
+
+TEST_F(SceneFixture, WaitsBegunAsASceneOpensCountFromThatMomentNotFromTheAppsStart) {
+    double fromBuilder = -1, fromStart = -1;
+    app.Application().RegisterScene(3, [&](Scene& scene) {
+        scene.Routines().Start(NoteWhenWaited(scene.Application(), 0.2, fromBuilder));
+        scene.Root().AddBehaviour<WaitsInStart>(fromStart);
+    });
+    app.Application().Start(1);
+    app.Advance(10);
+    app.Application().LoadScene(3);
+    app.RunFrame();
+    const double openedAt = app.Application().Time();
+    app.Advance(1);
+    struct Case {
+        const char* where;
+        double resumedAt;
+        double begunAt;
+    };
+    const Case cases[] = {
+        {"the scene's builder", fromBuilder, openedAt},
+        {"a behaviour's Start on the scene's first frame", fromStart, openedAt + HeadlessApp::kFrameStep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_GE(c.resumedAt, c.begunAt + 0.2 - 1e-9);
+        EXPECT_LT(c.resumedAt, c.begunAt + 0.2 + HeadlessApp::kFrameStep + 1e-9);
+    }
+}
