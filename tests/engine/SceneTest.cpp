@@ -246,6 +246,7 @@ TEST(SceneWalk, MovesMadeDuringAWalkWaitForTheEndOfTheFrameSoNoElementIsMissedOr
         Element* a = root.Find("A");
         Element* b = root.Find("B");
         Element* last = root.Find("C");
+        const Weak<Element> holders[3] = {a, b, last};
         auto move = [&] { c.move(*a, *b, *last); };
         for (Mover* m : movers) m->updates = 0;
         if (c.during == During::Update) {
@@ -255,8 +256,9 @@ TEST(SceneWalk, MovesMadeDuringAWalkWaitForTheEndOfTheFrameSoNoElementIsMissedOr
             app.Application().QueueInput({InputEvent::Type::Pause});
         }
         app.RunFrame();
-        for (Mover* m : movers) {
-            if (m->Owner().PendingDestroy()) continue;
+        for (int i = 0; i < 3; ++i) {
+            if (!holders[i]) continue;  // destroyed with its element by the case itself
+            const Mover* m = movers[i];
             EXPECT_EQ(m->updates, 1) << m->Owner().Name();
             if (c.during == During::Pause) {
                 EXPECT_EQ(m->pauses, 1) << m->Owner().Name();
