@@ -97,6 +97,9 @@ public:
     bool raycastTarget = false;
     // Children drawn outside the rect are cut off (scroll lists).
     bool clipChildren = false;
+    // Drawn before its parent's own picture instead of after it (a glow or a shadow under an
+    // image); it still moves, scales and hides with the parent.
+    bool drawBehindParent = false;
 
     // Anchors to all four edges of the parent, with margins.
     void Stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
