@@ -114,7 +114,9 @@ TEST_F(SqliteKeyValueStoreTest, FolderAndFilesAreForTheUserOnlyWhateverTheUmask)
         EXPECT_EQ(ModeOf(nested), 0700u);
         EXPECT_EQ(ModeOf(store.FilePath()), 0600u);
         fs::path wal = store.FilePath().string() + "-wal";
-        if (fs::exists(wal)) EXPECT_EQ(ModeOf(wal), 0600u);
+        if (fs::exists(wal)) {
+            EXPECT_EQ(ModeOf(wal), 0600u);
+        }
     }
     umask(previous);
 

@@ -38,7 +38,9 @@ protected:
         app.RunFrame();
         gm = app.Locate("GameManager")->GetBehaviour<GameManager>();
         ASSERT_NE(gm, nullptr);
-        if (firstTurn) ASSERT_TRUE(RunUntil([&] { return gm->TurnStarted(); }, 5));
+        if (firstTurn) {
+            ASSERT_TRUE(RunUntil([&] { return gm->TurnStarted(); }, 5));
+        }
     }
 
     // Runs frames until the condition holds; false when it did not within the time.
