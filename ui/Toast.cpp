@@ -44,7 +44,7 @@ void ToastPresenter::Present(const std::string& text) {
     Routines().Stop(showing_);
     Tweens().KillAll(background.Get());
     Tweens().KillAll(message.Get());
-    showing_ = Routines().Start(ShowFor(kShortDuration), this, "toast");
+    showing_ = Routines().Start(ShowFor(kShortDuration), "toast");
 }
 
 engine::Routine ToastPresenter::ShowFor(double seconds) {
