@@ -18,7 +18,7 @@ costs=$dir/compile-costs.txt
 rm -rf "$dir"
 mkdir -p "$dir"
 cmake --preset default -S "$root" -B "$dir" \
-  "-DCMAKE_CXX_COMPILER_LAUNCHER=/usr/bin/time;-a;-o;$costs;-f;%M %e %C" "$@" >/dev/null
+  "-DCMAKE_CXX_COMPILER_LAUNCHER=/usr/bin/time;-a;-o;$costs;-f;%M %e %U %S %C" "$@" >/dev/null
 start=$(date +%s.%N)
 cmake --build "$dir" -j "$jobs" >/dev/null
 end=$(date +%s.%N)
@@ -27,10 +27,18 @@ printf 'clean build with -j%s: %.1f s\n' "$jobs" "$(echo "$end - $start" | bc)"
 binary=$dir/tolvani
 [ -f "$binary" ] && printf 'game binary: %s MB\n' "$(( $(stat -c %s "$binary") / 1024 / 1024 ))"
 echo "largest compiles (peak resident memory, seconds, source):"
-# Each line is "KB seconds compiler ... -c SOURCE ..."; the source is the word after -c.
+# Each line is "KB wall user system compiler ... -c SOURCE ..."; the source is the word after -c.
 sort -rn "$costs" | awk 'NR <= 5 {
   source = "?"
-  for (i = 3; i < NF; ++i) if ($i == "-c") source = $(i + 1)
+  for (i = 5; i < NF; ++i) if ($i == "-c") source = $(i + 1)
   sub(".*/" "'"$(basename "$root")"'" "/", "", source)
   printf "  %6.0f MB %6.1f s  %s\n", $1 / 1024, $2, source
 }'
+# The compilers' processor time, summed, depends far less on what else the machine runs than
+# the wall time does.
+awk '{
+  source = ""
+  for (i = 5; i < NF; ++i) if ($i == "-c") source = $(i + 1)
+  total += $3 + $4
+  if (source ~ /\/tests\//) tests += $3 + $4
+} END { printf "compiler CPU time: %.0f s in all, %.0f s for the test programs (their precompiled header included)\n", total, tests }' "$costs"
