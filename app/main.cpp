@@ -12,10 +12,13 @@
 #include "app/AppSetup.h"
 #include "engine/DeviceIdentity.h"
 #include "engine/Log.h"
+#include "engine/NetworkAddress.h"
 #include "engine/SqliteKeyValueStore.h"
 #include "engine/headless/Automation.h"
 #include "engine/headless/HeadlessApp.h"
+#include "engine/media/VideoModule.h"
 #include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/SdlMicrophone.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlWindowApp.h"
 #include "offline/Simulator.h"
@@ -31,13 +34,27 @@ long long MonotonicNanoseconds() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
+// The screen a headless run captures: the window's default size.
+constexpr int kHeadlessScreenWidth = 540;
+constexpr int kHeadlessScreenHeight = 960;
+
 int RunHeadless(const AppOptions& options, const std::string& assets, std::unique_ptr<engine::KeyValueStore> store,
                 engine::DeviceInfo device) {
+    // Clips play for their real length on the virtual clock, read from the file's header by the
+    // video module, loaded only when a clip is first opened.
+    engine::VideoModule videoModule(engine::VideoModule::ProgramFolder());
     engine::HeadlessApp headless(std::move(store), std::move(device));
+    headless.Video().SetProbe([&videoModule](const std::string& path, std::string& error) {
+        return videoModule.Probe(path, error);
+    });
+    headless.Device().SetScreenCapturer([&headless, sprites = assets + "/sprites"](const std::string& file) {
+        return engine::SdlWindowApp::DrawToFile(headless.Application(), sprites, file, kHeadlessScreenWidth,
+                                                kHeadlessScreenHeight);
+    });
     InstallApp(headless.Application(), options);
     headless.Application().Start(0);
     engine::Automation automation(headless);
-    automation.prefs = [] { return GameDefaults::PropertiesJson(); };
+    automation.prefs = [] { return GameDefaults::StoredKeysJson(); };
     automation.screenshot = [sprites = assets + "/sprites"](engine::App& app, const std::string& file, int width,
                                                             int height) {
         return engine::SdlWindowApp::DrawToFile(app, sprites, file, width, height);
@@ -70,11 +87,20 @@ int RunWindow(const AppOptions& options, const std::string& assets, std::unique_
         engine::SteadyClock clock;
         engine::SdlAudio audio(assets + "/sounds");
         engine::SdlPlatform platform;
+        engine::VideoModule videoModule(engine::VideoModule::ProgramFolder());
+        engine::ModuleVideoSystem video(videoModule, &audio);
+        engine::SdlMicrophone microphone;
+        engine::NetworkAddress network;
         engine::AppServices services;
         services.clock = &clock;
         services.store = store.get();
         services.audio = &audio;
         services.platform = &platform;
+        services.video = &video;
+        services.microphone = &microphone;
+        services.network = &network;
+        // Where /proc could not tell the memory (a sandbox, another system), SDL can.
+        if (device.memoryMegabytes <= 0) device.memoryMegabytes = SDL_GetSystemRAM();
         services.device = std::move(device);
         services.assetDirectory = assets;
         engine::App app(std::move(services));

@@ -1,9 +1,10 @@
 // Acknowledgement round trips of the Socket.IO client against a local socket.io server.
 //
 //   AckRoundTripBench --url ws://127.0.0.1:PORT/socket.io/?EIO=4&transport=websocket [--count N] [--cpu-count M]
+//                     [--warmup W]
 //
-// Sends N acknowledged emits one after another and prints one JSON line with each round trip in
-// microseconds, then M more and the process CPU time they took. The client is polled as soon as
+// Sends W acknowledged emits to warm up (5,000 unless told), then N one after another, and prints
+// one JSON line with each round trip in microseconds, then M more and the process CPU time they took. The client is polled as soon as
 // the network has news, so the figures are the client's own cost, not a frame loop's wait.
 // bench/ack_roundtrip.sh runs it against the official JavaScript client, alternating.
 #include <sys/resource.h>
@@ -43,11 +44,13 @@ int main(int argc, char** argv) {
     std::string url;
     int count = 1000;
     int cpuCount = 10000;
+    int warmup = 5000;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         if (flag == "--url") url = argv[i + 1];
         else if (flag == "--count") count = std::stoi(argv[i + 1]);
         else if (flag == "--cpu-count") cpuCount = std::stoi(argv[i + 1]);
+        else if (flag == "--warmup") warmup = std::stoi(argv[i + 1]);
     }
     if (url.empty()) {
         std::fprintf(stderr, "usage: %s --url URL [--count N] [--cpu-count M]\n", argv[0]);
@@ -73,7 +76,9 @@ int main(int argc, char** argv) {
         client->Emit("bench", payload, [&](const nlohmann::json&) { answered = true; });
         return AwaitAck(*client, answered);
     };
-    for (int i = 0; i < 50; ++i) emitOnce();  // warm-up
+    for (int i = 0; i < warmup; ++i) {
+        if (!emitOnce()) return 1;
+    }
 
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(count));

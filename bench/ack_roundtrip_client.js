@@ -1,19 +1,21 @@
 // The official JavaScript client's side of bench/ack_roundtrip.sh: the same measurements as
 // AckRoundTripBench, printed in the same form.
-//   node ack_roundtrip_client.js URL COUNT CPU_COUNT
+//   node ack_roundtrip_client.js URL COUNT CPU_COUNT [WARMUP]
 const path = require('path');
 const { io } = require(path.join(__dirname, '..', 'tests', 'net', 'fixture', 'node_modules', 'socket.io-client'));
 
-const [url, countText, cpuCountText] = process.argv.slice(2);
+const [url, countText, cpuCountText, warmupText] = process.argv.slice(2);
 const count = Number(countText || '1000');
 const cpuCount = Number(cpuCountText || '10000');
+// Enough emits for Node to have compiled its hot code before anything is measured.
+const warmup = Number(warmupText || '5000');
 const base = url.replace(/\/socket\.io\/.*$/, '');
 const socket = io(base, { transports: ['websocket'], reconnection: false });
 const payload = { room: '908172', dice_value: '6', pending_dices: '[6,1]' };
 const emitOnce = () => new Promise((resolve) => socket.emit('bench', payload, resolve));
 
 socket.on('connect', async () => {
-  for (let i = 0; i < 50; i += 1) await emitOnce();
+  for (let i = 0; i < warmup; i += 1) await emitOnce();
   const latencies = [];
   for (let i = 0; i < count; i += 1) {
     const start = process.hrtime.bigint();

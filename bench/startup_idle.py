@@ -5,7 +5,9 @@ Start-up: from just before the process is spawned to the first frame presented (
 print CLOCK_MONOTONIC at that moment). Idle: CPU time (user + system) per second while the
 splash (or the bare frame) is drawn at 60 frames a second. Runs under its own Xvfb display.
 
-    python3 bench/startup_idle.py [--runs 10] [--idle-seconds 5]
+    python3 bench/startup_idle.py [--runs 10] [--idle-seconds 5] [--baseline OTHER_TOLVANI]
+
+With --baseline, another build of the game (an earlier commit, say) is measured in the same runs.
 """
 import argparse
 import os
@@ -53,6 +55,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--idle-seconds", type=float, default=5)
+    parser.add_argument("--baseline", help="another tolvani program to measure alongside")
     args = parser.parse_args()
     game = os.path.join(BUILD, "tolvani")
     bare = os.path.join(BUILD, "bench", "startup", "bare_sdl")
@@ -65,6 +68,8 @@ def main():
     env.pop("SDL_VIDEODRIVER", None)
     commands = {"tolvani": [game, "--data-dir", data, "--report-first-frame"],
                 "bare": [bare]}
+    if args.baseline:
+        commands["baseline"] = [args.baseline, "--data-dir", data, "--report-first-frame"]
     try:
         starts = {name: [] for name in commands}
         for _ in range(args.runs):  # alternated so that both see the same machine
@@ -85,6 +90,10 @@ def main():
           f"bare SDL2 {bare_start * 1000:.1f} ms, ratio {game_start / bare_start:.2f}")
     print(f"idle CPU at 60 fps: tolvani {idle['tolvani'] * 100:.1f} % of a core, bare SDL2 "
           f"{idle['bare'] * 100:.1f} %, ratio {idle['tolvani'] / max(1e-9, idle['bare']):.2f}")
+    if args.baseline:
+        base_start = statistics.median(starts["baseline"])
+        print(f"baseline {args.baseline}: start-up {base_start * 1000:.1f} ms (ratio to bare "
+              f"{base_start / bare_start:.2f}), idle CPU {idle['baseline'] * 100:.1f} % of a core")
 
 
 if __name__ == "__main__":

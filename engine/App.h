@@ -23,6 +23,9 @@ namespace tolvani::engine {
 
 class KeyValueStore;
 class AudioSystem;
+class VideoSystem;
+class Microphone;
+class NetworkAddress;
 
 // A scene being prepared in the background.
 struct SceneLoad {
@@ -37,6 +40,10 @@ struct AppServices {
     KeyValueStore* store = nullptr;
     AudioSystem* audio = nullptr;
     Platform* platform = nullptr;
+    // Media and network facts; null where a backend has none (game code checks).
+    VideoSystem* video = nullptr;
+    Microphone* microphone = nullptr;
+    NetworkAddress* network = nullptr;
     DeviceInfo device;
     std::string dataDirectory;
     std::string assetDirectory;
@@ -55,6 +62,9 @@ public:
     Platform& Device() const { return *services_.platform; }
     KeyValueStore& Store() const { return *services_.store; }
     AudioSystem& Audio() const { return *services_.audio; }
+    VideoSystem* Video() const { return services_.video; }
+    Microphone* Mic() const { return services_.microphone; }
+    NetworkAddress* Network() const { return services_.network; }
 
     // ---- Scenes ----
     // `sprites` are the pictures a background load prepares before the scene activates.

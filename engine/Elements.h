@@ -5,6 +5,7 @@
 // handler is caught by whoever dispatches it, logged, and the other handlers still run.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -19,6 +20,8 @@ void InvokeHandlers(const std::vector<std::function<void()>>& handlers, const st
 
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 
+struct VideoFrame;
+
 class Image : public Element {
 public:
     using Element::Element;
@@ -32,6 +35,8 @@ public:
     bool preserveAspect = false;
     // Below 1 for soft pictures (backgrounds, glows) that look the same rasterised smaller.
     float spriteDetail = 1;
+    // A video player's current picture; when set, it is drawn in place of the sprite.
+    std::shared_ptr<const VideoFrame> videoFrame;
 };
 
 enum class TextAlign { Left, Center, Right };

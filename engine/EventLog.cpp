@@ -17,8 +17,15 @@ void EventLog::Record(const std::string& kind, const std::string& detail) {
 }
 
 void EventLog::Record(const std::string& kind, const nlohmann::json& detail) {
+    Record(kind, detail, nlohmann::json::object());
+}
+
+void EventLog::Record(const std::string& kind, const nlohmann::json& detail, const nlohmann::json& fields) {
     if (entries_.size() >= kMaximumEntries) entries_.erase(entries_.begin(), entries_.begin() + kMaximumEntries / 10);
-    entries_.push_back({{"kind", kind}, {"detail", detail}});
+    nlohmann::json entry = fields.is_object() ? fields : nlohmann::json::object();
+    entry["kind"] = kind;
+    entry["detail"] = detail;
+    entries_.push_back(std::move(entry));
 }
 
 nlohmann::json EventLog::Take() {

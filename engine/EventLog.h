@@ -16,6 +16,9 @@ public:
 
     void Record(const std::string& kind, const std::string& detail = {});
     void Record(const std::string& kind, const nlohmann::json& detail);
+    // As above, with more fields beside "kind" and "detail" (a sound's channel and volume), so
+    // readers that only know the two keep working.
+    void Record(const std::string& kind, const nlohmann::json& detail, const nlohmann::json& fields);
     // Everything since the last Take, oldest first, and forget it.
     nlohmann::json Take();
     const std::vector<nlohmann::json>& Peek() const { return entries_; }

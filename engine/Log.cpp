@@ -3,11 +3,13 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include <array>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "tolvani/BuildSettings.h"
 
@@ -36,92 +38,87 @@ spdlog::logger& Logger() {
     return *logger;
 }
 
-constexpr std::array<std::string_view, 6> kSecretKeys = {"agora_token", "session-data", "auth_key",
-                                                         "password",    "token",        "AUTH_KEY"};
+// Lines that differ only in their numbers (an acknowledgement id, a count) share a pattern. Each
+// pattern may write a few lines a second; the rest are counted and summed up in one line once the
+// second is over, so that a peer repeating one fault thousands of times a second cannot stall
+// the thread that logs it.
+class RepeatLimiter {
+public:
+    static constexpr int kLinesPerPattern = 20;
+    static constexpr std::size_t kMaxPatterns = 512;
+    static constexpr std::size_t kPatternLength = 48;
 
-bool IsNameCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
-}
+    struct Summary {
+        LogLevel level;
+        std::string text;
+    };
 
-// Skips a quote that may be written escaped (\" inside a JSON string that holds JSON).
-std::size_t SkipQuote(std::string_view text, std::size_t at, bool& quoted) {
-    quoted = false;
-    if (at < text.size() && text[at] == '\\' && at + 1 < text.size() && text[at + 1] == '"') {
-        quoted = true;
-        return at + 2;
-    }
-    if (at < text.size() && text[at] == '"') {
-        quoted = true;
-        return at + 1;
-    }
-    return at;
-}
-
-std::size_t SkipSpaces(std::string_view text, std::size_t at) {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-    return at;
-}
-
-// If a secret key starts at `at`, returns the span of its value; otherwise an empty span.
-std::pair<std::size_t, std::size_t> SecretValueAt(std::string_view text, std::size_t at, std::string_view key) {
-    if (text.substr(at, key.size()) != key) return {0, 0};
-    if (at > 0 && IsNameCharacter(text[at - 1])) return {0, 0};
-    std::size_t pos = at + key.size();
-    if (pos < text.size() && IsNameCharacter(text[pos])) return {0, 0};
-    bool quoted = false;
-    pos = SkipQuote(text, pos, quoted);
-    pos = SkipSpaces(text, pos);
-    if (pos >= text.size() || (text[pos] != ':' && text[pos] != '=')) return {0, 0};
-    pos = SkipSpaces(text, pos + 1);
-    std::size_t start = SkipQuote(text, pos, quoted);
-    std::size_t end = start;
-    if (quoted) {
-        while (end < text.size() && text[end] != '"') {
-            if (text[end] == '\\' && end + 1 < text.size() && text[end + 1] == '"') break;
-            if (text[end] == '\\' && end + 1 < text.size()) ++end;
-            ++end;
-        }
-    } else {
-        while (end < text.size() && text[end] != '&' && text[end] != ',' && text[end] != '}' &&
-               text[end] != ']' && !std::isspace(static_cast<unsigned char>(text[end])))
-            ++end;
-    }
-    return {start, end};
-}
-
-}  // namespace
-
-std::string MaskSecrets(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t copied = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        for (std::string_view key : kSecretKeys) {
-            auto [start, end] = SecretValueAt(text, i, key);
-            if (end > start) {
-                out.append(text.substr(copied, start - copied));
-                out.append("***");
-                copied = end;
-                i = end - 1;
-                break;
+    bool Admit(LogLevel level, std::string_view text, double now, std::vector<Summary>& summaries) {
+        if (now - windowStart_ >= 1.0 || now < windowStart_) {
+            for (const auto& [key, pattern] : patterns_) {
+                if (pattern.leftOut == 0) continue;
+                summaries.push_back({pattern.level, std::to_string(pattern.leftOut) + " more lines like \"" + key.substr(1) +
+                                                        "...\" were left out in the last second"});
             }
+            patterns_.clear();
+            windowStart_ = now;
         }
+        std::string key = Key(level, text);
+        auto it = patterns_.find(key);
+        if (it == patterns_.end()) {
+            // Past the limit of patterns, every new one shares a single allowance.
+            if (patterns_.size() >= kMaxPatterns) key = Key(level, "(many different lines)");
+            it = patterns_.try_emplace(key, Pattern{level, 0, 0}).first;
+        }
+        if (it->second.written < kLinesPerPattern) {
+            ++it->second.written;
+            return true;
+        }
+        ++it->second.leftOut;
+        return false;
     }
-    out.append(text.substr(copied));
-    return out;
+
+private:
+    struct Pattern {
+        LogLevel level;
+        int written;
+        long long leftOut;
+    };
+
+    static std::string Key(LogLevel level, std::string_view text) {
+        std::string key(1, static_cast<char>('0' + static_cast<int>(level)));
+        for (char c : text.substr(0, kPatternLength)) {
+            bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
+            if (digit && key.size() > 1 && key.back() == '#') continue;
+            key.push_back(digit ? '#' : c);
+        }
+        return key;
+    }
+
+    std::unordered_map<std::string, Pattern> patterns_;
+    double windowStart_ = -1e9;
+};
+
+std::mutex& LimiterMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
-void Log::SetSinkForTesting(Sink sink) {
-    std::lock_guard lock(SinkMutex());
-    TestSink() = std::move(sink);
+RepeatLimiter& Limiter() {
+    static RepeatLimiter limiter;
+    return limiter;
 }
 
-void Log::SetEnabled(bool enabled) { logEnabled = enabled; }
-bool Log::Enabled() { return logEnabled; }
+std::function<double()>& LimiterClock() {
+    static std::function<double()> clock;
+    return clock;
+}
 
-void Log::Write(LogLevel level, std::string_view text) {
-    if (!logEnabled && level != LogLevel::Error) return;
-    std::string masked = MaskSecrets(text);
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Emit(LogLevel level, const std::string& masked) {
     {
         std::lock_guard lock(SinkMutex());
         if (TestSink()) {
@@ -135,6 +132,35 @@ void Log::Write(LogLevel level, std::string_view text) {
         case LogLevel::Warning: Logger().warn(masked); break;
         case LogLevel::Error: Logger().error(masked); break;
     }
+}
+
+}  // namespace
+
+void Log::SetClockForTesting(std::function<double()> clock) {
+    std::lock_guard lock(LimiterMutex());
+    LimiterClock() = std::move(clock);
+    Limiter() = RepeatLimiter{};
+}
+
+void Log::SetSinkForTesting(Sink sink) {
+    std::lock_guard lock(SinkMutex());
+    TestSink() = std::move(sink);
+}
+
+void Log::SetEnabled(bool enabled) { logEnabled = enabled; }
+bool Log::Enabled() { return logEnabled; }
+
+void Log::Write(LogLevel level, std::string_view text) {
+    if (!logEnabled && level != LogLevel::Error) return;
+    std::vector<RepeatLimiter::Summary> summaries;
+    bool admitted;
+    {
+        std::lock_guard lock(LimiterMutex());
+        double now = LimiterClock() ? LimiterClock()() : SteadySeconds();
+        admitted = Limiter().Admit(level, text, now, summaries);
+    }
+    for (const auto& summary : summaries) Emit(summary.level, MaskSecrets(summary.text));
+    if (admitted) Emit(level, MaskSecrets(text));
 }
 
 }  // namespace tolvani::engine

@@ -1,10 +1,14 @@
 #pragma once
 // The development log. Off by default outside development builds; every line passes through
 // MaskSecrets first, so sign-in keys and access values never reach a log file or the console.
+// A line repeated more than twenty times a second (numbers aside) is left out for the rest of
+// that second, and a line then says how many were left out.
 
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "engine/LogMasking.h"
 
 namespace tolvani::engine {
 
@@ -25,11 +29,9 @@ public:
     // empty function restores the normal output.
     using Sink = std::function<void(LogLevel level, std::string_view text)>;
     static void SetSinkForTesting(Sink sink);
+    // Tests only: the seconds that the limit on repeated lines counts in (a steady clock unless
+    // set; an empty function restores it). Setting it forgets what was counted so far.
+    static void SetClockForTesting(std::function<double()> clock);
 };
-
-// Replaces the values of the secret keys ("token", "agora_token", "session-data", "password",
-// "auth_key") with "***" wherever they appear as JSON members ("token":"..."), as form fields
-// (token=...&) or as key: value text.
-std::string MaskSecrets(std::string_view text);
 
 }  // namespace tolvani::engine

@@ -10,8 +10,20 @@ void Platform::SetClipboard(const std::string& text) {
     clipboard_ = text;
     EventLog::Instance().Record("clipboard", text);
 }
-void Platform::Share(const std::string& text, const std::string& imagePath) {
-    EventLog::Instance().Record("share", nlohmann::json{{"text", text}, {"image", imagePath}});
+void Platform::Share(const ShareRequest& request) {
+    EventLog::Instance().Record("share", nlohmann::json{{"text", request.text},
+                                                        {"image", request.imagePath},
+                                                        {"title", request.title},
+                                                        {"subject", request.subject}});
+}
+std::string Platform::CaptureScreen(const std::string& pngFile) {
+    const std::string error = capturer_ ? capturer_(pngFile) : std::string("this app cannot draw");
+    EventLog::Instance().Record("capture", nlohmann::json{{"file", pngFile}, {"error", error}});
+    return error;
+}
+void Platform::RaiseToast(const std::string& text) {
+    ShowToast(text);
+    if (presentToast) presentToast(text);
 }
 void Platform::OpenBrowser(const std::string& url) { EventLog::Instance().Record("browser", url); }
 void Platform::OpenWebView(const std::string& url, WebViewMessageHandler onMessage) {
@@ -56,7 +68,15 @@ void Platform::Quit() {
 bool Platform::HasPermission(const std::string& permission) const { return granted_.count(permission) > 0; }
 void Platform::RequestPermission(const std::string& permission) {
     EventLog::Instance().Record("permission", permission);
-    granted_.insert(permission);
+    auto answer = permissionAnswers_.find(permission);
+    if (answer == permissionAnswers_.end() || answer->second == PermissionAnswer::Grant) granted_.insert(permission);
+}
+void Platform::SetPermissionAnswer(const std::string& permission, PermissionAnswer answer) {
+    permissionAnswers_[permission] = answer;
+    if (answer == PermissionAnswer::Grant)
+        granted_.insert(permission);
+    else
+        granted_.erase(permission);
 }
 void Platform::SetReachable(bool reachable) {
     if (reachable == reachable_) return;

@@ -4,6 +4,7 @@
 // overrides what the machine can really do (clipboard, system browser).
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -17,8 +18,24 @@ public:
     virtual void ShowToast(const std::string& text);
     virtual void SetClipboard(const std::string& text);
     virtual std::string Clipboard() const { return clipboard_; }
-    // The share sheet: a text, and optionally a picture file to share with it.
-    virtual void Share(const std::string& text, const std::string& imagePath = {});
+    // The share sheet: a title for the sheet, the text, a subject (for mail-like targets) and
+    // optionally a picture file to share with it.
+    struct ShareRequest {
+        std::string title;
+        std::string text;
+        std::string subject;
+        std::string imagePath;
+    };
+    virtual void Share(const ShareRequest& request);
+    void Share(const std::string& text, const std::string& imagePath = {}) { Share(ShareRequest{{}, text, {}, imagePath}); }
+    // Captures the game's current frame (drawn off-screen, never the desktop) into a PNG file.
+    // Returns an error text, or empty on success. The app's drawing backend installs how.
+    using ScreenCapturer = std::function<std::string(const std::string& pngFile)>;
+    void SetScreenCapturer(ScreenCapturer capturer) { capturer_ = std::move(capturer); }
+    std::string CaptureScreen(const std::string& pngFile);
+    // Draws a toast the device raises by itself (where a shared picture was saved). The app's
+    // toast layer installs it; without one the toast is only recorded.
+    std::function<void(const std::string& text)> presentToast;
     // Opens an address in the system browser. The address is passed as one argument to the
     // browser program, never through a shell.
     virtual void OpenBrowser(const std::string& url);
@@ -34,9 +51,14 @@ public:
     using PickedHandler = std::function<void(const std::string& pngPath)>;
     virtual void PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed);
     virtual void Quit();
-    // Runtime permissions (the microphone for voice chat). A desktop grants them once asked.
+    // Runtime permissions (the microphone for voice chat). A desktop grants them once asked,
+    // unless an answer was set for the permission: then a request gets that answer.
     virtual bool HasPermission(const std::string& permission) const;
     virtual void RequestPermission(const std::string& permission);
+    // Sets what the user answers for this permission, now and at later requests (the automation
+    // command `permission grant|deny NAME`). Denying also takes back a granted permission.
+    enum class PermissionAnswer { Grant, Deny };
+    void SetPermissionAnswer(const std::string& permission, PermissionAnswer answer);
 
     // The network-reachability flag.
     bool Reachable() const { return reachable_; }
@@ -52,8 +74,13 @@ public:
     void CancelPicker();
 
 protected:
+    // Records a toast and draws it through presentToast.
+    void RaiseToast(const std::string& text);
+
     std::string clipboard_;
     std::set<std::string> granted_;
+    std::map<std::string, PermissionAnswer> permissionAnswers_;
+    ScreenCapturer capturer_;
     bool reachable_ = true;
     bool quitRequested_ = false;
     bool webViewOpen_ = false;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <system_error>
 
 #include "engine/Log.h"
@@ -25,7 +26,6 @@ bool IsBadFileCode(int code) {
         case SQLITE_NOTADB:
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
-        case SQLITE_READONLY:
             return true;
         default:
             return false;
@@ -60,15 +60,31 @@ bool SqliteKeyValueStore::EnsurePrivateFolder(const std::filesystem::path& folde
 
 SqliteKeyValueStore::SqliteKeyValueStore(std::filesystem::path dataFolder)
     : dataFolder_(std::move(dataFolder)), filePath_(dataFolder_ / kFileName) {
+    std::vector<Row> rescued;
+    bool readRows = false;
     OpenResult result = OpenFile();
     if (result == OpenResult::BadFile) {
-        SetBadFileAside();
-        result = OpenFile();
+        // Whatever can still be read goes into the new store; the file itself is kept aside.
+        rescued = ReadRows(filePath_);
+        readRows = true;
+        if (SetBadFileAside()) result = OpenFile();
     }
-    if (result != OpenResult::Opened) {
+    if (result == OpenResult::Opened) {
+        if (!rescued.empty()) {
+            Restore(rescued);
+            Log::Error("Settings store: " + std::to_string(rescued.size()) + " settings recovered from the unusable file");
+            if (!Save()) Log::Error("Settings store: the recovered settings could not be saved");
+        }
+        return;
+    }
+    if (!readRows) rescued = ReadRows(filePath_);
+    if (result == OpenResult::ReadOnly) {
+        Log::Error("Settings store: " + filePath_.string() + " cannot be written; its " + std::to_string(rescued.size()) +
+                   " settings are read, but nothing will be saved");
+    } else {
         Log::Error("Settings store: running in memory; nothing will be kept after this run");
-        OpenInMemory();
     }
+    if (OpenInMemory()) Restore(rescued);
 }
 
 SqliteKeyValueStore::~SqliteKeyValueStore() {
@@ -80,12 +96,22 @@ SqliteKeyValueStore::~SqliteKeyValueStore() {
 SqliteKeyValueStore::OpenResult SqliteKeyValueStore::OpenFile() {
     if (!EnsurePrivateFolder(dataFolder_)) return OpenResult::Failed;
 
+    struct stat status {};
+    if (lstat(filePath_.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
+        Log::Error("Settings store: " + filePath_.string() + " is empty; starting with no settings");
+    }
     // Create the file ourselves so that it never exists, even for a moment, with a wider mode.
     int fd = open(filePath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
     if (fd < 0) {
         int error = errno;
         Log::Error("Settings store: cannot open " + filePath_.string() + ": " + std::strerror(error));
-        return (error == EACCES || error == EPERM) ? OpenResult::BadFile : OpenResult::Failed;
+        if (error != EACCES && error != EPERM && error != EROFS) return OpenResult::Failed;
+        // A file that can still be read is the user's settings on a read-only disk or with a
+        // read-only mode: read, never set aside.
+        int reader = open(filePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (reader < 0) return error == EROFS ? OpenResult::Failed : OpenResult::BadFile;
+        close(reader);
+        return OpenResult::ReadOnly;
     }
     fchmod(fd, kFileMode);
     close(fd);
@@ -100,6 +126,7 @@ SqliteKeyValueStore::OpenResult SqliteKeyValueStore::OpenFile() {
     }
     Log::Error("Settings store: cannot open " + filePath_.string() + ": " + ErrorText(db_));
     Close();
+    if ((code & 0xff) == SQLITE_READONLY) return OpenResult::ReadOnly;
     return IsBadFileCode(code) ? OpenResult::BadFile : OpenResult::Failed;
 }
 
@@ -116,9 +143,17 @@ bool SqliteKeyValueStore::OpenInMemory() {
 SqliteKeyValueStore::OpenResult SqliteKeyValueStore::Prepare(const char* location) {
     auto fail = [&](const char* what) {
         Log::Error(std::string("Settings store (") + location + "): " + what + ": " + ErrorText(db_));
-        return IsBadFileCode(sqlite3_extended_errcode(db_)) ? OpenResult::BadFile : OpenResult::Failed;
+        int code = sqlite3_extended_errcode(db_) & 0xff;
+        if (code == SQLITE_READONLY) return OpenResult::ReadOnly;
+        return IsBadFileCode(code) ? OpenResult::BadFile : OpenResult::Failed;
     };
-    // The header is read by the first statement, so a file that is not a database fails here.
+    // The header is read by the first statement, so a file that is not a database fails here;
+    // before anything is written, so that a database of another program is left untouched.
+    if (!HasOurShape()) {
+        if (sqlite3_errcode(db_) != SQLITE_OK && sqlite3_errcode(db_) != SQLITE_DONE) return fail("cannot read the schema");
+        Log::Error(std::string("Settings store (") + location + "): a database of another kind");
+        return OpenResult::BadFile;
+    }
     if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("cannot switch to WAL");
     if (sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -160,6 +195,70 @@ SqliteKeyValueStore::OpenResult SqliteKeyValueStore::Prepare(const char* locatio
     return OpenResult::Opened;
 }
 
+// Ours is a database with the one table "entries (key, value)", or nothing yet. Anything else was
+// written by something else, and would fail the same way on every start.
+bool SqliteKeyValueStore::HasOurShape() const {
+    sqlite3_stmt* tables = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &tables, nullptr) != SQLITE_OK)
+        return false;
+    bool ours = true;
+    bool hasEntries = false;
+    int code;
+    while ((code = sqlite3_step(tables)) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(tables, 0);
+        if (name && std::strcmp(reinterpret_cast<const char*>(name), "entries") == 0) hasEntries = true;
+        else ours = false;
+    }
+    sqlite3_finalize(tables);
+    if (code != SQLITE_DONE) return false;
+    if (!ours || !hasEntries) return ours;
+    sqlite3_stmt* columns = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT name, pk FROM pragma_table_info('entries')", -1, &columns, nullptr) != SQLITE_OK)
+        return false;
+    std::vector<std::string> names;
+    bool keyIsPrimary = false;
+    while (sqlite3_step(columns) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(columns, 0);
+        names.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
+        if (names.back() == "key" && sqlite3_column_int(columns, 1) == 1) keyIsPrimary = true;
+    }
+    sqlite3_finalize(columns);
+    return keyIsPrimary && names == std::vector<std::string>{"key", "value"};
+}
+
+// Reads every row that can still be read: forwards until the first damaged part, then backwards
+// from the end until it, so that one bad record or page costs only what is in it.
+std::vector<SqliteKeyValueStore::Row> SqliteKeyValueStore::ReadRows(const std::filesystem::path& path) {
+    std::map<std::string, std::string> found;
+    for (const char* options : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        sqlite3* source = nullptr;
+        std::string uri = "file:" + path.string() + options;
+        if (sqlite3_open_v2(uri.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr) ==
+            SQLITE_OK) {
+            for (const char* sql : {"SELECT key, value FROM entries ORDER BY key", "SELECT key, value FROM entries ORDER BY key DESC"}) {
+                sqlite3_stmt* rows = nullptr;
+                if (sqlite3_prepare_v2(source, sql, -1, &rows, nullptr) != SQLITE_OK) break;
+                while (sqlite3_step(rows) == SQLITE_ROW) {
+                    const unsigned char* key = sqlite3_column_text(rows, 0);
+                    if (!key) continue;
+                    const void* bytes = sqlite3_column_blob(rows, 1);
+                    int size = sqlite3_column_bytes(rows, 1);
+                    found.try_emplace(std::string(reinterpret_cast<const char*>(key), static_cast<std::size_t>(sqlite3_column_bytes(rows, 0))),
+                                      bytes ? std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size)) : std::string());
+                }
+                sqlite3_finalize(rows);
+            }
+        }
+        sqlite3_close_v2(source);
+        if (!found.empty()) break;
+    }
+    return {found.begin(), found.end()};
+}
+
+void SqliteKeyValueStore::Restore(const std::vector<Row>& rows) {
+    for (const auto& [key, value] : rows) Set(key, value);
+}
+
 void SqliteKeyValueStore::Close() {
     for (sqlite3_stmt** slot : {&get_, &set_, &delete_, &deleteAll_, &keys_}) {
         sqlite3_finalize(*slot);
@@ -169,7 +268,7 @@ void SqliteKeyValueStore::Close() {
     db_ = nullptr;
 }
 
-void SqliteKeyValueStore::SetBadFileAside() {
+bool SqliteKeyValueStore::SetBadFileAside() {
     std::error_code error;
     std::filesystem::path target;
     for (int attempt = 1;; ++attempt) {
@@ -182,7 +281,7 @@ void SqliteKeyValueStore::SetBadFileAside() {
     std::filesystem::rename(filePath_, target, error);
     if (error) {
         Log::Error("Settings store: cannot set the unusable file aside (" + error.message() + "); it is left as it is");
-        return;
+        return false;
     }
     for (const char* suffix : kCompanionSuffixes) {
         std::filesystem::path companion = WithSuffix(filePath_, suffix);
@@ -190,7 +289,8 @@ void SqliteKeyValueStore::SetBadFileAside() {
             std::filesystem::rename(companion, WithSuffix(target, suffix), error);
     }
     Log::Error("Settings store: " + filePath_.string() + " could not be used; kept as " + target.string() +
-               " and starting with an empty store");
+               " and starting a new store");
+    return true;
 }
 
 bool SqliteKeyValueStore::Step(sqlite3_stmt* statement, const char* what) const {

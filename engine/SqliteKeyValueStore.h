@@ -5,13 +5,17 @@
 // Changes go into one open transaction that Save() commits; the database runs in WAL mode with
 // synchronous=FULL, so a Save() that returned true survives the process being killed.
 //
-// A file that is corrupt or cannot be read is never deleted: it is renamed aside (settings.sqlite3
-// becomes settings.sqlite3.bad-1, with its -wal and -shm companions), the error is logged and the
-// store starts empty. If no file can be used at all the store runs in memory and every Save()
-// reports false.
+// A file that is corrupt, cannot be read or is a database of another kind is never deleted: it
+// is renamed aside (settings.sqlite3 becomes settings.sqlite3.bad-1, with its -wal and -shm
+// companions), the error is logged and a new store starts with every row that could still be
+// read from it. A file that can be read but not written is read into memory: the settings are
+// all there, and every Save() reports false. If no file can be used at all the store runs in
+// memory and every Save() reports false.
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/KeyValueStore.h"
 
@@ -45,13 +49,17 @@ public:
     bool InMemoryOnly() const { return inMemoryOnly_; }
 
 private:
-    enum class OpenResult { Opened, BadFile, Failed };
+    enum class OpenResult { Opened, BadFile, ReadOnly, Failed };
+    using Row = std::pair<std::string, std::string>;
 
     OpenResult OpenFile();
     bool OpenInMemory();
     OpenResult Prepare(const char* location);
+    bool HasOurShape() const;
+    static std::vector<Row> ReadRows(const std::filesystem::path& path);
+    void Restore(const std::vector<Row>& rows);
     void Close();
-    void SetBadFileAside();
+    bool SetBadFileAside();
     bool BeginChange();
     bool Step(sqlite3_stmt* statement, const char* what) const;
 

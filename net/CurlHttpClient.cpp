@@ -1,8 +1,12 @@
 #include "net/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <new>
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
@@ -26,6 +30,8 @@ struct Transfer {
     HttpRequest request;  // callbacks stripped: those stay on the frame thread
     std::string requestBody;
     std::string body;
+    std::size_t maxBodyBytes = 0;
+    bool bodyTooLong = false;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -38,10 +44,40 @@ struct Transfer {
     }
 };
 
+// A body past its limit stops the transfer (curl fails it with a write error), so that a server
+// that never stops sending cannot take all the memory; nothing is thrown on this thread.
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->body.append(data, size * count);
-    return size * count;
+    std::size_t bytes = size * count;
+    if (bytes > transfer->maxBodyBytes - std::min(transfer->maxBodyBytes, transfer->body.size())) {
+        transfer->bodyTooLong = true;
+        return 0;
+    }
+    try {
+        transfer->body.append(data, bytes);
+    } catch (const std::bad_alloc&) {
+        transfer->bodyTooLong = true;
+        return 0;
+    }
+    return bytes;
+}
+
+// Host names are checked against the certificate's subject alternative names only: a leaf
+// certificate that has none, and so names its host by the common name alone, is refused.
+int RequireSubjectAlternativeNames(int preverified, X509_STORE_CTX* store) {
+    if (!preverified || X509_STORE_CTX_get_error_depth(store) != 0) return preverified;
+    X509* leaf = X509_STORE_CTX_get_current_cert(store);
+    auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(leaf, NID_subject_alt_name, nullptr, nullptr));
+    bool named = names && sk_GENERAL_NAME_num(names) > 0;
+    GENERAL_NAMES_free(names);
+    if (named) return 1;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
+    return 0;
+}
+
+CURLcode PrepareTls(CURL*, void* context, void*) {
+    SSL_CTX_set_verify(static_cast<SSL_CTX*>(context), SSL_VERIFY_PEER, RequireSubjectAlternativeNames);
+    return CURLE_OK;
 }
 
 int TrackProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t, curl_off_t) {
@@ -51,13 +87,15 @@ int TrackProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, c
     return 0;
 }
 
-// Downloads are bytes; only text replies are worth a look in the development log.
+// Downloads are bytes; only text replies are worth a look in the development log, and those by
+// their field names, values masked unless harmless.
 std::string BodyForLog(const std::string& body) {
-    std::string start = body.substr(0, 2000);
-    for (unsigned char c : start) {
+    constexpr std::size_t kMax = 2000;
+    for (unsigned char c : std::string_view(body).substr(0, kMax)) {
         if (c < 0x09) return "<" + std::to_string(body.size()) + " bytes of binary data>";
     }
-    return start;
+    if (body.size() <= kMax) return engine::MaskPayload(body);
+    return engine::MaskSecrets(body.substr(0, kMax)) + "...";
 }
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
@@ -126,6 +164,9 @@ CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(opt
             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, PrepareTls);
+            transfer.maxBodyBytes = request.maxBodyBytes > 0 ? request.maxBodyBytes : settings.maxBodyBytes;
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBodyBytes));
             if (!settings.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str());
             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
             curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -198,6 +239,8 @@ CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(opt
                 if (message->data.result == CURLE_OK) {
                     reply.body = std::move(transfer->body);
                     transfer->progress->received = reply.body.size();
+                } else if (transfer->bodyTooLong || message->data.result == CURLE_FILESIZE_EXCEEDED) {
+                    reply.error = "the reply is longer than the limit of " + std::to_string(transfer->maxBodyBytes) + " bytes";
                 } else {
                     reply.error = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(message->data.result);
                 }

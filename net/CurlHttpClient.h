@@ -1,10 +1,12 @@
 #pragma once
 // The real HTTP client: libcurl's multi interface on one worker thread.
 //
-// TLS is always verified (chain and host name); only http and https are spoken, redirects
-// included. Nothing here blocks the frame thread.
+// TLS is always verified (chain and host name, and only a name of the certificate's subject
+// alternative names counts); only http and https are spoken, redirects included. Reply bodies are
+// bounded. Nothing here blocks the frame thread.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +20,9 @@ struct CurlHttpOptions {
     // CA); empty: the system's store.
     std::string caFile;
     long connectTimeoutSeconds = 30;
+    // A reply body kept in memory may be at most this long; a longer one fails the request
+    // (a request may set its own limit, as a download does).
+    std::size_t maxBodyBytes = 8u << 20;
     std::string userAgent = "Tolvani";
 };
 

@@ -6,7 +6,7 @@ namespace tolvani::net {
 
 EventHandlers::EventHandlers() : state_(std::make_shared<State>()) {}
 
-EventHandlers::~EventHandlers() { state_->destroyed = true; }
+EventHandlers::~EventHandlers() = default;
 
 Subscription EventHandlers::Add(std::string event, EventHandler handler) {
     std::uint64_t id = state_->nextId++;
@@ -32,19 +32,23 @@ std::size_t EventHandlers::Count(std::string_view event) const {
 }
 
 bool EventHandlers::Dispatch(std::string_view event, const nlohmann::json& data) {
-    // Hold the state so that a handler destroying the registry does not pull it from under us.
-    std::shared_ptr<State> state = state_;
+    // The registry may be destroyed by any handler: the state is watched, never held, across a call.
+    std::weak_ptr<State> watched = state_;
     std::vector<std::pair<std::uint64_t, std::shared_ptr<EventHandler>>> targets;
-    for (const Entry& entry : state->entries) {
+    for (const Entry& entry : state_->entries) {
         if (entry.event == event) targets.emplace_back(entry.id, entry.handler);
     }
     for (auto& [id, handler] : targets) {
-        if (state->destroyed) return false;
-        bool stillRegistered = std::any_of(state->entries.begin(), state->entries.end(),
-                                           [id = id](const Entry& entry) { return entry.id == id; });
-        if (stillRegistered && *handler) (*handler)(data);
+        {
+            std::shared_ptr<State> state = watched.lock();
+            if (!state) return false;
+            bool stillRegistered = std::any_of(state->entries.begin(), state->entries.end(),
+                                               [id = id](const Entry& entry) { return entry.id == id; });
+            if (!stillRegistered) continue;
+        }
+        if (*handler) (*handler)(data);
     }
-    return !state->destroyed;
+    return !watched.expired();
 }
 
 }  // namespace tolvani::net

@@ -47,7 +47,6 @@ private:
     struct State {
         std::vector<Entry> entries;
         std::uint64_t nextId = 1;
-        bool destroyed = false;
     };
 
     std::shared_ptr<State> state_;

@@ -9,10 +9,14 @@ namespace tolvani::net {
 // The scripted server and its side of the connection. Everything happens on the frame thread.
 class FakeSocketIoClient::Server {
 public:
-    std::shared_ptr<TransportEventQueue> queue = std::make_shared<TransportEventQueue>();
+    explicit Server(const SocketIoOptions& options)
+        : queue(std::make_shared<TransportEventQueue>(options.maxQueuedEvents, options.maxQueuedBytes)) {}
+
+    std::shared_ptr<TransportEventQueue> queue;
     std::vector<SentEvent> sent;
     std::vector<std::uint64_t> unanswered;
     std::uint64_t generation = 0;  // of the open connection, 0 when none
+    std::uint64_t abandonedGeneration = 0;  // of the last connection that ended
     bool engineOpen = false;
     bool namespaceJoined = false;
     bool networkUp = true;
@@ -84,6 +88,7 @@ public:
     }
 
     void Disconnect() {
+        if (generation != 0) abandonedGeneration = generation;
         generation = 0;
         engineOpen = false;
         namespaceJoined = false;
@@ -119,7 +124,7 @@ SocketIoOptions FakeSocketIoClient::DefaultOptions() {
 }
 
 FakeSocketIoClient::FakeSocketIoClient(engine::Clock& clock, SocketIoOptions options)
-    : FakeSocketIoClient(clock, std::move(options), std::make_shared<Server>()) {}
+    : FakeSocketIoClient(clock, options, std::make_shared<Server>(options)) {}
 
 FakeSocketIoClient::FakeSocketIoClient(engine::Clock& clock, SocketIoOptions options, std::shared_ptr<Server> server)
     : SocketIoCore(std::move(options), clock, server->queue, std::make_unique<FakeTransport>(server)), server_(server) {
@@ -163,6 +168,11 @@ void FakeSocketIoClient::Deliver(std::string_view event, const nlohmann::json& d
 void FakeSocketIoClient::DeliverFrame(std::string frame) {
     if (server_->generation == 0) return;
     server_->Push(TransportEvent::Kind::Text, server_->generation, std::move(frame));
+}
+
+void FakeSocketIoClient::DeliverFromAbandonedConnection(TransportEvent::Kind kind, std::string text) {
+    if (server_->abandonedGeneration == 0) return;
+    server_->Push(kind, server_->abandonedGeneration, std::move(text));
 }
 
 bool FakeSocketIoClient::Answer(std::uint64_t ackId, const nlohmann::json& data) {

@@ -42,6 +42,9 @@ public:
     void Deliver(std::string_view event, const nlohmann::json& data);
     // The server sends a raw WebSocket text frame, well-formed or not.
     void DeliverFrame(std::string frame);
+    // The transport of the connection before the current one reports late news (at the next Poll),
+    // as a real transport may after the client has abandoned that connection.
+    void DeliverFromAbandonedConnection(TransportEvent::Kind kind, std::string text);
     // The server acknowledges an emit; false when that id is not waiting on the server's side.
     bool Answer(std::uint64_t ackId, const nlohmann::json& data);
     // Acknowledges the most recent unanswered emit of that name.

@@ -7,6 +7,7 @@
 // stops the transfer, frees it, and guarantees the callback is never called. For timed sequences,
 // Fetch() returns a promise instead; a sequence stopped while waiting simply never reads it.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,9 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     HttpForm form;
+    // The longest reply body accepted, in bytes; 0 takes the client's limit. Downloads of large
+    // files set their own. A longer body fails the request.
+    std::size_t maxBodyBytes = 0;
     // Download progress, on the frame thread, at most once per Poll.
     std::function<void(const HttpProgress&)> onProgress;
 

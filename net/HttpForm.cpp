@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "engine/LogMasking.h"
+
 namespace tolvani::net {
 namespace {
 
@@ -119,7 +121,7 @@ std::string HttpForm::MakeBoundary() const {
 }
 
 std::string HttpForm::DescribeForLog() const {
-    std::string out = UrlEncoded();
+    std::string out = engine::MaskForm(UrlEncoded());
     for (const Field& field : fields_) {
         if (!field.isFile) continue;
         out += out.empty() ? "" : "&";

@@ -35,7 +35,8 @@ public:
     std::string Multipart(std::string_view boundary) const;
     // A boundary that occurs in no value of this form.
     std::string MakeBoundary() const;
-    // Text fields only, URL-encoded, for the development log (file bytes never go there).
+    // For the development log: the fields URL-encoded, each value masked unless its field is a
+    // harmless one (engine::MaskForm); files by their size only.
     std::string DescribeForLog() const;
 
 private:

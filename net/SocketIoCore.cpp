@@ -21,6 +21,14 @@ std::string Shorten(std::string_view text) {
     return std::string(text.substr(0, kMax)) + "...";
 }
 
+// Payloads are logged by their field names, values masked unless harmless; the start of a long
+// frame is no longer JSON, and gets the free-text masking instead.
+std::string FrameForLog(std::string_view frame) {
+    constexpr std::size_t kMax = 2000;
+    if (frame.size() <= kMax) return engine::MaskPayload(frame);
+    return engine::MaskSecrets(Shorten(frame));
+}
+
 }  // namespace
 
 SocketIoCore::SocketIoCore(SocketIoOptions options, engine::Clock& clock, std::shared_ptr<TransportEventQueue> queue,
@@ -74,8 +82,11 @@ void SocketIoCore::Close() {
     }
     state_ = ConnectionState::Closed;
     engineOpen_ = false;
+    backlogFullSince_.reset();
     buffer_.clear();
-    if (!acks_.DropAll()) return;
+    Lifetime lifetime = Watch();
+    acks_.DropAll();
+    if (lifetime.expired()) return;
     if (wasConnected) Dispatch("disconnect", "io client disconnect");
 }
 
@@ -105,14 +116,18 @@ void SocketIoCore::Emit(std::string event, nlohmann::json data, AckHandler onAck
         Outgoing oldest = std::move(buffer_.front());
         buffer_.pop_front();
         Log::Warning("Socket.IO: emit buffer full, dropping the oldest emit '" + oldest.event + "'");
-        if (oldest.ackId && !acks_.Drop(*oldest.ackId)) return;
+        if (oldest.ackId) {
+            Lifetime lifetime = Watch();
+            acks_.Drop(*oldest.ackId);
+            if (lifetime.expired()) return;
+        }
     }
     buffer_.push_back(std::move(outgoing));
 }
 
 void SocketIoCore::SendNow(const Outgoing& outgoing) {
     std::string frame = EncodeEventFrame(outgoing.event, outgoing.data, outgoing.ackId);
-    if (Log::Enabled()) Log::Debug("Socket.IO sent " + Shorten(frame));
+    if (Log::Enabled()) Log::Debug("Socket.IO sent " + FrameForLog(frame));
     transport_->Send(generation_, std::move(frame));
     if (outgoing.ackId) acks_.MarkSent(*outgoing.ackId);
 }
@@ -123,35 +138,57 @@ void SocketIoCore::FlushBuffer() {
     for (const Outgoing& outgoing : pending) SendNow(outgoing);
 }
 
-bool SocketIoCore::Dispatch(std::string_view event, const nlohmann::json& data) {
-    std::weak_ptr<int> alive = alive_;
-    bool registryAlive = handlers_.Dispatch(event, data);
-    return registryAlive && !alive.expired();
-}
-
 void SocketIoCore::Poll() {
-    std::weak_ptr<int> alive = alive_;
-    std::vector<TransportEvent> events;
-    queue_->DrainInto(events);
-    for (const TransportEvent& event : events) {
-        if (!Handle(event)) return;
-    }
+    Lifetime lifetime = Watch();
+    HandleBacklog(lifetime);
+    if (lifetime.expired()) return;
+    WatchForFlood();
+    if (lifetime.expired()) return;
     double now = clock_.Now();
-    if (!acks_.Expire(now) || alive.expired()) return;
+    acks_.Expire(now);
+    if (lifetime.expired()) return;
     if (state_ == ConnectionState::Connecting && now - attemptStarted_ >= options_.connectTimeoutSeconds) {
-        if (!Lose("timeout")) return;
+        Lose("timeout");
+        if (lifetime.expired()) return;
     }
     if (state_ == ConnectionState::Connected && now - lastPing_ > pingInterval_ + pingTimeout_) {
         Log::Info("Socket.IO: no ping from the server in time, the connection is lost");
-        if (!Lose("ping timeout")) return;
+        Lose("ping timeout");
+        if (lifetime.expired()) return;
     }
     if (state_ == ConnectionState::Reconnecting && now >= reconnectAt_) StartAttempt();
 }
 
+void SocketIoCore::HandleBacklog(const Lifetime& lifetime) {
+    double started = budgetClock_->Now();
+    while (std::optional<TransportEvent> event = queue_->Pop()) {
+        // News of an abandoned connection is dropped unread and costs next to nothing.
+        if (event->generation != generation_ || generation_ == 0) continue;
+        Handle(*event);
+        if (lifetime.expired()) return;
+        if (budgetClock_->Now() - started >= options_.pollBudgetSeconds) return;
+    }
+}
+
+void SocketIoCore::WatchForFlood() {
+    if (generation_ == 0 || !queue_->Behind()) {
+        backlogFullSince_.reset();
+        return;
+    }
+    double now = clock_.Now();
+    if (!backlogFullSince_) backlogFullSince_ = now;
+    if (now - *backlogFullSince_ < options_.floodSeconds) return;
+    Log::Warning("Socket.IO: the server sends more than the client can handle (" + std::to_string(queue_->Count()) +
+                 " events, " + std::to_string(queue_->Bytes()) + " bytes waiting for " +
+                 std::to_string(now - *backlogFullSince_) + " s); closing the connection");
+    backlogFullSince_.reset();
+    Lose("flood");
+}
+
 void SocketIoCore::CheckAlive() {
-    std::weak_ptr<int> alive = alive_;
+    Lifetime lifetime = Watch();
     Poll();
-    if (alive.expired() || state_ != ConnectionState::Connected) return;
+    if (lifetime.expired() || state_ != ConnectionState::Connected) return;
     auto silence = std::chrono::duration<double>(wallClock_() - lastPingWall_).count();
     if (silence > pingInterval_ + pingTimeout_) {
         Log::Info("Socket.IO: no ping while in the background, the connection is lost");
@@ -159,19 +196,17 @@ void SocketIoCore::CheckAlive() {
     }
 }
 
-bool SocketIoCore::Handle(const TransportEvent& event) {
-    if (event.generation != generation_ || generation_ == 0) return true;  // an abandoned connection
+void SocketIoCore::Handle(const TransportEvent& event) {
     switch (event.kind) {
-        case TransportEvent::Kind::Opened: return true;
+        case TransportEvent::Kind::Opened: return;
         case TransportEvent::Kind::Closed:
             Log::Info("Socket.IO: connection closed: " + event.text);
             return Lose(event.text.empty() ? "transport close" : event.text);
         case TransportEvent::Kind::Text: return HandleFrame(event.text, event.arrival);
     }
-    return true;
 }
 
-bool SocketIoCore::HandleFrame(std::string_view frame, std::chrono::system_clock::time_point arrival) {
+void SocketIoCore::HandleFrame(std::string_view frame, std::chrono::system_clock::time_point arrival) {
     auto malformed = [&](const std::string& why) {
         Log::Error("Socket.IO: malformed frame from the server (" + why + "), closing the connection: " +
                    Shorten(frame.substr(0, 200)));
@@ -184,38 +219,49 @@ bool SocketIoCore::HandleFrame(std::string_view frame, std::chrono::system_clock
             if (engineOpen_) return malformed("second open packet");
             Decoded<EngineIoHandshake> handshake = DecodeHandshake(engine.value->data);
             if (!handshake) return malformed(handshake.error);
-            engineOpen_ = true;
-            pingInterval_ = static_cast<double>(handshake.value->pingInterval) / 1000.0;
-            pingTimeout_ = static_cast<double>(handshake.value->pingTimeout) / 1000.0;
-            lastPing_ = clock_.Now();
-            lastPingWall_ = arrival;
-            transport_->Send(generation_, EncodeSocketIoFrame(SocketIoPacket::Bare(SocketIoType::Connect)));
-            return true;
+            return AcceptHandshake(*handshake.value, arrival);
         }
         case EngineIoType::Close: return Lose("transport close");
         case EngineIoType::Ping:
             lastPing_ = clock_.Now();
             lastPingWall_ = arrival;
-            return true;
+            return;
         case EngineIoType::Pong:
         case EngineIoType::Upgrade:
-        case EngineIoType::Noop: return true;
+        case EngineIoType::Noop: return;
         case EngineIoType::Message: {
             if (!engineOpen_) return malformed("message before the open packet");
-            if (Log::Enabled()) Log::Debug("Socket.IO received " + Shorten(frame));
+            if (Log::Enabled()) Log::Debug("Socket.IO received " + FrameForLog(frame));
             Decoded<SocketIoPacket> packet = DecodeSocketIo(engine.value->data);
             if (!packet) return malformed(packet.error);
             return HandlePacket(*packet.value);
         }
     }
-    return true;
 }
 
-bool SocketIoCore::HandlePacket(const SocketIoPacket& packet) {
-    if (packet.nsp != "/") return true;  // only the default namespace is ever joined
+void SocketIoCore::AcceptHandshake(const EngineIoHandshake& handshake, std::chrono::system_clock::time_point arrival) {
+    auto bounded = [this](const char* name, std::int64_t milliseconds) {
+        double seconds = static_cast<double>(milliseconds) / 1000.0;
+        double kept = std::clamp(seconds, options_.minPingSeconds, options_.maxPingSeconds);
+        if (kept != seconds) {
+            Log::Warning(std::string("Socket.IO: the server's ") + name + " of " + std::to_string(milliseconds) +
+                         " ms is out of bounds; using " + std::to_string(kept) + " s");
+        }
+        return kept;
+    };
+    engineOpen_ = true;
+    pingInterval_ = bounded("pingInterval", handshake.pingInterval);
+    pingTimeout_ = bounded("pingTimeout", handshake.pingTimeout);
+    lastPing_ = clock_.Now();
+    lastPingWall_ = arrival;
+    transport_->Send(generation_, EncodeSocketIoFrame(SocketIoPacket::Bare(SocketIoType::Connect)));
+}
+
+void SocketIoCore::HandlePacket(const SocketIoPacket& packet) {
+    if (packet.nsp != "/") return;  // only the default namespace is ever joined
     switch (packet.type) {
         case SocketIoType::Connect: {
-            if (state_ != ConnectionState::Connecting) return true;
+            if (state_ != ConnectionState::Connecting) return;
             state_ = ConnectionState::Connected;
             backoff_.Reset();
             lastPing_ = clock_.Now();
@@ -229,26 +275,26 @@ bool SocketIoCore::HandlePacket(const SocketIoPacket& packet) {
         }
         case SocketIoType::Disconnect: return Lose("io server disconnect");
         case SocketIoType::Event: {
-            if (state_ != ConnectionState::Connected) return true;
+            if (state_ != ConnectionState::Connected) return;
             const std::string& name = packet.data.front().get_ref<const std::string&>();
-            if (IsReservedEvent(name)) return true;
+            if (IsReservedEvent(name)) return;
             static const nlohmann::json kNone;
             return Dispatch(name, packet.data.size() > 1 ? packet.data[1] : kNone);
         }
         case SocketIoType::Ack: {
-            std::weak_ptr<int> alive = alive_;
-            acks_.Answer(*packet.id, packet.data.empty() ? nlohmann::json() : packet.data.front());
-            return !alive.expired();
+            if (!acks_.Answer(*packet.id, packet.data.empty() ? nlohmann::json() : packet.data.front())) {
+                Log::Debug("Socket.IO: an acknowledgement for an id nobody waits for (" + std::to_string(*packet.id) + ")");
+            }
+            return;
         }
         case SocketIoType::BinaryEvent:
         case SocketIoType::BinaryAck:
             Log::Warning("Socket.IO: binary packets are not used by this client; ignored");
-            return true;
+            return;
     }
-    return true;
 }
 
-bool SocketIoCore::Lose(const std::string& reason, const nlohmann::json* refusal) {
+void SocketIoCore::Lose(const std::string& reason, const nlohmann::json* refusal) {
     bool wasConnected = state_ == ConnectionState::Connected;
     if (generation_ != 0) transport_->Abort(generation_);
     generation_ = 0;
@@ -259,7 +305,9 @@ bool SocketIoCore::Lose(const std::string& reason, const nlohmann::json* refusal
     } else {
         state_ = ConnectionState::Closed;
     }
-    if (!acks_.DropSent()) return false;
+    Lifetime lifetime = Watch();
+    acks_.DropSent();
+    if (lifetime.expired()) return;
     if (wasConnected) return Dispatch("disconnect", reason);
     return Dispatch("connect_error", refusal ? *refusal : nlohmann::json{{"message", reason}});
 }

@@ -41,6 +41,8 @@ public:
     // Blocks until the transport has news or the time is up (for tools and tests without a frame loop).
     bool WaitForNetwork(std::chrono::milliseconds timeout) { return queue_->WaitForEvents(timeout); }
     std::size_t WaitingAcks() const { return acks_.Count(); }
+    // Events received and not yet handled, and their bytes.
+    const TransportEventQueue& Backlog() const { return *queue_; }
     std::size_t BufferedEmits() const { return buffer_.size(); }
     // Seconds from now until the next reconnection attempt (0 when none is planned).
     double SecondsUntilReconnect() const;
@@ -51,6 +53,8 @@ public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
     // The wall time that CheckAlive() compares ping arrivals against (the system clock unless set).
     void SetWallClock(WallClock wallClock) { wallClock_ = std::move(wallClock); }
+    // The real time that Poll() measures its budget with (a steady clock unless set).
+    void SetBudgetClock(const engine::Clock& clock) { budgetClock_ = &clock; }
 
 protected:
     SocketIoTransport& Transport() { return *transport_; }
@@ -62,13 +66,20 @@ private:
         std::optional<std::uint64_t> ackId;
     };
 
+    // Whatever runs a handler or a callback may destroy the client: every caller takes a Lifetime
+    // before such a call and stops at once when it has expired.
+    using Lifetime = std::weak_ptr<int>;
+    Lifetime Watch() const { return alive_; }
+
     void StartAttempt();
-    // Returns false when a handler destroyed the client.
-    bool Handle(const TransportEvent& event);
-    bool HandleFrame(std::string_view frame, std::chrono::system_clock::time_point arrival);
-    bool HandlePacket(const SocketIoPacket& packet);
-    bool Lose(const std::string& reason, const nlohmann::json* refusal = nullptr);
-    bool Dispatch(std::string_view event, const nlohmann::json& data);
+    void HandleBacklog(const Lifetime& lifetime);
+    void WatchForFlood();
+    void Handle(const TransportEvent& event);
+    void HandleFrame(std::string_view frame, std::chrono::system_clock::time_point arrival);
+    void HandlePacket(const SocketIoPacket& packet);
+    void AcceptHandshake(const EngineIoHandshake& handshake, std::chrono::system_clock::time_point arrival);
+    void Lose(const std::string& reason, const nlohmann::json* refusal = nullptr);
+    void Dispatch(std::string_view event, const nlohmann::json& data) { handlers_.Dispatch(event, data); }
     void SendNow(const Outgoing& outgoing);
     void FlushBuffer();
 
@@ -82,7 +93,6 @@ private:
     PendingAcks acks_;
     ReconnectBackoff backoff_;
     std::deque<Outgoing> buffer_;
-    std::vector<TransportEvent> drained_;
 
     ConnectionState state_ = ConnectionState::Idle;
     std::uint64_t generation_ = 0;
@@ -94,8 +104,11 @@ private:
     double pingTimeout_ = 20;
     double lastPing_ = 0;
     std::chrono::system_clock::time_point lastPingWall_;
+    std::optional<double> backlogFullSince_;
     WallClock wallClock_ = [] { return std::chrono::system_clock::now(); };
-    // Expires when the client is destroyed, so that code after a handler knows to stop.
+    engine::SteadyClock steadyClock_;
+    const engine::Clock* budgetClock_ = &steadyClock_;
+    // Expires when the client is destroyed; see Lifetime.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

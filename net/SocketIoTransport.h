@@ -8,8 +8,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,17 +29,41 @@ struct TransportEvent {
     std::chrono::system_clock::time_point arrival;
 };
 
+// Events waiting for the frame thread, bounded by count and bytes. A push is always taken (a frame
+// already read cannot be put back), but the transport stops reading while Full() holds, so the
+// server meets TCP back-pressure instead of the client growing without end.
 class TransportEventQueue {
 public:
+    static constexpr std::size_t kDefaultMaxEvents = 4096;
+    static constexpr std::size_t kDefaultMaxBytes = 4u << 20;
+
+    explicit TransportEventQueue(std::size_t maxEvents = kDefaultMaxEvents, std::size_t maxBytes = kDefaultMaxBytes);
+
     void Push(TransportEvent event);
-    void DrainInto(std::vector<TransportEvent>& out);
+    // The oldest waiting event, if any.
+    std::optional<TransportEvent> Pop();
+    bool Full() const;
+    // At least half full: the frame thread is not catching up (a burst soon drops below this).
+    bool Behind() const;
+    std::size_t Count() const;
+    std::size_t Bytes() const;
+    // The most bytes that were ever waiting at once.
+    std::size_t PeakBytes() const;
     // Blocks until an event is waiting or the time is up; for tests and tools that have no frame loop.
-    bool WaitForEvents(std::chrono::milliseconds timeout);
+    bool WaitForEvents(std::chrono::milliseconds timeout) const;
+    // Blocks until Full() holds or the time is up; for tests of a client that falls behind.
+    bool WaitUntilFull(std::chrono::milliseconds timeout) const;
 
 private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<TransportEvent> events_;
+    bool FullLocked() const { return events_.size() >= maxEvents_ || bytes_ >= maxBytes_; }
+
+    const std::size_t maxEvents_;
+    const std::size_t maxBytes_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    std::deque<TransportEvent> events_;
+    std::size_t bytes_ = 0;
+    std::size_t peakBytes_ = 0;
 };
 
 class SocketIoTransport {

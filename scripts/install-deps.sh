@@ -11,6 +11,7 @@ debian_packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libboost-dev libcurl4-openssl-dev libssl-dev openssl
   libsqlite3-dev nlohmann-json3-dev libspdlog-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libopus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
   nodejs python3
@@ -42,7 +43,15 @@ if ! command -v npm >/dev/null 2>&1; then
 fi
 node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
 if ((node_major < 20)); then
-  echo "warning: Node.js $(node --version 2>/dev/null) is older than 20; the stand-in servers may not install" >&2
+  # Debian 12 ships Node.js 18, and the servers' SQLite module (better-sqlite3 12) builds only
+  # for Node.js 20 or later, so carrying on would fail later with a less clear message.
+  cat >&2 <<MESSAGE
+error: the stand-in servers need Node.js 20 or later; this machine has $(node --version 2>/dev/null || echo "no Node.js").
+Debian 12's own nodejs package is version 18. Install Node.js 20 or later (Debian 13's nodejs
+package is 20, or take the official binaries from https://nodejs.org/en/download), make sure
+'node' and 'npm' on PATH are that version, and run this script again.
+MESSAGE
+  exit 1
 fi
 for dir in server tests/net/fixture; do
   if [ -f "$dir/package.json" ]; then

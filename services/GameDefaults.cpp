@@ -177,6 +177,17 @@ nlohmann::json GameDefaults::PropertiesJson() {
     return listed;
 }
 
+nlohmann::json GameDefaults::StoredKeysJson() {
+    nlohmann::json listed = PropertiesJson();
+    listed[kSoundStateMusicKey] = SoundStateMusicStored();
+    std::string mobile, password;
+    SecurePrefs::GetString("mobile", mobile);
+    SecurePrefs::GetString("password", password);
+    listed["mobile"] = mobile;
+    listed["password"] = password.empty() ? "" : "***";
+    return listed;
+}
+
 std::int32_t GameDefaults::SoundStateMusicStored() {
     engine::KeyValueStore* store = SecurePrefs::Store();
     // The sound manager owns the key's form; a missing store reads as the default, on.

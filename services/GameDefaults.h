@@ -85,6 +85,11 @@ public:
 
     // Every property by name with what its getter reads now (the automation command "prefs").
     static nlohmann::json PropertiesJson();
+    // Every key of the settings store the game reads (the automation command "prefs"): the
+    // properties above, the master sound switch "SoundStateMusic" and the title screen's own
+    // "mobile" and "password" entries. The password, like the sign-in key, only shows whether
+    // there is one.
+    static nlohmann::json StoredKeysJson();
 
     // The sound master switch: a plain integer under "SoundStateMusic", 1 when missing.
     static std::int32_t SoundStateMusicStored();

@@ -58,58 +58,70 @@ bool SoundManager::StoredSoundStateMusic(const engine::KeyValueStore& store) {
     return value != 0;
 }
 
-void SoundManager::Cue(engine::AudioChannel* channel, const std::string& clip, const char* cueName) {
+void SoundManager::Cue(engine::AudioChannel* channel, const char* channelName, const std::string& clip,
+                       const char* cueName) {
     if (!IsInstance()) return;
     channel->SetClip(clip);
     channel->Play();
-    engine::EventLog::Instance().Record("sound", std::string(cueName));
+    RecordSound(cueName, channelName, *channel, "play");
 }
 
-void SoundManager::PlayTapSound() { Cue(ADSButtons.get(), ClickSounds, "PlayTapSound"); }
-void SoundManager::PlayDiceSound() { Cue(ADSSling.get(), clipDice, "PlayDiceSound"); }
-void SoundManager::PlayPlayerMove() { Cue(ADSPlayerMove.get(), clipMove, "PlayPlayerMove"); }
-void SoundManager::PlayPlayerKill() { Cue(ADSPlayerKill.get(), clipKill, "PlayPlayerKill"); }
+void SoundManager::RecordSound(const char* cueName, const char* channelName, const engine::AudioChannel& channel,
+                               const char* action) const {
+    engine::EventLog::Instance().Record("sound", std::string(cueName),
+                                        {{"channel", channelName},
+                                         {"clip", channel.Clip()},
+                                         {"action", action},
+                                         {"volume", channel.Volume()},
+                                         {"master", audio_.MasterVolume()}});
+}
+
+void SoundManager::PlayTapSound() { Cue(ADSButtons.get(), "ADSButtons", ClickSounds, "PlayTapSound"); }
+void SoundManager::PlayDiceSound() { Cue(ADSSling.get(), "ADSSling", clipDice, "PlayDiceSound"); }
+void SoundManager::PlayPlayerMove() { Cue(ADSPlayerMove.get(), "ADSPlayerMove", clipMove, "PlayPlayerMove"); }
+void SoundManager::PlayPlayerKill() { Cue(ADSPlayerKill.get(), "ADSPlayerKill", clipKill, "PlayPlayerKill"); }
 
 void SoundManager::PlayHome() {
     if (!IsInstance()) return;
     // Owned by this manager, so the delayed call dies with it.
-    runner_.Delay(HomeDelaySeconds, [this] { Cue(ADSSling.get(), clipHome, "PlayHome"); }, &tasks_);
+    runner_.Delay(HomeDelaySeconds, [this] { Cue(ADSSling.get(), "ADSSling", clipHome, "PlayHome"); }, &tasks_);
 }
 
 void SoundManager::PlayYourTurn() {
     if (!IsInstance()) return;
     ADSExtra->SetVolume(YourTurnVolume);
-    Cue(ADSExtra.get(), clipYourTurn, "PlayYourTurn");
+    Cue(ADSExtra.get(), "ADSExtra", clipYourTurn, "PlayYourTurn");
 }
 
 void SoundManager::PlayOtherTurn() {
     if (!IsInstance()) return;
     ADSExtra->SetVolume(OtherTurnVolume);
-    Cue(ADSExtra.get(), clipOtherTurn, "PlayOtherTurn");
+    Cue(ADSExtra.get(), "ADSExtra", clipOtherTurn, "PlayOtherTurn");
 }
 
-void SoundManager::PlayYouMissIt() { Cue(ADSVocal.get(), clipYouMissit, "PlayYouMissIt"); }
-void SoundManager::Play6Dice1() { Cue(ADSVocal.get(), clipSoGood, "Play6Dice1"); }
-void SoundManager::PlayOhNo() { Cue(ADSVocal.get(), clipOhNo, "PlayOhNo"); }
-void SoundManager::PlayBeQuick() { Cue(ADSVocal.get(), clipBeQuick, "PlayBeQuick"); }
-void SoundManager::PlayTokenTurn() { Cue(ADSVocal.get(), clipTokenTurn, "PlayTokenTurn"); }
+void SoundManager::PlayYouMissIt() { Cue(ADSVocal.get(), "ADSVocal", clipYouMissit, "PlayYouMissIt"); }
+void SoundManager::Play6Dice1() { Cue(ADSVocal.get(), "ADSVocal", clipSoGood, "Play6Dice1"); }
+void SoundManager::PlayOhNo() { Cue(ADSVocal.get(), "ADSVocal", clipOhNo, "PlayOhNo"); }
+void SoundManager::PlayBeQuick() { Cue(ADSVocal.get(), "ADSVocal", clipBeQuick, "PlayBeQuick"); }
+void SoundManager::PlayTokenTurn() { Cue(ADSVocal.get(), "ADSVocal", clipTokenTurn, "PlayTokenTurn"); }
 
 void SoundManager::TimerSoundOn() {
     if (!IsInstance()) return;
     ADSClock->SetLoop(true);
-    Cue(ADSClock.get(), clipclock, "TimerSoundOn");
+    Cue(ADSClock.get(), "ADSClock", clipclock, "TimerSoundOn");
 }
 
 void SoundManager::TimerSoundoff() {
     if (!IsInstance()) return;
     ADSClock->Pause();
-    engine::EventLog::Instance().Record("sound", std::string("TimerSoundoff"));
+    RecordSound("TimerSoundoff", "ADSClock", *ADSClock, "pause");
 }
 
 void SoundManager::SetSoundStateMusic(bool value) {
     if (!IsInstance()) return;
     SoundStateMusic = value;
     audio_.SetMasterVolume(value ? 1.0f : 0.0f);
+    engine::EventLog::Instance().Record("sound-master", nlohmann::json(value), {{"master", audio_.MasterVolume()}});
     store_.Set(SoundStateMusicKey, value ? "1" : "0");
     if (!store_.Save()) engine::Log::Warning("the sound setting could not be saved");
 }

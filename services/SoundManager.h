@@ -23,8 +23,10 @@
 //   clipTokenTurn token_turn   "Move your token."
 //   music         music        the background loop
 //
-// Every cue is recorded in the event log as ("sound", cue name) when its sound starts, so
-// automation can hear what a player would.
+// Every cue is recorded in the event log as ("sound", cue name) when its sound starts or its
+// channel pauses, with the channel, clip, action ("play" or "pause"), channel volume and master
+// volume beside it, so automation can hear what a player would. The master switch is recorded
+// as ("sound-master", on or off).
 //
 // Contract: frame thread only. The audio system, the runner and the store must outlive it.
 
@@ -110,7 +112,11 @@ public:
     static constexpr double HomeDelaySeconds = 0.1;
 
 private:
-    void Cue(engine::AudioChannel* channel, const std::string& clip, const char* cueName);
+    void Cue(engine::AudioChannel* channel, const char* channelName, const std::string& clip, const char* cueName);
+    // One entry in the event log: the cue, and what its channel was asked (play or pause) at
+    // which channel volume and master volume.
+    void RecordSound(const char* cueName, const char* channelName, const engine::AudioChannel& channel,
+                     const char* action) const;
 
     engine::AudioSystem& audio_;
     engine::RoutineRunner& runner_;

@@ -14,6 +14,10 @@ void InstallUiKit(engine::App& app) {
     if (!root.Find("WarningScreen")) WarningScreen::Create(root);
     CallBackDelay::Instace(app);
     if (!root.Find(ToastPresenter::kObjectName)) ToastPresenter::Create(root);
+    // Toasts the device raises by itself (where a shared picture went) are drawn like the game's.
+    app.Device().presentToast = [&app](const std::string& text) {
+        if (ToastPresenter* presenter = ToastPresenter::Of(app)) presenter->Present(text);
+    };
 }
 
 }  // namespace tolvani

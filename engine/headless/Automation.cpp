@@ -35,6 +35,40 @@ void CollectPaths(const Element& element, const std::string& name, nlohmann::jso
     for (const auto& child : element.Children()) CollectPaths(*child, name, out);
 }
 
+double Rounded(float value) { return std::round(value * 100.0) / 100.0; }
+
+// Where the element sits on the 1080 x 1920 canvas: its own rotation, the rotation it is drawn
+// at, its size, and the axis-aligned rectangle its turned and scaled corners cover. Lines also
+// give their points on the canvas, so a test can check where a hint is drawn.
+void DescribeGeometry(const Element& element, nlohmann::json& out) {
+    const Affine world = element.WorldTransform();
+    const Rect local = element.LocalRect();
+    const Vec2 corners[] = {local.min, {local.max.x, local.min.y}, local.max, {local.min.x, local.max.y}};
+    Vec2 low = world.Apply(corners[0]), high = low;
+    for (const Vec2 corner : corners) {
+        const Vec2 p = world.Apply(corner);
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    const Vec2 size = element.RectSize();
+    out["rotation"] = Rounded(element.rotation);
+    out["worldRotation"] = Rounded(world.RotationDegrees());
+    out["size"] = {Rounded(size.x), Rounded(size.y)};
+    out["rect"] = {{"x", Rounded(low.x)}, {"y", Rounded(low.y)}, {"width", Rounded(high.x - low.x)},
+                   {"height", Rounded(high.y - low.y)}};
+    if (element.Kind() == ElementKind::Line) {
+        const auto& line = static_cast<const Line&>(element);
+        nlohmann::json points = nlohmann::json::array();
+        for (const Vec2 point : line.points) {
+            const Vec2 p = world.Apply(point);
+            points.push_back({Rounded(p.x), Rounded(p.y)});
+        }
+        out["points"] = std::move(points);
+        out["width"] = Rounded(line.width);
+        out["loop"] = line.loop;
+    }
+}
+
 std::optional<bool> OnOff(const std::string& word) {
     if (word == "on") return true;
     if (word == "off") return false;
@@ -51,6 +85,7 @@ nlohmann::json Automation::Describe(const Element& element, bool withChildren) {
                        {"color", HexColor(element.color)}};
     const Vec2 at = element.WorldPosition();
     out["position"] = {std::lround(at.x), std::lround(at.y)};
+    DescribeGeometry(element, out);
     if (auto* image = dynamic_cast<const Image*>(&element)) {
         out["sprite"] = image->sprite;
         if (image->fillMethod != FillMethod::None) out["fill"] = image->fillAmount;
@@ -234,6 +269,8 @@ nlohmann::json Automation::Execute(const std::string& line) {
         quit_ = true;
         return {{"ok", true}};
     }
+
+    if (auto reply = ExecuteDeviceCommand(command, rest)) return *reply;
 
     return Fail("unknown command '" + command + "'");
 }

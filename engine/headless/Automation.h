@@ -4,6 +4,8 @@
 //   scene | tree [PATH] | find NAME | tap PATH | type PATH TEXT | choose PATH INDEX |
 //   toggle PATH on|off | advance SECONDS | key back | pause on|off | focus on|off |
 //   net on|off | prefs | events | screenshot FILE [WIDTH HEIGHT] | quit
+//   permission grant|deny NAME | video | video play FILE | video end | capture FILE | device |
+//   microphone [feed FILE | absent | present]
 //
 // Every reply has "ok"; a refused command has "ok": false and an "error" text.
 
@@ -11,6 +13,7 @@
 
 #include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -35,6 +38,10 @@ public:
     static nlohmann::json Describe(const Element& element, bool withChildren = true);
 
 private:
+    // The device and media commands (permission, video, capture, microphone, device); nothing when the
+    // command is not one of them.
+    std::optional<nlohmann::json> ExecuteDeviceCommand(const std::string& command, const std::string& rest);
+
     HeadlessApp& app_;
     bool quit_ = false;
 };

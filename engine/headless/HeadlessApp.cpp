@@ -13,6 +13,9 @@ HeadlessApp::HeadlessApp(std::unique_ptr<KeyValueStore> store, DeviceInfo device
     services.store = store_.get();
     services.audio = &audio_;
     services.platform = &platform_;
+    services.video = &video_;
+    services.microphone = &microphone_;
+    services.network = &network_;
     services.device = std::move(device);
     app_ = std::make_unique<App>(std::move(services));
 }
@@ -29,6 +32,7 @@ void HeadlessApp::Advance(double seconds) {
     for (long i = 0; i < frames; ++i) {
         clock_.Advance(kFrameStep);
         audio_.Advance(kFrameStep);
+        microphone_.Advance(kFrameStep);
         RunFrame();
     }
 }

@@ -10,7 +10,10 @@
 #include "engine/KeyValueStore.h"
 #include "engine/MemoryKeyValueStore.h"
 #include "engine/Platform.h"
+#include "engine/NetworkAddress.h"
 #include "engine/headless/RecordingAudio.h"
+#include "engine/headless/RecordingMicrophone.h"
+#include "engine/headless/RecordingVideo.h"
 
 namespace tolvani::engine {
 
@@ -26,6 +29,9 @@ public:
     VirtualClock& Time() { return clock_; }
     RecordingAudio& Audio() { return audio_; }
     Platform& Device() { return platform_; }
+    RecordingVideoSystem& Video() { return video_; }
+    RecordingMicrophone& Mic() { return microphone_; }
+    NetworkAddress& Network() { return network_; }
     KeyValueStore& Store() { return *store_; }
 
     // Runs one frame at the clock's current time.
@@ -43,6 +49,9 @@ private:
     VirtualClock clock_;
     RecordingAudio audio_;
     Platform platform_;
+    RecordingVideoSystem video_;
+    RecordingMicrophone microphone_;
+    NetworkAddress network_;
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<App> app_;
 };

@@ -43,6 +43,42 @@ private:
     std::shared_ptr<std::vector<RecordedStart>> starts_;
 };
 
+class RecordingStream final : public PcmStream {
+public:
+    explicit RecordingStream(std::shared_ptr<RecordedStream> state) : state_(std::move(state)) {}
+    ~RecordingStream() override { state_->open = false; }
+
+    void Write(const std::int16_t* samples, std::size_t count) override {
+        const std::size_t room = RecordedStream::kMaximumRecordedSamples - std::min(state_->written.size(), RecordedStream::kMaximumRecordedSamples);
+        state_->written.insert(state_->written.end(), samples, samples + std::min(count, room));
+        state_->writtenFrames += count / static_cast<std::size_t>(state_->channels);
+    }
+    std::size_t QueuedFrames() const override { return state_->writtenFrames - state_->playedFrames; }
+    void Clear() override { state_->playedFrames = state_->writtenFrames; }
+    void SetPaused(bool paused) override { state_->paused = paused; }
+    void SetVolume(float volume) override { state_->volume = std::clamp(volume, 0.0f, 1.0f); }
+    int SampleRate() const override { return state_->sampleRate; }
+    int Channels() const override { return state_->channels; }
+
+private:
+    std::shared_ptr<RecordedStream> state_;
+};
+
+std::unique_ptr<PcmStream> RecordingAudio::OpenStream(const std::string& name, int sampleRate, int channels) {
+    if (sampleRate < 8000 || sampleRate > 48000 || channels < 1 || channels > 2) return nullptr;
+    auto state = std::make_shared<RecordedStream>();
+    state->name = name;
+    state->sampleRate = sampleRate;
+    state->channels = channels;
+    streams_[name] = state;
+    return std::make_unique<RecordingStream>(std::move(state));
+}
+
+const RecordedStream* RecordingAudio::Stream(const std::string& name) const {
+    auto found = streams_.find(name);
+    return found == streams_.end() ? nullptr : found->second.get();
+}
+
 std::unique_ptr<AudioChannel> RecordingAudio::CreateChannel(const std::string& name) {
     auto state = std::make_shared<RecordedChannel>();
     state->name = name;
@@ -65,6 +101,11 @@ bool RecordingAudio::Audible(const std::string& name) const {
 void RecordingAudio::Advance(double seconds) {
     for (auto& [name, channel] : channels_) {
         if (channel->playing) channel->position += seconds;
+    }
+    for (auto& [name, stream] : streams_) {
+        if (!stream->open || stream->paused) continue;
+        const auto frames = static_cast<std::size_t>(seconds * stream->sampleRate + 0.5);
+        stream->playedFrames = std::min(stream->writtenFrames, stream->playedFrames + frames);
     }
 }
 

@@ -3,7 +3,7 @@
 // a test can ask what is playing, how loud, and how often a clip was started from its beginning.
 //
 // Time does not pass by itself: Advance moves the play position of every channel that is
-// playing. Clips have no length here, so a clip that is not looping plays until it is stopped,
+// playing, and plays queued frames of every sample stream that is not paused. Clips have no length here, so a clip that is not looping plays until it is stopped,
 // paused or replaced.
 
 #include <map>
@@ -34,9 +34,28 @@ struct RecordedStart {
     bool operator==(const RecordedStart&) const = default;
 };
 
+// What one sample stream was given: every sample written, in order, and how much of it the
+// virtual output has played.
+struct RecordedStream {
+    std::string name;
+    int sampleRate = 0;
+    int channels = 1;
+    std::vector<std::int16_t> written;  // kept up to kMaximumRecordedSamples, then counted only
+    std::size_t writtenFrames = 0;
+    std::size_t playedFrames = 0;
+    bool paused = false;
+    float volume = 1.0f;
+    bool open = true;
+
+    static constexpr std::size_t kMaximumRecordedSamples = 1u << 24;
+};
+
 class RecordingAudio final : public AudioSystem {
 public:
     std::unique_ptr<AudioChannel> CreateChannel(const std::string& name) override;
+    std::unique_ptr<PcmStream> OpenStream(const std::string& name, int sampleRate, int channels) override;
+    // The last stream opened under this name, or null.
+    const RecordedStream* Stream(const std::string& name) const;
     void SetMasterVolume(float volume) override;
     float MasterVolume() const override { return masterVolume_; }
 
@@ -56,6 +75,7 @@ public:
 private:
     // Shared with the channels, so a channel that outlives the system is still safe to use.
     std::map<std::string, std::shared_ptr<RecordedChannel>> channels_;
+    std::map<std::string, std::shared_ptr<RecordedStream>> streams_;
     std::shared_ptr<std::vector<RecordedStart>> starts_ = std::make_shared<std::vector<RecordedStart>>();
     float masterVolume_ = 1.0f;
 };

@@ -4,8 +4,10 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "engine/Log.h"
@@ -18,6 +20,22 @@ int MixerVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
+// One sample stream: its samples converted to the device's format by SDL, read by the mixer's
+// thread. Everything here but the converter's own setup is guarded by `lock`.
+struct StreamState {
+    std::mutex lock;
+    SDL_AudioStream* converter = nullptr;  // null when there is no device: samples are dropped
+    int sampleRate = 0;
+    int channels = 1;
+    int deviceBytesPerSecond = 0;
+    bool paused = false;
+    float volume = 1.0f;
+
+    ~StreamState() {
+        if (converter) SDL_FreeAudioStream(converter);
+    }
+};
+
 }  // namespace
 
 // The opened device and the loaded clips, shared by the system and its channels so that the
@@ -29,8 +47,39 @@ struct SdlAudio::Mixer {
     float masterVolume = 1.0f;
     std::map<std::string, Mix_Chunk*> clips;  // null: the clip could not be loaded
     std::vector<bool> channelInUse;
+    int deviceRate = 0;
+    Uint16 deviceFormat = AUDIO_S16SYS;
+    int deviceChannels = 2;
+    // Read by the mixer's thread for the sample streams.
+    std::atomic<float> streamMaster{1.0f};
+    std::mutex streamsLock;
+    std::vector<std::weak_ptr<StreamState>> streams;
+    std::vector<Uint8> scratch;  // mixer thread only
 
     bool Usable() const { return open && !closed; }
+
+    // The mixer's music hook, which the game's own music does not use (it plays on a channel):
+    // every live stream is mixed into the output here, on the mixer's thread.
+    static void MixStreams(void* user, Uint8* output, int length) {
+        auto* mixer = static_cast<Mixer*>(user);
+        std::lock_guard guard(mixer->streamsLock);
+        mixer->scratch.resize(static_cast<std::size_t>(length));
+        const float master = mixer->streamMaster.load();
+        for (auto it = mixer->streams.begin(); it != mixer->streams.end();) {
+            std::shared_ptr<StreamState> stream = it->lock();
+            if (!stream) {
+                it = mixer->streams.erase(it);
+                continue;
+            }
+            ++it;
+            std::lock_guard streamGuard(stream->lock);
+            if (stream->paused || !stream->converter) continue;
+            const int got = SDL_AudioStreamGet(stream->converter, mixer->scratch.data(), length);
+            if (got <= 0) continue;
+            const int volume = MixerVolume(stream->volume * master);
+            SDL_MixAudioFormat(output, mixer->scratch.data(), mixer->deviceFormat, static_cast<Uint32>(got), volume);
+        }
+    }
 
     void Open() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -47,6 +96,8 @@ struct SdlAudio::Mixer {
             return;
         }
         open = true;
+        Mix_QuerySpec(&deviceRate, &deviceFormat, &deviceChannels);
+        Mix_HookMusic(&Mixer::MixStreams, this);
         channelInUse.assign(static_cast<std::size_t>(Mix_AllocateChannels(-1)), false);
         Mix_MasterVolume(MixerVolume(masterVolume));
     }
@@ -55,6 +106,7 @@ struct SdlAudio::Mixer {
         if (closed) return;
         closed = true;
         if (!open) return;
+        Mix_HookMusic(nullptr, nullptr);
         Mix_HaltChannel(-1);
         for (auto& [name, chunk] : clips) {
             if (chunk) Mix_FreeChunk(chunk);
@@ -156,7 +208,70 @@ private:
     bool loop_ = false;
 };
 
+class SdlPcmStream final : public PcmStream {
+public:
+    SdlPcmStream(std::shared_ptr<SdlAudio::Mixer> mixer, std::shared_ptr<StreamState> state)
+        : mixer_(std::move(mixer)), state_(std::move(state)) {}
+
+    void Write(const std::int16_t* samples, std::size_t count) override {
+        std::lock_guard guard(state_->lock);
+        if (!state_->converter || count == 0) return;
+        SDL_AudioStreamPut(state_->converter, samples, static_cast<int>(count * sizeof(std::int16_t)));
+        // Past two seconds behind, the oldest converted sound goes: late voice is worse than lost voice.
+        const int limit = state_->deviceBytesPerSecond * 2;
+        int excess = SDL_AudioStreamAvailable(state_->converter) - limit;
+        std::vector<Uint8> drop;
+        while (excess > 0) {
+            drop.resize(static_cast<std::size_t>(std::min(excess, 65536)));
+            const int got = SDL_AudioStreamGet(state_->converter, drop.data(), static_cast<int>(drop.size()));
+            if (got <= 0) break;
+            excess -= got;
+        }
+    }
+    std::size_t QueuedFrames() const override {
+        std::lock_guard guard(state_->lock);
+        if (!state_->converter || state_->deviceBytesPerSecond == 0) return 0;
+        const double seconds = static_cast<double>(SDL_AudioStreamAvailable(state_->converter)) / state_->deviceBytesPerSecond;
+        return static_cast<std::size_t>(seconds * state_->sampleRate);
+    }
+    void Clear() override {
+        std::lock_guard guard(state_->lock);
+        if (state_->converter) SDL_AudioStreamClear(state_->converter);
+    }
+    void SetPaused(bool paused) override {
+        std::lock_guard guard(state_->lock);
+        state_->paused = paused;
+    }
+    void SetVolume(float volume) override {
+        std::lock_guard guard(state_->lock);
+        state_->volume = std::clamp(volume, 0.0f, 1.0f);
+    }
+    int SampleRate() const override { return state_->sampleRate; }
+    int Channels() const override { return state_->channels; }
+
+private:
+    std::shared_ptr<SdlAudio::Mixer> mixer_;  // keeps the device open while the stream lives
+    std::shared_ptr<StreamState> state_;
+};
+
 }  // namespace
+
+std::unique_ptr<PcmStream> SdlAudio::OpenStream(const std::string& name, int sampleRate, int channels) {
+    if (sampleRate < 8000 || sampleRate > 48000 || channels < 1 || channels > 2) return nullptr;
+    auto state = std::make_shared<StreamState>();
+    state->sampleRate = sampleRate;
+    state->channels = channels;
+    if (mixer_->Usable()) {
+        state->converter = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), sampleRate,
+                                              mixer_->deviceFormat, static_cast<Uint8>(mixer_->deviceChannels),
+                                              mixer_->deviceRate);
+        if (!state->converter) Log::Warning("sound stream " + name + " has no converter: " + SDL_GetError());
+        state->deviceBytesPerSecond = mixer_->deviceRate * mixer_->deviceChannels * (SDL_AUDIO_BITSIZE(mixer_->deviceFormat) / 8);
+        std::lock_guard guard(mixer_->streamsLock);
+        mixer_->streams.push_back(state);
+    }
+    return std::make_unique<SdlPcmStream>(mixer_, std::move(state));
+}
 
 SdlAudio::SdlAudio(std::filesystem::path soundsFolder) : mixer_(std::make_shared<Mixer>()) {
     mixer_->folder = std::move(soundsFolder);
@@ -171,6 +286,7 @@ std::unique_ptr<AudioChannel> SdlAudio::CreateChannel(const std::string& name) {
 
 void SdlAudio::SetMasterVolume(float volume) {
     mixer_->masterVolume = std::clamp(volume, 0.0f, 1.0f);
+    mixer_->streamMaster = mixer_->masterVolume;
     if (mixer_->Usable()) Mix_MasterVolume(MixerVolume(mixer_->masterVolume));
 }
 

@@ -26,6 +26,9 @@ public:
     SdlAudio& operator=(const SdlAudio&) = delete;
 
     std::unique_ptr<AudioChannel> CreateChannel(const std::string& name) override;
+    // Streams are mixed into the output through the mixer's music hook, after the channels' own
+    // volume rules: the stream's volume times the master volume.
+    std::unique_ptr<PcmStream> OpenStream(const std::string& name, int sampleRate, int channels) override;
     void SetMasterVolume(float volume) override;
     float MasterVolume() const override;
 

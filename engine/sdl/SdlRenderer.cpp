@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/Log.h"
+#include "engine/Video.h"
 
 namespace tolvani::engine {
 namespace {
@@ -62,6 +63,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path spritesFo
 SdlRenderer::~SdlRenderer() {
     for (auto& [key, sprite] : sprites_) SDL_DestroyTexture(sprite.texture);
     for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
+    for (auto& [key, video] : videos_) SDL_DestroyTexture(video.texture);
     for (auto& [key, font] : fonts_) TTF_CloseFont(font);
 }
 
@@ -88,13 +90,14 @@ bool SdlRenderer::Draw(App& app, bool force) {
     vertexPool_.clear();
     indexPool_.clear();
     clipStack_.clear();
+    videoChanged_ = false;
     if (Scene* scene = app.CurrentScene()) DrawElement(scene->Root(), Affine{}, Color{});
     DrawElement(app.Persistent().Root(), Affine{}, Color{});
     if (Dropdown* open = app.Events().OpenDropdown()) DrawDropdownPopup(app, *open);
     if (frame_ % 120 == 0) Trim();
     // A frame that would draw exactly what is on screen already is not drawn again: an idle
     // screen then costs next to nothing.
-    const bool same = !force && outputWidth_ == lastWidth_ && outputHeight_ == lastHeight_ && SameAsLastFrame();
+    const bool same = !force && !videoChanged_ && outputWidth_ == lastWidth_ && outputHeight_ == lastHeight_ && SameAsLastFrame();
     std::swap(commands_, lastCommands_);
     std::swap(vertexPool_, lastVertices_);
     std::swap(indexPool_, lastIndices_);
@@ -352,6 +355,21 @@ void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
     if (color.a <= 0.003f) return;
     Rect rect = image.LocalRect();
     SDL_Texture* texture = nullptr;
+    if (image.videoFrame && !image.videoFrame->rgba.empty()) {
+        CachedVideo* video = VideoTexture(image);
+        if (!video) return;
+        texture = video->texture;
+        // A video keeps its shape inside the element, letterboxed like a phone's player.
+        const float aspect = static_cast<float>(video->width) / video->height;
+        Vec2 size = rect.Size();
+        if (size.y > 0 && size.x / size.y > aspect)
+            size.x = size.y * aspect;
+        else if (aspect > 0)
+            size.y = size.x / aspect;
+        const Vec2 center = rect.Center();
+        DrawTexturedRect(texture, Rect{center - size * 0.5f, center + size * 0.5f}, Rect{{0, 0}, {1, 1}}, world, color);
+        return;
+    }
     if (!image.sprite.empty()) {
         const float detail = std::clamp(image.spriteDetail, 0.1f, 1.0f);
         const int pixelWidth = static_cast<int>(std::ceil(rect.Size().x * fit_.scale * world.ScaleX() * detail));
@@ -624,7 +642,44 @@ SdlRenderer::CachedText* SdlRenderer::TextTexture(const std::string& text, int p
     return &(texts_[key] = cached);
 }
 
+SdlRenderer::CachedVideo* SdlRenderer::VideoTexture(const Image& image) {
+    const VideoFrame& frame = *image.videoFrame;
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.rgba.size() < static_cast<std::size_t>(frame.width) * frame.height * 4)
+        return nullptr;
+    CachedVideo& cached = videos_[&image];
+    cached.lastUsed = frame_;
+    if (cached.texture && (cached.width != frame.width || cached.height != frame.height)) {
+        SDL_DestroyTexture(cached.texture);
+        cached.texture = nullptr;
+    }
+    if (!cached.texture) {
+        cached.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+        if (!cached.texture) {
+            videos_.erase(&image);
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(cached.texture, SDL_ScaleModeLinear);
+        cached.width = frame.width;
+        cached.height = frame.height;
+        cached.serial = 0;
+    }
+    if (cached.serial != frame.serial || frame.serial == 0) {
+        SDL_UpdateTexture(cached.texture, nullptr, frame.rgba.data(), frame.width * 4);
+        cached.serial = frame.serial;
+        videoChanged_ = true;
+    }
+    return &cached;
+}
+
 void SdlRenderer::Trim() {
+    // A video's texture goes soon after its element stops drawing it: it may be large.
+    std::erase_if(videos_, [&](auto& entry) {
+        if (frame_ - entry.second.lastUsed < 60) return false;
+        SDL_DestroyTexture(entry.second.texture);
+        return true;
+    });
     // Textures not drawn for a while go first once the cache is large: a timer text changes
     // every second and must not pile up.
     if (texts_.size() + sprites_.size() < kMaximumCachedTextures / 2) return;

@@ -48,6 +48,14 @@ private:
         int height = 0;
         std::uint64_t lastUsed = 0;
     };
+    // The texture a video is shown through, refreshed when the player's picture changes.
+    struct CachedVideo {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        std::uint64_t serial = 0;
+        std::uint64_t lastUsed = 0;
+    };
     struct CachedText {
         SDL_Texture* texture = nullptr;
         int width = 0;
@@ -97,6 +105,7 @@ private:
     CachedSprite* Sprite(const std::string& name, int pixelWidth, int pixelHeight);
     CachedText* TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
     bool DrawPixelAligned(SDL_Texture* texture, int width, int height, Rect rect, const Affine& world, Color color);
+    CachedVideo* VideoTexture(const Image& image);
     TTF_Font* Font(int pixelSize, bool bold);
     void Trim();
 
@@ -109,6 +118,9 @@ private:
     std::map<std::string, CachedSprite> sprites_;
     std::map<std::string, bool> missingSprites_;
     std::map<std::string, CachedText> texts_;
+    std::map<const Image*, CachedVideo> videos_;
+    // A video showed a new picture this frame: the frame differs even if its commands do not.
+    bool videoChanged_ = false;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<std::string, std::pair<int, int>> naturalSizes_;
     std::vector<SDL_Vertex> vertices_;

@@ -167,6 +167,13 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
         app.preloadSprite = [&drawing](const std::string& sprite) { drawing.Preload(sprite); };
         app.Events().textEntryChanged = [](bool editing) { editing ? SDL_StartTextInput() : SDL_StopTextInput(); };
         SDL_StopTextInput();
+        // A capture draws the current frame again off-screen at the window's size: the game's own
+        // picture, never what else is on the desktop.
+        app.Device().SetScreenCapturer([&app, renderer, sprites = options.spritesFolder](const std::string& file) {
+            int width = 0, height = 0;
+            SDL_GetRendererOutputSize(renderer, &width, &height);
+            return DrawToFile(app, sprites, file, std::max(width, 64), std::max(height, 64));
+        });
 
         const Clock& clock = *app.Services().clock;
         const double start = clock.Now();
@@ -213,6 +220,7 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
         }
         app.preloadSprite = nullptr;
         app.Events().textEntryChanged = nullptr;
+        app.Device().SetScreenCapturer(nullptr);
     }
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

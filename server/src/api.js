@@ -2,17 +2,20 @@
 // The web API: form posts answered with the envelope { status, message, data }, the deposit
 // page, the profile pictures, and the development endpoints of test mode.
 const http = require('node:http');
-const crypto = require('node:crypto');
-const { readForm, isPng, FormError } = require('./forms');
+const os = require('node:os');
+const { readForm, decodePng, FormError } = require('./forms');
 const { parseRupees, rupees } = require('./money');
-const { depositPage, depositResultPage } = require('./deposit_page');
+const { depositPage, depositSignInPage, depositResultPage, resetPasswordPage, messagePage } = require('./deposit_page');
 const { REFERRAL_BONUS_PAISE } = require('./store');
+const { Backoff, Concurrency, addressKey, waitText, LIMITS } = require('./limits');
 
-const WITHDRAWAL_MINIMUM_PAISE = { bank: 30000, paytm: 5000, phonepe: 5000, google_pay: 5000 };
+// A Map, so that a payment type such as "__proto__" or "toString" finds nothing inherited.
+const WITHDRAWAL_MINIMUM_PAISE = new Map([['bank', 30000], ['paytm', 5000], ['phonepe', 5000], ['google_pay', 5000]]);
 const BANK_LIMIT_MESSAGE = 'Withdrawal amount for bank must be greater than 300 and not more than win amount.';
 const OTHER_LIMIT_MESSAGE = 'Withdrawal amount must be greater than 50 and not more than win amount.';
 const MAX_DEPOSIT_PAISE = 10000000;
-const MAX_PICTURE_BYTES = 5 * 1024 * 1024;
+const DAY_MS = 24 * 3600 * 1000;
+const SECURITY_HEADERS = { 'X-Content-Type-Options': 'nosniff' };
 const DEVICE_FIELDS = ['device_id', 'platform', 'onesignal_id', 'deviceName', 'deviceModel', 'os', 'processorType', 'systemMemorySize'];
 
 function envelope(status, message, data = {}) {
@@ -25,8 +28,17 @@ function isLoopback(req) {
 }
 
 function field(fields, name) {
-  const value = fields[name];
+  const value = Object.prototype.hasOwnProperty.call(fields, name) ? fields[name] : undefined;
   return typeof value === 'string' ? value.trim() : '';
+}
+
+function has(fields, name) {
+  return Object.prototype.hasOwnProperty.call(fields, name);
+}
+
+// "98••••3210": enough for the owner to recognise the number, not enough to learn it.
+function maskedMobile(mobile) {
+  return mobile.length <= 6 ? mobile : `${mobile.slice(0, 2)}${'•'.repeat(mobile.length - 6)}${mobile.slice(-4)}`;
 }
 
 function validMobile(mobile) {
@@ -53,42 +65,76 @@ function dateText(ms) {
 
 class WebApi {
   // options: store, match, config (versionCode, apkLink, maintenance, maintenanceNote,
-  // contactNumber, contactEmail, testMode), log
-  constructor({ store, match, config, log }) {
+  // contactNumber, contactEmail, testMode), log, clock ({ now, setTimeout, clearTimeout }),
+  // limits (limits.js), uploadDir
+  constructor({ store, match, config, log, clock, limits = LIMITS, uploadDir }) {
     this.store = store;
     this.match = match;
     this.config = config;
     this.log = log || (() => {});
+    this.clock = clock || { now: () => Date.now(), setTimeout, clearTimeout };
+    this.limits = limits;
+    this.uploadDir = uploadDir || os.tmpdir();
     this.baseUrl = '';
+    const backoff = (policy) => new Backoff(this.clock, policy);
+    this.numberSends = backoff(limits.numberSends);
+    this.numberFailures = backoff(limits.numberFailures);
+    this.addressSends = backoff(limits.addressSends);
+    this.addressFailures = backoff(limits.addressFailures);
+    this.addressSignups = backoff(limits.addressSignups);
+    this.addressPasswordWork = backoff(limits.addressPasswordWork);
+    this.accountPasswordFailures = backoff(limits.accountPasswordFailures);
+    this.resetMails = backoff(limits.resetMails);
+    this.uploads = new Concurrency(limits.uploadsPerAddress);
+    this.connections = new Concurrency(limits.httpConnectionsPerAddress);
+    // Bytes of pictures each user uploaded in the current day: { dayStart, bytes }.
+    this.uploadBudget = new Map();
     // Test mode only: the last one-time password per mobile and purpose, and the last mail per address.
     this.devOtps = new Map();
     this.devMail = new Map();
-    this.routes = {
-      '/app_version': this.appVersion,
-      '/auto_login': this.autoLogin,
-      '/send_otp': this.sendOtp,
-      '/otp_verify': this.otpVerify,
-      '/send_login_otp': this.sendLoginOtp,
-      '/verify_login_otp': this.verifyLoginOtp,
-      '/signup': this.signup,
-      '/fb_login': this.facebookLogin,
-      '/reset_password': this.resetPassword,
-      '/password_update': this.passwordUpdate,
-      '/resend_verify_email': this.resendVerifyEmail,
-      '/profile_update': this.profileUpdate,
-      '/kyc_document': this.kycDocument,
-      '/game_history': this.gameHistory,
-      '/transactions_history': this.transactionsHistory,
-      '/withdrawal_request': this.withdrawalRequest,
-      '/withdrawl_history': this.withdrawalHistory,
-      '/referral_records': this.referralRecords,
-    };
-    this.server = http.createServer((req, res) => {
+    // A Map, so that a path such as "/constructor" names no inherited property.
+    this.routes = new Map([
+      ['/app_version', this.appVersion],
+      ['/auto_login', this.autoLogin],
+      ['/send_otp', this.sendOtp],
+      ['/otp_verify', this.otpVerify],
+      ['/send_login_otp', this.sendLoginOtp],
+      ['/verify_login_otp', this.verifyLoginOtp],
+      ['/signup', this.signup],
+      ['/fb_login', this.facebookLogin],
+      ['/reset_password', this.resetPassword],
+      ['/password_update', this.passwordUpdate],
+      ['/resend_verify_email', this.resendVerifyEmail],
+      ['/profile_update', this.profileUpdate],
+      ['/kyc_document', this.kycDocument],
+      ['/game_history', this.gameHistory],
+      ['/transactions_history', this.transactionsHistory],
+      ['/withdrawal_request', this.withdrawalRequest],
+      ['/withdrawl_history', this.withdrawalHistory],
+      ['/referral_records', this.referralRecords],
+    ]);
+    this.server = http.createServer({ maxHeaderSize: 16 * 1024 }, (req, res) => {
       this.handle(req, res).catch((error) => {
         this.log(`web request ${req.url} failed: ${error.stack || error}`);
         if (!res.headersSent) this.json(res, envelope(0, 'Something went wrong'), 500);
       });
     });
+    // Node's own backstops for slow or idle clients; the form reader has its own deadline.
+    this.server.headersTimeout = 20 * 1000;
+    this.server.requestTimeout = 2 * limits.bodyDeadlineMs;
+    this.server.setTimeout(limits.bodyDeadlineMs);
+    this.server.maxHeadersCount = 100;
+    this.server.on('connection', (socket) => this.admitConnection(socket));
+  }
+
+  // Open connections per address are capped; one over the cap is closed at once.
+  admitConnection(socket) {
+    const key = addressKey(socket.remoteAddress);
+    if (!this.connections.acquire(key)) {
+      socket.destroy();
+      return;
+    }
+    socket.once('close', () => this.connections.release(key));
   }
 
   pictureUrl(user) {
@@ -120,15 +166,45 @@ class WebApi {
     };
   }
 
-  json(res, body, httpStatus = 200) {
+  json(res, body, httpStatus = 200, extraHeaders = {}) {
     const text = JSON.stringify(body);
-    res.writeHead(httpStatus, { 'Content-Type': 'application/json; charset=utf-8', 'Content-Length': Buffer.byteLength(text) });
+    res.writeHead(httpStatus, {
+      'Content-Type': 'application/json; charset=utf-8', 'Content-Length': Buffer.byteLength(text), ...SECURITY_HEADERS, ...extraHeaders,
+    });
     res.end(text);
   }
 
   html(res, body, httpStatus = 200) {
-    res.writeHead(httpStatus, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Length': Buffer.byteLength(body) });
+    res.writeHead(httpStatus, {
+      'Content-Type': 'text/html; charset=utf-8', 'Content-Length': Buffer.byteLength(body), ...SECURITY_HEADERS,
+      'Cache-Control': 'no-store', 'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; form-action 'self'",
+    });
     res.end(body);
+  }
+
+  readForm(req) {
+    return readForm(req, { clock: this.clock, deadlineMs: this.limits.bodyDeadlineMs, uploadDir: this.uploadDir });
+  }
+
+  // Reads the form of a request, holding one of the address's upload places while a multipart
+  // body streams in. Resolves to the form, or to null once a refusal has been sent.
+  async formOf(req, res, refuse) {
+    const multipart = String(req.headers['content-type'] || '').toLowerCase().startsWith('multipart/');
+    const key = addressKey(req.socket.remoteAddress);
+    if (multipart && !this.uploads.acquire(key)) {
+      res.setHeader('Connection', 'close');
+      refuse(new FormError('Too many uploads at once, please wait for the others to finish', 429));
+      return null;
+    }
+    try {
+      return await this.readForm(req);
+    } catch (error) {
+      if (!(error instanceof FormError)) throw error;
+      refuse(error);
+      return null;
+    } finally {
+      if (multipart) this.uploads.release(key);
+    }
   }
 
   async handle(req, res) {
@@ -140,17 +216,13 @@ class WebApi {
     const deposit = /^\/testtxn\/(\d{1,12})$/.exec(path);
     if (deposit) return this.depositRoute(req, res, deposit[1]);
     if (path === '/verify_email' && req.method === 'GET') return this.verifyEmailLink(res, url.searchParams.get('token') || '');
+    if (path === '/password_reset') return this.passwordResetRoute(req, res, url);
     if (path.startsWith('/dev/')) return this.devRoute(req, res, path, url);
-    const route = this.routes[path];
+    const route = this.routes.get(path);
     if (!route || req.method !== 'POST') return this.json(res, envelope(0, 'Not found'), 404);
-    let form;
-    try {
-      form = await readForm(req);
-    } catch (error) {
-      if (error instanceof FormError) return this.json(res, envelope(0, error.message));
-      throw error;
-    }
-    const reply = await route.call(this, form.fields, form.files, req);
+    const form = await this.formOf(req, res, (error) => this.json(res, envelope(0, error.message)));
+    if (!form) return undefined;
+    const reply = await route.call(this, form.fields, form.files, { address: addressKey(req.socket.remoteAddress) });
     return this.json(res, reply);
   }
 
@@ -160,11 +232,59 @@ class WebApi {
     return user ? { user } : { refusal: envelope(0, 'Your session has expired, please login again') };
   }
 
-  sendOtpTo(mobile, purpose) {
+  // The refusal of the first limiter that says wait, or null when all let the caller through.
+  // A check without a waiting text looks only at the key's lock.
+  waitRefusal(checks) {
+    for (const [limiter, key, lockedText, waitingText] of checks) {
+      const { waitMs, locked } = limiter.check(key);
+      if (locked) return envelope(0, `${lockedText}, please try again in ${waitText(waitMs)}`);
+      if (waitMs > 0 && waitingText) return envelope(0, `${waitingText} ${waitText(waitMs)}`);
+    }
+    return null;
+  }
+
+  // Sends a code to the number unless the number or the address has had too many; returns the
+  // refusal envelope, or null when the code went out. Sends grow further apart each time, and a
+  // number locked after wrong codes gets no new one until the lock ends.
+  sendOtpTo(mobile, purpose, address) {
+    const refusal = this.waitRefusal([
+      [this.numberFailures, mobile, 'This number is locked after too many wrong codes', null],
+      [this.numberSends, mobile, 'Too many codes were sent to this number', 'Please wait before asking for a new code:'],
+      [this.addressSends, address, 'Too many codes were asked for from your network', 'Please wait before asking for a new code:'],
+    ]);
+    if (refusal) return refusal;
+    this.numberSends.note(mobile);
+    this.addressSends.note(address);
     const code = this.store.issueOtp(mobile, purpose);
     // There is no SMS gateway: the code goes to the server log for whoever runs the server.
     this.log(`one-time password for ${mobile} (${purpose}): ${code}`);
     if (this.config.testMode) this.devOtps.set(`${mobile}:${purpose}`, code);
+    return null;
+  }
+
+  // Checks a code with the number's and the address's failures counted across all codes and
+  // resends: returns the refusal envelope, or null when the code was right.
+  checkCode(mobile, purpose, otp, address) {
+    const refusal = this.waitRefusal([
+      [this.numberFailures, mobile, 'Too many wrong codes for this number', 'Please wait before trying again:'],
+      [this.addressFailures, address, 'Too many wrong codes from your network', 'Please wait before trying again:'],
+    ]);
+    if (refusal) return refusal;
+    const result = this.store.checkOtp(mobile, purpose, otp);
+    if (result === 'ok') {
+      this.numberFailures.clear(mobile);
+      this.numberSends.clear(mobile);
+      return null;
+    }
+    if (result === 'expired') return envelope(0, 'OTP expired, please resend');
+    this.numberFailures.note(mobile);
+    this.addressFailures.note(address);
+    return envelope(0, 'Invalid OTP');
+  }
+
+  // After a verified number: the referral bonus waits for it, and the wallet labels follow.
+  verifiedMobile(user) {
+    if (this.store.markMobileVerified(user.id)) this.match.walletUpdate(user.id);
   }
 
   sendMail(email, text) {
@@ -192,51 +312,80 @@ class WebApi {
     return envelope(1, 'Success', this.userRecord(user, field(fields, 'token')));
   }
 
-  sendOtp(fields) {
+  sendOtp(fields, files, { address }) {
     const { user, refusal } = this.signedIn(fields);
     if (refusal) return refusal;
-    this.sendOtpTo(user.mobile, 'verify');
+    const limited = this.sendOtpTo(user.mobile, 'verify', address);
+    if (limited) return limited;
     return envelope(1, `OTP sent to ${user.mobile}`);
   }
 
-  otpVerify(fields) {
+  otpVerify(fields, files, { address }) {
     const { user, refusal } = this.signedIn(fields);
     if (refusal) return refusal;
     if (field(fields, 'numeric_id') !== String(this.store.numericId(user))) return envelope(0, 'Invalid user');
     const otp = field(fields, 'otp');
     if (!otp) return envelope(0, 'Please enter the OTP');
-    const result = this.store.checkOtp(user.mobile, 'verify', otp);
-    if (result === 'expired') return envelope(0, 'OTP expired, please resend');
-    if (result !== 'ok') return envelope(0, 'Invalid OTP');
-    this.store.updateUser(user.id, { otp_verified: 1 });
+    const wrong = this.checkCode(user.mobile, 'verify', otp, address);
+    if (wrong) return wrong;
+    this.verifiedMobile(user);
     return envelope(1, 'Mobile number verified', this.userRecord(this.store.userById(user.id), field(fields, 'token')));
   }
 
-  sendLoginOtp(fields) {
+  sendLoginOtp(fields, files, { address }) {
     const mobile = field(fields, 'mobile_no');
     if (!validMobile(mobile)) return envelope(0, 'Please enter a valid mobile number');
     const user = this.store.userByMobile(mobile);
     if (!user) return envelope(0, 'This mobile number is not registered');
-    this.sendOtpTo(mobile, 'login');
+    const limited = this.sendOtpTo(mobile, 'login', address);
+    if (limited) return limited;
     return envelope(1, `OTP sent to ${mobile}`);
   }
 
-  verifyLoginOtp(fields) {
+  verifyLoginOtp(fields, files, { address }) {
     const mobile = field(fields, 'mobile_no');
     const user = validMobile(mobile) ? this.store.userByMobile(mobile) : undefined;
     if (!user) return envelope(0, 'This mobile number is not registered');
     const otp = field(fields, 'otp');
     if (!otp) return envelope(0, 'Please enter the OTP');
-    const result = this.store.checkOtp(mobile, 'login', otp);
-    if (result === 'expired') return envelope(0, 'OTP expired, please resend');
-    if (result !== 'ok') return envelope(0, 'Invalid OTP');
+    const wrong = this.checkCode(mobile, 'login', otp, address);
+    if (wrong) return wrong;
     // The code reached this number, so the number is verified as well.
-    this.store.updateUser(user.id, { otp_verified: 1, device: JSON.stringify(deviceOf(fields)) });
+    this.store.updateUser(user.id, { device: JSON.stringify(deviceOf(fields)) });
+    this.verifiedMobile(user);
     const token = this.store.createSession(user.id);
     return envelope(1, 'Login successful', this.userRecord(this.store.userById(user.id), token));
   }
 
-  signup(fields, files) {
+  // A picture upload: decoded in full, and within the user's daily upload budget. Returns the
+  // refusal envelope, or null.
+  async pictureRefusal(bytes, userId, noun) {
+    if (!(await decodePng(bytes))) return envelope(0, `The ${noun} must be a PNG image`);
+    if (userId == null) return null;
+    const now = this.clock.now();
+    let budget = this.uploadBudget.get(userId);
+    if (!budget || now - budget.dayStart >= DAY_MS) {
+      budget = { dayStart: now, bytes: 0 };
+      this.uploadBudget.set(userId, budget);
+    }
+    if (budget.bytes + bytes.length > this.limits.uploadBytesPerDay) return envelope(0, 'You have uploaded too many pictures today, please try again tomorrow');
+    budget.bytes += bytes.length;
+    return null;
+  }
+
+  async signup(fields, files, { address }) {
+    const limited = this.waitRefusal([
+      [this.addressSignups, address, 'Too many sign-ups from your network', 'Please wait before signing up again:'],
+      [this.addressSends, address, 'Too many codes were asked for from your network', 'Please wait before asking for a new code:'],
+    ]);
+    if (limited) return limited;
+    // The picture is decoded first: everything after it runs without a pause, so no other
+    // sign-up can take the number or the names in between.
+    const picture = files.profile_pic;
+    if (picture && picture.length > 0) {
+      const bad = await this.pictureRefusal(picture, null, 'picture');
+      if (bad) return bad;
+    }
     const name = field(fields, 'name');
     const mobile = field(fields, 'mobile_no');
     const email = field(fields, 'email');
@@ -254,14 +403,15 @@ class WebApi {
       referrer = this.store.userByReferralCode(referral);
       if (!referrer) return envelope(0, 'Invalid referral code');
     }
-    const picture = files.profile_pic;
-    if (picture && picture.length > 0 && !isPng(picture)) return envelope(0, 'The picture must be a PNG image');
+    const locked = this.waitRefusal([[this.numberFailures, mobile, 'This number is locked after too many wrong codes', null]]);
+    if (locked) return locked;
+    this.addressSignups.note(address);
     const user = this.store.createUser({
       username, name, email, mobile, referrer, device: deviceOf(fields), picture: picture && picture.length > 0 ? picture : null,
     });
     const token = this.store.createSession(user.id);
-    this.sendOtpTo(mobile, 'verify');
-    return envelope(1, `OTP sent to ${mobile}`, this.userRecord(user, token));
+    const unsent = this.sendOtpTo(mobile, 'verify', address);
+    return envelope(1, unsent ? `Account created. ${unsent.message}` : `OTP sent to ${mobile}`, this.userRecord(user, token));
   }
 
   // No outside identity service stands behind this server, so it cannot vouch for anyone.
@@ -269,26 +419,75 @@ class WebApi {
     return envelope(0, 'Facebook login is not available');
   }
 
-  resetPassword(fields) {
+  // The password changes only through a link mailed to the account's address: asking for a
+  // reset changes nothing, so no one can reset another person's password.
+  resetPassword(fields, files, { address }) {
     const email = field(fields, 'email');
     if (!validEmail(email)) return envelope(0, 'Please enter a valid email address');
+    const limited = this.waitRefusal([[this.addressPasswordWork, address, 'Too many requests from your network', 'Please wait before trying again:']]);
+    if (limited) return limited;
+    this.addressPasswordWork.note(address);
     const user = this.store.userByEmail(email);
     if (!user) return envelope(0, 'This email address is not registered');
-    const password = crypto.randomBytes(6).toString('base64url');
-    this.store.setPassword(user.id, password);
-    this.sendMail(email, `Your new password is ${password}`);
-    return envelope(1, 'A new password has been sent to your email');
+    const mailLimited = this.waitRefusal([[this.resetMails, user.id, 'Too many reset mails were sent to this address', 'A reset mail was sent just now; please wait']]);
+    if (mailLimited) return mailLimited;
+    this.resetMails.note(user.id);
+    const token = this.store.issuePasswordReset(user.id);
+    this.sendMail(user.email, `Reset your password: ${this.baseUrl}password_reset?token=${token}`);
+    return envelope(1, 'A link to reset your password has been sent to your email');
   }
 
-  passwordUpdate(fields) {
+  // A password change signs the account out on every other device.
+  async passwordUpdate(fields, files, { address }) {
     const { user, refusal } = this.signedIn(fields);
     if (refusal) return refusal;
-    const oldPassword = typeof fields.old_password === 'string' ? fields.old_password : '';
-    const newPassword = typeof fields.new_password === 'string' ? fields.new_password : '';
-    if (!this.store.passwordMatches(user, oldPassword)) return envelope(0, 'Old password is incorrect');
+    const limited = this.waitRefusal([
+      [this.accountPasswordFailures, user.id, 'Too many wrong passwords', 'Please wait before trying again:'],
+      [this.addressPasswordWork, address, 'Too many requests from your network', 'Please wait before trying again:'],
+    ]);
+    if (limited) return limited;
+    this.addressPasswordWork.note(address);
+    const oldPassword = has(fields, 'old_password') ? fields.old_password : '';
+    const newPassword = has(fields, 'new_password') ? fields.new_password : '';
+    if (!(await this.store.passwordMatches(user, oldPassword))) {
+      this.accountPasswordFailures.note(user.id);
+      return envelope(0, 'Old password is incorrect');
+    }
+    this.accountPasswordFailures.clear(user.id);
     if (newPassword.length < 6 || newPassword.length > 100) return envelope(0, 'The new password must have 6 to 100 characters');
-    this.store.setPassword(user.id, newPassword);
+    await this.store.setPassword(user.id, newPassword);
+    this.store.revokeSessions(user.id, field(fields, 'token'));
+    this.match.dropRevoked(user.id);
     return envelope(1, 'Password changed successfully');
+  }
+
+  // The page a reset mail links to: a form for the new password, then the change.
+  async passwordResetRoute(req, res, url) {
+    if (req.method === 'GET') {
+      const token = url.searchParams.get('token') || '';
+      if (!this.store.passwordResetUser(token)) return this.html(res, messagePage('This link is not valid any more.'), 400);
+      return this.html(res, resetPasswordPage({ token }));
+    }
+    if (req.method !== 'POST') return this.json(res, envelope(0, 'Not found'), 404);
+    const form = await this.formOf(req, res, (error) => this.html(res, messagePage(error.message), error.httpStatus));
+    if (!form) return undefined;
+    const address = addressKey(req.socket.remoteAddress);
+    const limited = this.waitRefusal([[this.addressPasswordWork, address, 'Too many requests from your network', 'Please wait before trying again:']]);
+    if (limited) return this.html(res, messagePage(limited.message), 429);
+    this.addressPasswordWork.note(address);
+    const token = field(form.fields, 'token');
+    const password = has(form.fields, 'new_password') ? form.fields.new_password : '';
+    if (!this.store.passwordResetUser(token)) return this.html(res, messagePage('This link is not valid any more.'), 400);
+    if (password.length < 6 || password.length > 100) {
+      return this.html(res, resetPasswordPage({ token, message: 'The new password must have 6 to 100 characters' }), 400);
+    }
+    if (password !== (has(form.fields, 'repeat_password') ? form.fields.repeat_password : '')) {
+      return this.html(res, resetPasswordPage({ token, message: 'Both passwords must be the same' }), 400);
+    }
+    const user = this.store.passwordResetUser(token);
+    if (!(await this.store.usePasswordReset(token, password))) return this.html(res, messagePage('This link is not valid any more.'), 400);
+    this.match.dropRevoked(user.id);
+    return this.html(res, messagePage('Your password has been changed. Please sign in again in the app.'));
   }
 
   resendVerifyEmail(fields) {
@@ -307,18 +506,18 @@ class WebApi {
     return this.html(res, `<!doctype html><html><body><p>${ok ? 'Your email is verified.' : 'This link is not valid.'}</p></body></html>`, ok ? 200 : 400);
   }
 
-  profileUpdate(fields, files) {
+  async profileUpdate(fields, files) {
     const { user, refusal } = this.signedIn(fields);
     if (refusal) return refusal;
     const token = field(fields, 'token');
     if (files.profile_pic) {
-      if (!isPng(files.profile_pic)) return envelope(0, 'The picture must be a PNG image');
-      if (files.profile_pic.length > MAX_PICTURE_BYTES) return envelope(0, 'The picture is too large');
+      const bad = await this.pictureRefusal(files.profile_pic, user.id, 'picture');
+      if (bad) return bad;
       const pictureId = this.store.savePicture(user.id, 'profile', files.profile_pic);
       this.store.updateUser(user.id, { picture_id: pictureId });
       return envelope(1, 'Profile picture updated', this.userRecord(this.store.userById(user.id), token));
     }
-    if (fields.name !== undefined) {
+    if (has(fields, 'name')) {
       const name = field(fields, 'name');
       if (!validName(name)) return envelope(0, 'Please enter a valid user name');
       const other = this.store.userByUsername(name);
@@ -326,7 +525,7 @@ class WebApi {
       this.store.updateUser(user.id, { username: name });
       return envelope(1, 'User name updated', this.userRecord(this.store.userById(user.id), token));
     }
-    if (fields.email !== undefined) {
+    if (has(fields, 'email')) {
       const email = field(fields, 'email');
       if (!validEmail(email)) return envelope(0, 'Please enter a valid email address');
       const other = this.store.userByEmail(email);
@@ -336,7 +535,7 @@ class WebApi {
       this.store.updateUser(user.id, changed ? { email, email_verified: 0 } : { email });
       return envelope(1, 'Email updated', this.userRecord(this.store.userById(user.id), token));
     }
-    if (fields.push_status !== undefined) {
+    if (has(fields, 'push_status')) {
       const value = field(fields, 'push_status').toLowerCase();
       if (value !== 'true' && value !== 'false') return envelope(0, 'Invalid push setting');
       this.store.updateUser(user.id, { push_status: value === 'true' ? 1 : 0 });
@@ -345,12 +544,13 @@ class WebApi {
     return envelope(0, 'Nothing to update');
   }
 
-  kycDocument(fields, files) {
+  async kycDocument(fields, files) {
     const { user, refusal } = this.signedIn(fields);
     if (refusal) return refusal;
     const document = files.document;
     if (!document || document.length === 0) return envelope(0, 'Please select your document');
-    if (!isPng(document)) return envelope(0, 'The document must be a PNG image');
+    const bad = await this.pictureRefusal(document, user.id, 'document');
+    if (bad) return bad;
     const pictureId = this.store.savePicture(user.id, 'kyc', document);
     this.store.updateUser(user.id, { kyc_picture_id: pictureId });
     return envelope(1, 'Document uploaded successfully');
@@ -388,7 +588,7 @@ class WebApi {
     const { user, refusal } = this.signedIn(fields);
     if (refusal) return refusal;
     const type = field(fields, 'payment_type');
-    const minimum = WITHDRAWAL_MINIMUM_PAISE[type];
+    const minimum = WITHDRAWAL_MINIMUM_PAISE.get(type);
     if (minimum === undefined) return envelope(0, 'Invalid payment type');
     const needsKyc = type === 'bank' || type === 'paytm';
     const refuse = (message, isKyc = false) => envelope(0, message, needsKyc ? { isKYC: isKyc } : {});
@@ -408,6 +608,8 @@ class WebApi {
     const limitMessage = type === 'bank' ? BANK_LIMIT_MESSAGE : OTHER_LIMIT_MESSAGE;
     if (amount === null) return refuse('Please enter a valid amount');
     if (amount < minimum || amount > user.win_paise) return refuse(limitMessage);
+    // Money leaves only for an account whose number is known to reach its owner.
+    if (!user.otp_verified) return refuse('Please verify your mobile number before withdrawing');
     if (needsKyc && !user.kyc_picture_id) return refuse('Please upload your KYC document before withdrawing', true);
     if (!this.store.withdraw(user.id, amount, type, details)) return refuse(limitMessage);
     this.match.walletUpdate(user.id);
@@ -432,7 +634,8 @@ class WebApi {
     const data = this.store.referrals(user.id).map((referred) => ({
       name: referred.username,
       numeric_id: String(this.store.numericId(referred)),
-      amount: rupees(REFERRAL_BONUS_PAISE),
+      // The bonus is paid once the referred account's number is verified.
+      amount: rupees(referred.referral_paid ? REFERRAL_BONUS_PAISE : 0),
     }));
     return envelope(1, data.length ? 'Success' : 'No referrals yet', data);
   }
@@ -442,36 +645,47 @@ class WebApi {
   servePicture(res, name) {
     const bytes = this.store.profilePictureBytes(name);
     if (!bytes) return this.json(res, envelope(0, 'Not found'), 404);
-    res.writeHead(200, { 'Content-Type': 'image/png', 'Content-Length': bytes.length, 'Cache-Control': 'max-age=3600' });
+    res.writeHead(200, { 'Content-Type': 'image/png', 'Content-Length': bytes.length, 'Cache-Control': 'max-age=3600', ...SECURITY_HEADERS });
     return res.end(bytes);
   }
 
+  // The deposit page. In test mode it is a test page that credits the account in its path.
+  // Otherwise the owner signs in on the page first, with a code sent to the account's number,
+  // since the page is opened with nothing but the account number.
   async depositRoute(req, res, numericId) {
     const user = this.store.userByNumericId(numericId);
+    const needsSignIn = !this.config.testMode;
     if (req.method === 'GET') {
       if (!user) return this.html(res, depositResultPage('failed', 'Unknown account.'), 404);
+      if (needsSignIn) return this.html(res, depositSignInPage({ numericId, mobile: maskedMobile(user.mobile) }));
       return this.html(res, depositPage({ numericId, name: user.username, mainWallet: rupees(user.main_paise) }));
     }
     if (req.method !== 'POST') return this.json(res, envelope(0, 'Not found'), 404);
-    let form;
-    try {
-      form = await readForm(req);
-    } catch (error) {
-      if (error instanceof FormError) return this.html(res, depositResultPage('failed', error.message), 400);
-      throw error;
-    }
+    const form = await this.formOf(req, res, (error) => this.html(res, depositResultPage('failed', error.message), error.httpStatus));
+    if (!form) return undefined;
     if (!user) return this.html(res, depositResultPage('failed', 'Unknown account.'), 404);
+    const address = addressKey(req.socket.remoteAddress);
     const action = field(form.fields, 'action');
     if (action === 'cancel') return this.html(res, depositResultPage('cancel', 'Payment cancelled.'));
+    if (needsSignIn && action === 'send_code') {
+      const limited = this.sendOtpTo(user.mobile, 'deposit', address);
+      const page = { numericId, mobile: maskedMobile(user.mobile) };
+      if (limited) return this.html(res, depositSignInPage({ ...page, message: limited.message }));
+      return this.html(res, depositPage({ ...page, codeSent: true }));
+    }
+    if (action !== 'pay' && action !== 'fail') return this.html(res, depositResultPage('failed', 'Unknown action.'), 400);
     const amount = parseRupees(field(form.fields, 'amount'));
     if (amount === null || amount <= 0 || amount > MAX_DEPOSIT_PAISE) {
       return this.html(res, depositResultPage('failed', 'Please choose an amount from 0.01 to 100000.'));
+    }
+    if (needsSignIn) {
+      const wrong = this.checkCode(user.mobile, 'deposit', field(form.fields, 'otp'), address);
+      if (wrong) return this.html(res, depositResultPage('failed', wrong.message));
     }
     if (action === 'fail') {
       this.store.recordFailedDeposit(user.id, amount, 'F');
       return this.html(res, depositResultPage('failed', 'Payment failed.'));
     }
-    if (action !== 'pay') return this.html(res, depositResultPage('failed', 'Unknown action.'), 400);
     this.store.deposit(user.id, amount);
     this.match.walletUpdate(user.id);
     this.log(`deposit of ${rupees(amount)} to ${numericId}`);
@@ -493,7 +707,7 @@ class WebApi {
       return this.json(res, text ? envelope(1, 'Success', { text }) : envelope(0, 'No mail sent to this address'));
     }
     if (path === '/dev/dice' && req.method === 'POST') {
-      const { fields } = await readForm(req);
+      const { fields } = await this.readForm(req);
       const values = field(fields, 'values').split(',').map((value) => Number(value.trim()));
       const ok = this.match.setDiceScript(field(fields, 'room') || '*', values);
       return this.json(res, ok ? envelope(1, 'Dice scripted') : envelope(0, 'No such room'));

@@ -7,6 +7,7 @@ const { Server } = require('socket.io');
 const { Store } = require('./store');
 const { MatchServer } = require('./match');
 const { WebApi } = require('./api');
+const { LIMITS, TEST_LIMITS, Concurrency, addressKey } = require('./limits');
 
 const DEFAULTS = {
   host: '127.0.0.1',
@@ -108,7 +109,8 @@ const realClock = {
 };
 
 // options: as parseOptions gives, plus waitMs / turnMs / graceMs (milliseconds, for tests),
-// log (a function, or false for silence). Resolves to { apiPort, socketPort, store, match, api, close }.
+// log (a function, or false for silence), clock (a virtual one, for tests), limits (in place of
+// those of limits.js; test mode has looser ones). Resolves to { apiPort, socketPort, store, match, api, close }.
 async function startServers(given = {}) {
   const base = { ...DEFAULTS, ...(given.testMode ? TEST_MODE_TIMING : {}) };
   const options = { ...base, ...given };
@@ -118,8 +120,10 @@ async function startServers(given = {}) {
     turnMs: options.turnMs ?? options.turnSeconds * 1000,
     graceMs: options.graceMs ?? options.graceSeconds * 1000,
   };
+  const clock = options.clock || realClock;
+  const limits = { ...(options.testMode ? TEST_LIMITS : LIMITS), ...(options.limits || {}) };
   if (options.db !== ':memory:') fs.mkdirSync(path.dirname(options.db), { recursive: true });
-  const store = new Store(options.db);
+  const store = new Store(options.db, { now: () => clock.now(), limits });
   const refunded = store.refundAllHeld();
   if (refunded > 0) log(`refunded ${refunded} entry fees held by tables of an earlier run`);
 
@@ -127,13 +131,30 @@ async function startServers(given = {}) {
     res.writeHead(404);
     res.end();
   });
-  const io = new Server(socketHttp, { cors: { origin: '*' }, serveClient: false, maxHttpBufferSize: 64 * 1024 });
+  socketHttp.headersTimeout = 20 * 1000;
+  socketHttp.requestTimeout = 60 * 1000;
+  // Transport connections per address, counted before any sign-in or namespace: a client that
+  // opens connections and never uses them is capped too. The match server's own cap per
+  // address (on Socket.IO sockets) is half of this, so that it is the one ordinary clients meet.
+  const transports = new Concurrency(2 * limits.socketsPerAddress);
+  const io = new Server(socketHttp, {
+    cors: { origin: '*' }, serveClient: false, maxHttpBufferSize: 64 * 1024,
+    allowRequest: (req, callback) => {
+      const key = addressKey(req.socket.remoteAddress);
+      callback(null, (transports.counts.get(key) || 0) < transports.limit);
+    },
+  });
+  io.engine.on('connection', (connection) => {
+    const key = addressKey(connection.request.socket.remoteAddress);
+    transports.acquire(key);
+    connection.once('close', () => transports.release(key));
+  });
   let api;
   const match = new MatchServer({
-    store, io, timing, testMode: options.testMode, clock: options.clock || realClock, log,
+    store, io, timing, testMode: options.testMode, clock, log, limits,
     pictureUrl: (user) => api.pictureUrl(user),
   });
-  api = new WebApi({ store, match, config: options, log });
+  api = new WebApi({ store, match, config: options, log, clock, limits, uploadDir: options.uploadDir });
 
   const apiPort = await listen(api.server, options.apiPort, options.host);
   const socketPort = await listen(socketHttp, options.socketPort, options.host);

@@ -5,11 +5,16 @@
 const crypto = require('node:crypto');
 const { Table } = require('./table');
 const { rupees } = require('./money');
+const { Concurrency, addressKey, LIMITS } = require('./limits');
 
 const TABLE_SIZES = [2, 3, 4];
 const MAX_FEE_RUPEES = 100000;
 const MAX_CHAT_LENGTH = 500;
 const MAX_EMOJI_INDEX = 999;
+const ROOM_CODE_SPACE = 900000;
+const ROOM_CODE_TRIES = 100;
+// Signed-in sockets are kept in this Socket.IO room: the lobby's count goes only to them.
+const REGISTERED = 'registered';
 
 // Client payloads are one JSON object whose values are text; some clients send the object
 // as JSON text. Anything else reads as an empty object.
@@ -60,8 +65,35 @@ class RandomDice {
   }
 }
 
+// A socket's allowance of events: `burst` at once, refilled at `perSecond`. Past it events are
+// refused; a socket that keeps sending far past it is a flood and is closed.
+class EventBucket {
+  constructor(clock, { perSecond, burst }) {
+    this.clock = clock;
+    this.perSecond = perSecond;
+    this.burst = burst;
+    this.tokens = burst;
+    this.refused = 0;
+    this.at = clock.now();
+  }
+
+  take() {
+    const now = this.clock.now();
+    this.tokens = Math.min(this.burst, this.tokens + ((now - this.at) * this.perSecond) / 1000);
+    this.at = now;
+    if (this.tokens >= 1) {
+      this.tokens -= 1;
+      this.refused = 0;
+      return 'ok';
+    }
+    this.refused += 1;
+    return this.refused > this.burst ? 'flood' : 'refused';
+  }
+}
+
 class MatchServer {
-  // options: store, io, timing ({ waitMs, turnMs, graceMs }), testMode, clock, pictureUrl(user), log
+  // options: store, io, timing ({ waitMs, turnMs, graceMs }), testMode, clock, pictureUrl(user), log,
+  // limits (limits.js)
   constructor(options) {
     this.store = options.store;
     this.io = options.io;
@@ -74,11 +106,19 @@ class MatchServer {
     this.seatedIn = new Map();
     this.userSockets = new Map();
     this.diceScripts = new Map();
+    this.limits = options.limits || LIMITS;
+    this.socketsPerAddress = new Concurrency(this.limits.socketsPerAddress);
+    // Open tables by the user and by the address that created them.
+    this.tablesByUser = new Map();
+    this.tablesByAddress = new Map();
+    this.broadcast = { timer: null, lastAt: -Infinity, lastCount: null };
     this.io.on('connection', (socket) => this.onConnection(socket));
   }
 
   close() {
     for (const table of this.tables.values()) table.stopTimer();
+    if (this.broadcast.timer !== null) this.clock.clearTimeout(this.broadcast.timer);
+    this.broadcast.timer = null;
   }
 
   // ---- test aids -------------------------------------------------------------------------
@@ -104,12 +144,36 @@ class MatchServer {
     return this.userSockets.size;
   }
 
+  // The online count goes to signed-in sockets only, and at most once an interval: a burst of
+  // sign-ins and sign-outs sends one count, the last one.
   broadcastCount() {
-    this.io.emit('broadcast_count', { count: this.onlineCount() });
+    const state = this.broadcast;
+    if (state.timer !== null) return;
+    const due = state.lastAt + this.limits.broadcastIntervalMs - this.clock.now();
+    if (due > 0) {
+      state.timer = this.clock.setTimeout(() => {
+        state.timer = null;
+        this.sendCount();
+      }, due);
+    } else {
+      this.sendCount();
+    }
   }
 
-  bind(socket, user) {
+  sendCount() {
+    const count = this.onlineCount();
+    if (count === this.broadcast.lastCount) return;
+    this.broadcast.lastAt = this.clock.now();
+    this.broadcast.lastCount = count;
+    this.io.to(REGISTERED).emit('broadcast_count', { count });
+  }
+
+  // `token`: the key the socket signed in with, kept so that the socket can be dropped when
+  // that key is revoked.
+  bind(socket, user, token) {
     socket.data.userId = user.id;
+    socket.data.token = token;
+    socket.join(REGISTERED);
     let sockets = this.userSockets.get(user.id);
     const isNew = !sockets;
     if (!sockets) {
@@ -144,8 +208,19 @@ class MatchServer {
     const user = this.store.userForToken(textOf(token));
     if (!user) return { error: 'Invalid token' };
     if (socket.data.userId != null && socket.data.userId !== user.id) return { error: 'This connection belongs to another user' };
-    if (socket.data.userId == null) this.bind(socket, user);
+    if (socket.data.userId == null) this.bind(socket, user, textOf(token));
     return { user };
+  }
+
+  // Closes the user's sockets that signed in with a key that no longer works (after a password
+  // change or reset), so that whoever held the key loses the connection too.
+  dropRevoked(userId) {
+    const ids = this.userSockets.get(userId);
+    if (!ids) return;
+    for (const id of [...ids]) {
+      const socket = this.io.sockets.sockets.get(id);
+      if (socket && !this.store.userForToken(socket.data.token)) socket.disconnect(true);
+    }
   }
 
   boundUser(socket) {
@@ -166,15 +241,29 @@ class MatchServer {
     return room ? this.tables.get(room) : undefined;
   }
 
+  // A free room code, or null when the tables are near the limit: the search is bounded, and
+  // the number of tables is kept far below the codes there are.
   newRoomCode() {
-    for (;;) {
-      const code = String(crypto.randomInt(100000, 1000000));
+    if (this.tables.size >= Math.min(this.limits.maxOpenTables, ROOM_CODE_SPACE * 0.9)) return null;
+    for (let i = 0; i < ROOM_CODE_TRIES; i += 1) {
+      const code = String(crypto.randomInt(100000, 100000 + ROOM_CODE_SPACE));
       if (!this.tables.has(code)) return code;
     }
+    return null;
   }
 
-  createTable({ roomType, size, feePaise, createdBy }) {
+  // Counts the open tables a key (a user, an address) created.
+  static count(map, key, delta) {
+    const count = (map.get(key) || 0) + delta;
+    if (count > 0) map.set(key, count);
+    else map.delete(key);
+  }
+
+  // A new table, or null when no room code is free. `owner` ({ userId, address }) is counted
+  // against the limits of open tables until the table closes.
+  createTable({ roomType, size, feePaise, createdBy, owner = null }) {
     const room = this.newRoomCode();
+    if (room === null) return null;
     const script = this.diceScripts.get('*');
     const table = new Table({
       room,
@@ -195,6 +284,11 @@ class MatchServer {
       },
     });
     this.tables.set(room, table);
+    if (owner) {
+      table.owner = owner;
+      MatchServer.count(this.tablesByUser, owner.userId, 1);
+      MatchServer.count(this.tablesByAddress, owner.address, 1);
+    }
     this.log(`table ${room} opened: ${roomType}, ${size} players, fee ${feePaise / 100}`);
     return table;
   }
@@ -225,7 +319,12 @@ class MatchServer {
   }
 
   forget(table) {
+    if (this.tables.get(table.room) !== table) return;
     this.tables.delete(table.room);
+    if (table.owner) {
+      MatchServer.count(this.tablesByUser, table.owner.userId, -1);
+      MatchServer.count(this.tablesByAddress, table.owner.address, -1);
+    }
     for (const player of table.seats) {
       if (!player) continue;
       if (this.seatedIn.get(player.userId) === table.room) this.seatedIn.delete(player.userId);
@@ -277,9 +376,27 @@ class MatchServer {
 
   onConnection(socket) {
     socket.data.userId = null;
+    const address = addressKey(socket.handshake.address);
+    socket.data.address = address;
+    if (!this.socketsPerAddress.acquire(address)) {
+      this.log(`refused a connection from ${address}: too many from that address`);
+      socket.disconnect(true);
+      return;
+    }
+    socket.on('disconnect', () => this.socketsPerAddress.release(address));
+    const bucket = new EventBucket(this.clock, this.limits.socketEvents);
     const on = (event, handler) => {
       socket.on(event, (...args) => {
         const { payload, ack } = splitArgs(args);
+        const verdict = bucket.take();
+        if (verdict !== 'ok') {
+          if (verdict === 'flood') {
+            this.log(`closed socket ${socket.id} from ${address}: event flood`);
+            socket.disconnect(true);
+          }
+          ack({ status: 0, message: 'Too many requests, please slow down' });
+          return;
+        }
         try {
           handler.call(this, socket, payload, ack);
         } catch (error) {
@@ -324,7 +441,15 @@ class MatchServer {
     if (user.main_paise + user.win_paise < choice.feePaise) {
       return ack({ status: 0, message: 'Not enough amount in both wallet to create the game.' });
     }
-    const table = this.createTable({ roomType: 'private', size: choice.size, feePaise: choice.feePaise, createdBy: this.store.numericId(user) });
+    const address = socket.data.address;
+    if ((this.tablesByUser.get(user.id) || 0) >= this.limits.tablesPerUser
+      || (this.tablesByAddress.get(address) || 0) >= this.limits.tablesPerAddress) {
+      return ack({ status: 0, message: 'You have too many open rooms; play in one or wait until it closes' });
+    }
+    const table = this.createTable({
+      roomType: 'private', size: choice.size, feePaise: choice.feePaise, createdBy: this.store.numericId(user), owner: { userId: user.id, address },
+    });
+    if (!table) return ack({ status: 0, message: 'No room is free right now, please try again later' });
     return ack({ status: 1, room: table.room, message: 'Room created' });
   }
 
@@ -379,6 +504,7 @@ class MatchServer {
       && candidate.status === 'waiting' && candidate.size === choice.size
       && candidate.feePaise === choice.feePaise && !candidate.isFull());
     if (!table) table = this.createTable({ roomType: 'public', size: choice.size, feePaise: choice.feePaise, createdBy: '' });
+    if (!table) return ack({ status: 0, message: 'No room is free right now, please try again later' });
     return this.seat(socket, user, table, -1, ack);
   }
 
@@ -472,4 +598,4 @@ class MatchServer {
   }
 }
 
-module.exports = { MatchServer, payloadOf, intOf };
+module.exports = { MatchServer, EventBucket, payloadOf, intOf };

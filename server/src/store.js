@@ -2,11 +2,13 @@
 // The database behind both servers: accounts, sign-in keys, one-time passwords, pictures,
 // wallets and every record the histories show. All money is in paise.
 const crypto = require('node:crypto');
+const { promisify } = require('node:util');
 const Database = require('better-sqlite3');
+const { LIMITS } = require('./limits');
+
+const scrypt = promisify(crypto.scrypt);
 
 const NUMERIC_ID_OFFSET = 11110;
-const OTP_LIFETIME_MS = 10 * 60 * 1000;
-const OTP_MAX_ATTEMPTS = 5;
 const REFERRAL_BONUS_PAISE = 1000;
 
 const SCHEMA = `
@@ -29,11 +31,18 @@ CREATE TABLE IF NOT EXISTS users (
   win_paise INTEGER NOT NULL DEFAULT 0 CHECK (win_paise >= 0),
   created_at INTEGER NOT NULL
 );
+CREATE INDEX IF NOT EXISTS users_referred_by ON users(referred_by);
 CREATE UNIQUE INDEX IF NOT EXISTS users_email ON users(email) WHERE email IS NOT NULL AND email <> '';
 CREATE TABLE IF NOT EXISTS sessions (
   token_hash TEXT PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id),
   created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id);
+CREATE TABLE IF NOT EXISTS password_resets (
+  token_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  expires_at INTEGER NOT NULL
 );
 CREATE TABLE IF NOT EXISTS otps (
   mobile TEXT NOT NULL,
@@ -83,6 +92,7 @@ CREATE TABLE IF NOT EXISTS held_fees (
   win_paise INTEGER NOT NULL,
   PRIMARY KEY (room, user_id)
 );
+CREATE INDEX IF NOT EXISTS pictures_user ON pictures(user_id, kind);
 CREATE TABLE IF NOT EXISTS game_records (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   room TEXT NOT NULL,
@@ -96,6 +106,22 @@ CREATE TABLE IF NOT EXISTS game_records (
 );
 `;
 
+// Columns that later versions added; a database written by an earlier one gets them at start.
+const ADDED_COLUMNS = [
+  // The part of the main balance that came from bonuses: spendable on entry fees, never
+  // withdrawable, and still bonus money when it is won at a table.
+  ['users', 'bonus_paise', 'INTEGER NOT NULL DEFAULT 0 CHECK (bonus_paise >= 0)'],
+  // 1 once the referral bonus of this account has been paid (after its number was verified).
+  // Bonuses of earlier versions were paid at sign-up.
+  ['users', 'referral_paid', 'INTEGER NOT NULL DEFAULT 0',
+    "UPDATE users SET referral_paid = 1 WHERE id IN (SELECT user_id FROM transactions WHERE txn_type = 'B')"],
+  ['held_fees', 'bonus_paise', 'INTEGER NOT NULL DEFAULT 0'],
+  // The bonus money a transaction moved. Earlier versions kept no bonus apart: their rows
+  // count as ordinary money.
+  ['transactions', 'bonus_paise', 'INTEGER NOT NULL DEFAULT 0'],
+  ['sessions', 'last_used_at', 'INTEGER NOT NULL DEFAULT 0'],
+];
+
 function sha256(text) {
   return crypto.createHash('sha256').update(text).digest('hex');
 }
@@ -106,27 +132,60 @@ function randomDigits(count) {
   return text;
 }
 
-function hashPassword(password) {
+// scrypt runs on the thread pool: about 30 ms of work that must not stall the event loop.
+async function hashPassword(password) {
   const salt = crypto.randomBytes(16);
-  const key = crypto.scryptSync(password, salt, 32);
+  const key = await scrypt(password, salt, 32);
   return `scrypt$${salt.toString('hex')}$${key.toString('hex')}`;
 }
 
-function passwordMatches(stored, password) {
+async function passwordMatches(stored, password) {
   if (!stored) return false;
   const [kind, saltHex, keyHex] = stored.split('$');
   if (kind !== 'scrypt' || !saltHex || !keyHex) return false;
-  const key = crypto.scryptSync(password, Buffer.from(saltHex, 'hex'), 32);
-  return crypto.timingSafeEqual(key, Buffer.from(keyHex, 'hex'));
+  const key = await scrypt(password, Buffer.from(saltHex, 'hex'), 32);
+  const expected = Buffer.from(keyHex, 'hex');
+  return key.length === expected.length && crypto.timingSafeEqual(key, expected);
+}
+
+// Shares `total` out in proportion to `weights`, in whole units that add up exactly; the units
+// left over by rounding down go to the largest remainders.
+function proportionalShares(weights, total) {
+  const sum = weights.reduce((a, b) => a + b, 0);
+  if (sum === 0 || total === 0) return weights.map(() => 0);
+  const exact = weights.map((weight) => (weight * total) / sum);
+  const shares = exact.map(Math.floor);
+  let left = total - shares.reduce((a, b) => a + b, 0);
+  const order = exact.map((value, index) => [value - Math.floor(value), index]).sort((a, b) => b[0] - a[0] || a[1] - b[1]);
+  for (const [, index] of order) {
+    if (left === 0) break;
+    shares[index] += 1;
+    left -= 1;
+  }
+  return shares;
 }
 
 class Store {
-  constructor(file, { now = () => Date.now() } = {}) {
+  // limits: the sign-in key and one-time password settings of limits.js
+  constructor(file, { now = () => Date.now(), limits = LIMITS } = {}) {
     this.db = new Database(file);
     this.now = now;
+    this.limits = limits;
     if (file !== ':memory:') this.db.pragma('journal_mode = WAL');
     this.db.pragma('foreign_keys = ON');
     this.db.exec(SCHEMA);
+    this.addMissingColumns();
+  }
+
+  addMissingColumns() {
+    for (const [table, column, definition, backfill] of ADDED_COLUMNS) {
+      const present = this.db.prepare(`PRAGMA table_info(${table})`).all().some((info) => info.name === column);
+      if (present) continue;
+      this.db.transaction(() => {
+        this.db.exec(`ALTER TABLE ${table} ADD COLUMN ${column} ${definition}`);
+        if (backfill) this.db.exec(backfill);
+      })();
+    }
   }
 
   close() {
@@ -173,8 +232,8 @@ class Store {
     }
   }
 
-  // Creates the account; a valid referral code credits the new user's bonus, which counts as
-  // money brought in from outside like a deposit.
+  // Creates the account. A referral bonus waits until the account's mobile number is verified
+  // (payReferralBonus), so that made-up numbers earn nothing.
   createUser({ username, name, email, mobile, referrer, device, picture }) {
     const create = this.db.transaction(() => {
       const info = this.db
@@ -200,7 +259,6 @@ class Store {
         const pictureId = this.savePicture(id, 'profile', picture);
         this.db.prepare('UPDATE users SET picture_id = ? WHERE id = ?').run(pictureId, id);
       }
-      if (referrer) this.credit(id, 'B', REFERRAL_BONUS_PAISE, 0);
       return id;
     });
     return this.userById(create());
@@ -215,33 +273,109 @@ class Store {
     this.db.prepare(sql).run(...keys.map((key) => fields[key]), id);
   }
 
-  setPassword(id, password) {
-    this.updateUser(id, { password_hash: hashPassword(password) });
+  // Marks the mobile number verified and pays the referral bonus of a referred account, once.
+  // The bonus counts as money brought in from outside, like a deposit. True when it was paid.
+  markMobileVerified(id) {
+    return this.db.transaction(() => {
+      this.updateUser(id, { otp_verified: 1 });
+      const user = this.userById(id);
+      if (!user || user.referred_by == null || user.referral_paid) return false;
+      this.db.prepare('UPDATE users SET referral_paid = 1 WHERE id = ?').run(id);
+      this.credit(id, 'B', REFERRAL_BONUS_PAISE, 0, null, 'S', REFERRAL_BONUS_PAISE);
+      return true;
+    })();
+  }
+
+  async setPassword(id, password) {
+    this.updateUser(id, { password_hash: await hashPassword(password) });
   }
 
   passwordMatches(user, password) {
     return passwordMatches(user.password_hash, password);
   }
 
-  // ---- sign-in keys ---------------------------------------------------------------------
-
-  // Only a digest of each key is kept, so a copy of the database gives no one a usable key.
-  createSession(userId) {
-    const token = crypto.randomBytes(32).toString('hex');
-    this.db.prepare('INSERT INTO sessions (token_hash, user_id, created_at) VALUES (?, ?, ?)')
-      .run(sha256(token), userId, this.now());
+  // A password reset link: valid for a while and once.
+  issuePasswordReset(userId) {
+    const token = crypto.randomBytes(24).toString('hex');
+    this.db.prepare('DELETE FROM password_resets WHERE user_id = ? OR expires_at < ?').run(userId, this.now());
+    this.db.prepare('INSERT INTO password_resets (token_hash, user_id, expires_at) VALUES (?, ?, ?)')
+      .run(sha256(token), userId, this.now() + this.limits.resetLinkLifetimeMs);
     return token;
   }
 
+  // The user a reset link is for, or undefined when it is unknown or expired.
+  passwordResetUser(token) {
+    const row = this.db.prepare('SELECT * FROM password_resets WHERE token_hash = ?').get(sha256(String(token)));
+    if (!row || row.expires_at < this.now()) return undefined;
+    return this.userById(row.user_id);
+  }
+
+  // Sets the new password through the link, which is then spent, and signs the account out
+  // everywhere: whoever held a key before the reset may be the reason for it.
+  async usePasswordReset(token, password) {
+    const user = this.passwordResetUser(token);
+    if (!user) return false;
+    const hash = await hashPassword(password);
+    return this.db.transaction(() => {
+      const deleted = this.db.prepare('DELETE FROM password_resets WHERE token_hash = ?').run(sha256(String(token)));
+      if (deleted.changes === 0) return false;
+      this.updateUser(user.id, { password_hash: hash });
+      this.revokeSessions(user.id);
+      return true;
+    })();
+  }
+
+  // ---- sign-in keys ---------------------------------------------------------------------
+
+  // Only a digest of each key is kept, so a copy of the database gives no one a usable key.
+  // A user keeps a few keys (one per device); a new sign-in beyond that ends the oldest.
+  createSession(userId) {
+    const token = crypto.randomBytes(32).toString('hex');
+    const now = this.now();
+    this.db.transaction(() => {
+      this.db.prepare('INSERT INTO sessions (token_hash, user_id, created_at, last_used_at) VALUES (?, ?, ?, ?)')
+        .run(sha256(token), userId, now, now);
+      this.db.prepare(`DELETE FROM sessions WHERE user_id = ? AND token_hash NOT IN
+        (SELECT token_hash FROM sessions WHERE user_id = ? ORDER BY created_at DESC, rowid DESC LIMIT ?)`)
+        .run(userId, userId, this.limits.sessionsPerUser);
+    })();
+    return token;
+  }
+
+  // The user of a key that is still valid: used within the idle time and not older than the
+  // longest age. Each use keeps the key alive.
   userForToken(token) {
     if (typeof token !== 'string' || token.length === 0 || token.length > 200) return undefined;
-    return this.db
-      .prepare('SELECT users.* FROM sessions JOIN users ON users.id = sessions.user_id WHERE token_hash = ?')
-      .get(sha256(token));
+    const hash = sha256(token);
+    const row = this.db.prepare('SELECT * FROM sessions WHERE token_hash = ?').get(hash);
+    if (!row) return undefined;
+    const now = this.now();
+    const lastUsed = Math.max(row.last_used_at, row.created_at);
+    if (now - lastUsed > this.limits.sessionIdleMs || now - row.created_at > this.limits.sessionMaxAgeMs) {
+      this.db.prepare('DELETE FROM sessions WHERE token_hash = ?').run(hash);
+      return undefined;
+    }
+    if (now - lastUsed > 60 * 1000) this.db.prepare('UPDATE sessions SET last_used_at = ? WHERE token_hash = ?').run(now, hash);
+    return this.userById(row.user_id);
+  }
+
+  // Ends every key of the user, or every key but `keepToken`.
+  revokeSessions(userId, keepToken = null) {
+    if (keepToken) {
+      this.db.prepare('DELETE FROM sessions WHERE user_id = ? AND token_hash <> ?').run(userId, sha256(keepToken));
+    } else {
+      this.db.prepare('DELETE FROM sessions WHERE user_id = ?').run(userId);
+    }
+  }
+
+  sessionCount(userId) {
+    return this.db.prepare('SELECT COUNT(*) AS count FROM sessions WHERE user_id = ?').get(userId).count;
   }
 
   // ---- one-time passwords and e-mail links ------------------------------------------------
 
+  // A new code replaces the last one. How often codes may be sent and guessed is limited by
+  // the web API, per number and per address, across codes.
   issueOtp(mobile, purpose) {
     const code = randomDigits(6);
     this.db
@@ -250,7 +384,7 @@ class Store {
          ON CONFLICT (mobile, purpose) DO UPDATE SET code_hash = excluded.code_hash,
            expires_at = excluded.expires_at, attempts = 0`
       )
-      .run(mobile, purpose, sha256(`${mobile}:${code}`), this.now() + OTP_LIFETIME_MS);
+      .run(mobile, purpose, sha256(`${mobile}:${code}`), this.now() + this.limits.otpLifetimeMs);
     return code;
   }
 
@@ -258,7 +392,7 @@ class Store {
   checkOtp(mobile, purpose, code) {
     const row = this.db.prepare('SELECT * FROM otps WHERE mobile = ? AND purpose = ?').get(mobile, purpose);
     if (!row) return 'invalid';
-    if (row.expires_at < this.now() || row.attempts >= OTP_MAX_ATTEMPTS) {
+    if (row.expires_at < this.now() || row.attempts >= this.limits.otpGuessesPerCode) {
       this.db.prepare('DELETE FROM otps WHERE mobile = ? AND purpose = ?').run(mobile, purpose);
       return 'expired';
     }
@@ -291,12 +425,21 @@ class Store {
 
   // ---- pictures -------------------------------------------------------------------------
 
+  // Stores the user's picture of that kind and deletes the one it replaces: an account holds
+  // one profile picture and one identity document.
   savePicture(userId, kind, bytes) {
-    const name = crypto.randomBytes(16).toString('hex');
-    const info = this.db
-      .prepare('INSERT INTO pictures (name, user_id, kind, bytes, created_at) VALUES (?, ?, ?, ?, ?)')
-      .run(name, userId, kind, bytes, this.now());
-    return Number(info.lastInsertRowid);
+    return this.db.transaction(() => {
+      const name = crypto.randomBytes(16).toString('hex');
+      this.db.prepare('DELETE FROM pictures WHERE user_id = ? AND kind = ?').run(userId, kind);
+      const info = this.db
+        .prepare('INSERT INTO pictures (name, user_id, kind, bytes, created_at) VALUES (?, ?, ?, ?, ?)')
+        .run(name, userId, kind, bytes, this.now());
+      return Number(info.lastInsertRowid);
+    })();
+  }
+
+  pictureBytesOf(userId) {
+    return this.db.prepare('SELECT COALESCE(SUM(LENGTH(bytes)), 0) AS total, COUNT(*) AS count FROM pictures WHERE user_id = ?').get(userId);
   }
 
   pictureName(id) {
@@ -312,12 +455,13 @@ class Store {
 
   // ---- wallets --------------------------------------------------------------------------
 
-  credit(userId, txnType, mainPaise, winPaise, room = null, status = 'S') {
-    this.db.prepare('UPDATE users SET main_paise = main_paise + ?, win_paise = win_paise + ? WHERE id = ?')
-      .run(mainPaise, winPaise, userId);
+  // bonusPaise: how much of mainPaise is bonus money.
+  credit(userId, txnType, mainPaise, winPaise, room = null, status = 'S', bonusPaise = 0) {
+    this.db.prepare('UPDATE users SET main_paise = main_paise + ?, win_paise = win_paise + ?, bonus_paise = bonus_paise + ? WHERE id = ?')
+      .run(mainPaise, winPaise, bonusPaise, userId);
     this.db
-      .prepare('INSERT INTO transactions (user_id, txn_type, status, main_paise, win_paise, room, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)')
-      .run(userId, txnType, status, mainPaise, winPaise, room, this.now());
+      .prepare('INSERT INTO transactions (user_id, txn_type, status, main_paise, win_paise, room, created_at, bonus_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?)')
+      .run(userId, txnType, status, mainPaise, winPaise, room, this.now(), bonusPaise);
   }
 
   deposit(userId, paise) {
@@ -330,17 +474,18 @@ class Store {
       .run(userId, 'P', status, paise, this.now());
   }
 
-  // Takes the entry fee, main balance first, and holds it for the table. False when the two
-  // balances together do not cover it.
+  // Takes the entry fee, main balance first (its bonus money before the rest), and holds it
+  // for the table. False when the two balances together do not cover it.
   payFee(userId, room, feePaise) {
     return this.db.transaction(() => {
       const user = this.userById(userId);
       if (!user || user.main_paise + user.win_paise < feePaise) return false;
       const fromMain = Math.min(user.main_paise, feePaise);
       const fromWin = feePaise - fromMain;
-      this.credit(userId, 'G', -fromMain, -fromWin, room);
-      this.db.prepare('INSERT INTO held_fees (room, user_id, main_paise, win_paise) VALUES (?, ?, ?, ?)')
-        .run(room, userId, fromMain, fromWin);
+      const fromBonus = Math.min(user.bonus_paise, fromMain);
+      this.credit(userId, 'G', -fromMain, -fromWin, room, 'S', -fromBonus);
+      this.db.prepare('INSERT INTO held_fees (room, user_id, main_paise, win_paise, bonus_paise) VALUES (?, ?, ?, ?, ?)')
+        .run(room, userId, fromMain, fromWin, fromBonus);
       return true;
     })();
   }
@@ -351,7 +496,7 @@ class Store {
       const held = this.db.prepare('SELECT * FROM held_fees WHERE room = ? AND user_id = ?').get(room, userId);
       if (!held) return;
       this.db.prepare('DELETE FROM held_fees WHERE room = ? AND user_id = ?').run(room, userId);
-      if (held.main_paise + held.win_paise > 0) this.credit(userId, 'R', held.main_paise, held.win_paise, room);
+      if (held.main_paise + held.win_paise > 0) this.credit(userId, 'R', held.main_paise, held.win_paise, room, 'S', held.bonus_paise);
     })();
   }
 
@@ -363,19 +508,25 @@ class Store {
   }
 
   // Pays a finished table: the held fees are released, winnings go to the win balances, and a
-  // game record is written for every player. The amounts must add up to the fees held.
+  // game record is written for every player. The amounts must add up to the fees held. Fees
+  // paid with bonus money stay bonus money: that share of each prize goes to the winner's main
+  // balance, so a bonus can be played with but never withdrawn.
   settleGame({ room, roomType, feePaise, players }) {
     this.db.transaction(() => {
-      const held = this.db.prepare('SELECT COALESCE(SUM(main_paise + win_paise), 0) AS total FROM held_fees WHERE room = ?').get(room).total;
+      const held = this.db
+        .prepare('SELECT COALESCE(SUM(main_paise + win_paise), 0) AS total, COALESCE(SUM(bonus_paise), 0) AS bonus FROM held_fees WHERE room = ?')
+        .get(room);
       const paid = players.reduce((sum, player) => sum + player.amountPaise, 0);
-      if (paid !== held) throw new Error(`table ${room} pays ${paid} paise but holds ${held}`);
+      if (paid !== held.total) throw new Error(`table ${room} pays ${paid} paise but holds ${held.total}`);
+      const bonusShares = proportionalShares(players.map((player) => player.amountPaise), held.bonus);
       this.db.prepare('DELETE FROM held_fees WHERE room = ?').run(room);
-      for (const player of players) {
-        if (player.amountPaise > 0) this.credit(player.userId, 'G', 0, player.amountPaise, room);
+      players.forEach((player, index) => {
+        const bonus = bonusShares[index];
+        if (player.amountPaise > 0) this.credit(player.userId, 'G', bonus, player.amountPaise - bonus, room, 'S', bonus);
         this.db
           .prepare('INSERT INTO game_records (room, room_type, user_id, seat, rank, fee_paise, amount_paise, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)')
           .run(room, roomType, player.userId, player.seat, player.rank, feePaise, player.amountPaise, this.now());
-      }
+      });
     })();
   }
 
@@ -419,7 +570,8 @@ class Store {
     return this.db.prepare('SELECT * FROM users WHERE referred_by = ? ORDER BY id').all(userId);
   }
 
-  // The money check: what the accounts and tables hold against what came in and went out.
+  // The money check: what the accounts and tables hold against what came in and went out, and
+  // the same for bonus money alone, which never leaves (it cannot be withdrawn).
   ledger() {
     const one = (sql) => this.db.prepare(sql).get().total;
     return {
@@ -427,8 +579,12 @@ class Store {
       held: one('SELECT COALESCE(SUM(main_paise + win_paise), 0) AS total FROM held_fees'),
       deposits: one("SELECT COALESCE(SUM(main_paise + win_paise), 0) AS total FROM transactions WHERE txn_type IN ('P', 'B') AND status = 'S'"),
       withdrawals: one('SELECT COALESCE(SUM(amount_paise), 0) AS total FROM withdrawals'),
+      bonusBalances: one('SELECT COALESCE(SUM(bonus_paise), 0) AS total FROM users'),
+      bonusHeld: one('SELECT COALESCE(SUM(bonus_paise), 0) AS total FROM held_fees'),
+      bonuses: one("SELECT COALESCE(SUM(bonus_paise), 0) AS total FROM transactions WHERE txn_type = 'B' AND status = 'S'"),
+      bonusOverMain: one('SELECT COUNT(*) AS total FROM users WHERE bonus_paise > main_paise'),
     };
   }
 }
 
-module.exports = { Store, REFERRAL_BONUS_PAISE };
+module.exports = { Store, REFERRAL_BONUS_PAISE, proportionalShares };

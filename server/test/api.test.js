@@ -3,11 +3,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  startTestServers, post, getJson, devOtp, deposit, createUser, assertMoneyConserved, balanceOf, newMobile,
+  startTestServers, post, getJson, devOtp, deposit, createUser, assertMoneyConserved, balanceOf, newMobile, tinyPng,
 } = require('./support/peers');
 const { startServers } = require('../src/main');
 
-const PNG = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.from('tiny picture body')]);
+const PNG = tinyPng();
 const RECORD_KEYS = ['token', 'otp_verified', 'email_verified', 'username', 'name', 'profilepic', 'referral_code', 'email',
   'mobileno', 'numeric_id', 'main_wallet', 'win_wallet', 'total_match', 'total_win', 'facebook_id', 'can_refer',
   'can_withdraw', 'can_deposit'];
@@ -126,7 +126,19 @@ test('web API', async (t) => {
     assertEnvelope(await post(servers, '/reset_password', { email: 'nobody@example.test' }), 0);
     assertEnvelope(await post(servers, '/reset_password', { email: user.email }), 1);
     const mail = await getJson(servers, `/dev/mail?email=${encodeURIComponent(user.email)}`);
-    const temporary = /new password is (\S+)/.exec(mail.data.text)[1];
+    const resetLink = /(http\S+)/.exec(mail.data.text)[1];
+    assert.equal((await fetch(resetLink)).status, 200);
+    const temporary = 'chosen-by-owner';
+    const reset = await fetch(`${servers.apiUrl}password_reset`, {
+      method: 'POST', body: new URLSearchParams({ token: new URL(resetLink).searchParams.get('token'), new_password: temporary, repeat_password: temporary }),
+    });
+    assert.equal(reset.status, 200);
+    assertEnvelope(await post(servers, '/auto_login', { token: user.token }), 3);
+    const again = await post(servers, '/verify_login_otp', { mobile_no: user.mobile, otp: await (async () => {
+      assertEnvelope(await post(servers, '/send_login_otp', { mobile_no: user.mobile }), 1);
+      return devOtp(servers, user.mobile, 'login');
+    })() });
+    user.token = again.data.token;
     const change = (old_password, new_password) => post(servers, '/password_update', { token: user.token, old_password, new_password });
     assert.equal((await change('wrong', 'secret123')).message, 'Old password is incorrect');
     assertEnvelope(await change(temporary, 'short'), 0);

@@ -160,7 +160,8 @@ test('match flow', async (t) => {
 
   await t.test('lobby events: registration, counts, server time, open tables, probes, wallet updates', async () => {
     const user = await createUser(servers, { money: 30 });
-    const watcher = await Peer.connect(servers);
+    // The count goes to signed-in sockets only.
+    const watcher = await signedInPeer(servers, await createUser(servers));
     peers.push(watcher);
     const peer = await Peer.connect(servers);
     peers.push(peer);

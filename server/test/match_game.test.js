@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  startTestServers, post, createUser, signedInPeer, assertMoneyConserved, balanceOf, seededDice,
+  startTestServers, post, createUser, signedInPeer, assertMoneyConserved, balanceOf, seededDice, tinyPng,
 } = require('./support/peers');
 const { Bot } = require('./support/bot');
 
@@ -106,7 +106,7 @@ test('match games', async (t) => {
     assert.equal(created.status, 1);
     assert.match(created.room, /^[1-9]\d{5}$/);
 
-    const png = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.from('face')]);
+    const png = tinyPng();
     const pictured = await post(servers, '/profile_update', { token: guest.token }, { profile_pic: png });
     assert.equal(pictured.status, 1);
     const wrongCode = await guestPeer.emit('joinTable', { token: guest.token, room: '000000', color: '1' });

@@ -89,7 +89,68 @@ TEST_F(HeadlessProgram, PrefsListEveryStoredPropertyAsAFreshInstallReadsIt) {
     EXPECT_EQ(prefs["TOTALMATCH"], 0);
     EXPECT_EQ(prefs["VIBRATION"], false);
     EXPECT_EQ(prefs["AUTH_KEY"], "");
-    EXPECT_EQ(prefs.size(), 22u);
+    // Beside the profile's properties: the master sound switch (on when never stored) and the
+    // title screen's own entries.
+    EXPECT_EQ(prefs["SoundStateMusic"], 1);
+    EXPECT_EQ(prefs["mobile"], "");
+    EXPECT_EQ(prefs["password"], "");
+    EXPECT_EQ(prefs.size(), 25u);
+}
+
+// The width and height in a PNG file's header, or zeros when it is not a PNG.
+std::pair<int, int> PngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    if (!in || std::string(reinterpret_cast<char*>(header) + 1, 3) != "PNG" || std::string(reinterpret_cast<char*>(header) + 12, 4) != "IHDR")
+        return {0, 0};
+    auto be32 = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+    return {be32(16), be32(20)};
+}
+
+TEST_F(HeadlessProgram, CaptureWritesTheCurrentFrameAtTheScreensSize) {
+    const fs::path shot = folder / "shot.png";
+    const ProgramRun run = Play("advance 3\ncapture " + shot.string() + "\ncapture " + (folder / "no/such/x.png").string() +
+                                "\nevents\n");
+    ASSERT_EQ(run.replies.size(), 4u);
+    EXPECT_TRUE(run.replies[1]["ok"].get<bool>()) << run.replies[1].dump();
+    EXPECT_EQ(PngSize(shot), std::make_pair(540, 960));
+    EXPECT_FALSE(run.replies[2]["ok"].get<bool>());
+    int captures = 0;
+    for (const auto& event : run.replies[3]["events"]) captures += event["kind"] == "capture";
+    EXPECT_EQ(captures, 2);
+}
+
+TEST_F(HeadlessProgram, DeviceFactsAndTheAddressAreRealAndADeniedMicrophoneStaysDenied) {
+    const ProgramRun run = Play("device\npermission deny android.permission.RECORD_AUDIO\nvideo\n");
+    ASSERT_EQ(run.replies.size(), 3u);
+    const auto& device = run.replies[0];
+    for (const char* field : {"name", "model", "operatingSystem", "processor", "ip"})
+        EXPECT_FALSE(device[field].get<std::string>().empty()) << field;
+    EXPECT_GT(device["memoryMegabytes"].get<long>(), 0);
+    EXPECT_TRUE(device["family"] == "IPv4" || device["family"] == "IPv6");
+    EXPECT_EQ(run.replies[1]["granted"], false);
+    EXPECT_EQ(run.replies[2]["players"], nlohmann::json::array());
+}
+
+TEST_F(HeadlessProgram, TheBundledClipPlaysItsRealLengthOnTheVirtualClockToItsEnd) {
+    const char* source = std::getenv("TOLVANI_SOURCE_DIR");
+    const std::string clip = (fs::path(source ? source : ".") / "assets/video/howto.mp4").string();
+    const ProgramRun run = Play("video play " + clip + "\nadvance 7.9\nevents\nadvance 0.2\nevents\nvideo end\n" +
+                                "video play " + (folder / "none.mp4").string() + "\nfind AutomationVideo\n");
+    ASSERT_EQ(run.replies.size(), 8u);
+    EXPECT_NEAR(run.replies[0]["player"]["duration"].get<double>(), 8.0, 0.1) << run.replies[0].dump();
+    EXPECT_EQ(run.replies[0]["player"]["width"], 360);
+    auto ended = [](const nlohmann::json& events) {
+        int count = 0;
+        for (const auto& event : events) count += event["kind"] == "video" && event["detail"]["action"] == "end";
+        return count;
+    };
+    EXPECT_EQ(ended(run.replies[2]["events"]), 0);
+    EXPECT_EQ(ended(run.replies[4]["events"]), 1);
+    EXPECT_FALSE(run.replies[5]["ok"].get<bool>()) << "nothing plays any more";
+    EXPECT_FALSE(run.replies[6]["ok"].get<bool>());
+    EXPECT_EQ(run.replies[7]["paths"], nlohmann::json::array()) << "a refused clip leaves no empty screen behind";
 }
 
 TEST_F(HeadlessProgram, NetworkPauseAndFocusChangesAreAccepted) {

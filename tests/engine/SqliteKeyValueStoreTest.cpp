@@ -1,12 +1,18 @@
 #include "engine/SqliteKeyValueStore.h"
 
+#include "engine/Log.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -175,6 +181,117 @@ TEST_F(SqliteKeyValueStoreTest, WithNoUsableFolderItRunsInMemoryAndSaveReportsFa
     EXPECT_EQ(store.Get("k"), "v");
     EXPECT_FALSE(store.Save());
     EXPECT_EQ(ReadAll(folder_.Path() / "plain-file"), "x");
+}
+
+// The damage a settings file can come to, and what the store makes of each: every row that can
+// still be read is kept, a file it cannot use is set aside (never deleted), and saving works
+// again afterwards wherever the disk allows it.
+TEST_F(SqliteKeyValueStoreTest, WhatCanBeReadOfADamagedOrForeignFileIsKept) {
+    constexpr int kRows = 300;
+    auto keyOf = [](int i) { return "setting-" + std::to_string(1000 + i); };
+    auto valueOf = [](int i) { return "value " + std::to_string(i) + " " + std::string(80, static_cast<char>('a' + i % 26)); };
+    fs::path file = DataFolder() / SqliteKeyValueStore::kFileName;
+    auto writeRows = [&] {
+        SqliteKeyValueStore store(DataFolder());
+        for (int i = 0; i < kRows; ++i) store.Set(keyOf(i), valueOf(i));
+        ASSERT_TRUE(store.Save());
+    };
+    auto sql = [&](const std::string& statements) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    bool root = geteuid() == 0;
+
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        int atLeastKept;  // of the rows written
+        bool setAside;
+        bool saves;
+        std::function<void()> undo;
+    } cases[] = {
+        {"one damaged page",
+         [&] {
+             writeRows();
+             // The page that holds row 150 gets an impossible page type.
+             std::string bytes = ReadAll(file);
+             std::size_t at = bytes.find(valueOf(150));
+             ASSERT_NE(at, std::string::npos);
+             bytes[at / 4096 * 4096] = '\x77';
+             WriteAll(file, bytes);
+         },
+         kRows - 60, true, true, {}},
+        {"not a database", [&] { WriteAll(file, std::string(5000, 'x')); }, 0, true, true, {}},
+        {"a database of another shape",
+         [&] { sql("CREATE TABLE entries (a INTEGER, b TEXT, c TEXT); INSERT INTO entries VALUES (1, 'x', 'y');"); }, 0, true, true, {}},
+        {"another program's database", [&] { sql("CREATE TABLE players (name TEXT); INSERT INTO players VALUES ('x');"); }, 0, true,
+         true, {}},
+        {"an empty file", [&] { WriteAll(file, ""); }, 0, false, true, {}},
+        {"a file that cannot be written",
+         [&] {
+             writeRows();
+             if (root) {
+                 ASSERT_EQ(std::system(("chattr +i " + file.string() + " 2>/dev/null").c_str()), 0) << "chattr";
+             } else {
+                 chmod(file.c_str(), 0400);
+             }
+         },
+         kRows, false, false,
+         [&] {
+             if (root) std::system(("chattr -i " + file.string() + " 2>/dev/null").c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(DataFolder());
+        fs::create_directories(DataFolder());
+        c.damage();
+        std::string before = ReadAll(file);
+        std::vector<std::string> errors;
+        Log::SetClockForTesting({});  // forgets the lines of earlier cases, which repeat these
+        Log::SetSinkForTesting([&](LogLevel level, std::string_view text) {
+            if (level == LogLevel::Error) errors.emplace_back(text);
+        });
+        {
+            SqliteKeyValueStore store(DataFolder());
+            int kept = 0;
+            for (int i = 0; i < kRows; ++i) {
+                std::optional<std::string> value = store.Get(keyOf(i));
+                if (!value) continue;
+                EXPECT_EQ(*value, valueOf(i)) << c.what;
+                ++kept;
+            }
+            EXPECT_GE(kept, c.atLeastKept) << c.what;
+            if (c.atLeastKept == 0) {
+                EXPECT_TRUE(store.Keys().empty()) << c.what;
+            }
+            store.Set("after", "works");
+            EXPECT_EQ(store.Get("after"), "works") << c.what;
+            EXPECT_EQ(store.Save(), c.saves) << c.what;
+        }
+        Log::SetSinkForTesting({});
+        EXPECT_FALSE(errors.empty()) << c.what << ": the damage is logged";
+        EXPECT_EQ(fs::exists(file.string() + ".bad-1"), c.setAside) << c.what;
+        if (c.setAside) {
+            EXPECT_TRUE(ReadAll(file.string() + ".bad-1") == before) << c.what << ": kept unchanged";
+        }
+        if (c.undo) c.undo();
+        if (!c.saves) {
+            EXPECT_TRUE(ReadAll(file) == before) << c.what << ": left as it was";
+            continue;
+        }
+        // The next start is a clean one, with what was kept and what was saved since.
+        errors.clear();
+        Log::SetSinkForTesting([&](LogLevel level, std::string_view text) {
+            if (level == LogLevel::Error) errors.emplace_back(text);
+        });
+        SqliteKeyValueStore reopened(DataFolder());
+        Log::SetSinkForTesting({});
+        EXPECT_TRUE(errors.empty()) << c.what << ": " << ::testing::PrintToString(errors);
+        EXPECT_EQ(reopened.Get("after"), "works") << c.what;
+        EXPECT_FALSE(fs::exists(file.string() + ".bad-2")) << c.what;
+    }
 }
 
 // The writer reports index i on the pipe only after Save() for value i has returned. The test

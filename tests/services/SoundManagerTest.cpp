@@ -128,9 +128,37 @@ TEST_F(SoundManagerTest, EachCueStartsItsClipOnItsChannelAndIsRecorded) {
         EXPECT_TRUE(channel.playing);
         EXPECT_EQ(channel.loop, c.loop);
         EXPECT_EQ(SoundEvents(), std::vector<std::string>{c.cue});
+        // Automation hears where and how loud, not only which cue.
+        const auto& entry = engine::EventLog::Instance().Peek().back();
+        EXPECT_EQ(entry.at("channel"), c.channel);
+        EXPECT_EQ(entry.at("clip"), c.clip);
+        EXPECT_EQ(entry.at("action"), "play");
+        EXPECT_FLOAT_EQ(entry.at("volume").get<float>(), channel.volume);
+        EXPECT_FLOAT_EQ(entry.at("master").get<float>(), audio.MasterVolume());
     }
     // The music never stopped for any of them.
     EXPECT_TRUE(ChannelState("BG").playing);
+}
+
+TEST_F(SoundManagerTest, APausedTimerAndTheMasterSwitchAreRecordedWithTheirChannelAndVolume) {
+    sound->PlayYourTurn();
+    sound->TimerSoundOn();
+    engine::EventLog::Instance().Clear();
+    sound->TimerSoundoff();
+    sound->SetSoundStateMusic(false);
+    const auto& entries = engine::EventLog::Instance().Peek();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].at("detail"), "TimerSoundoff");
+    EXPECT_EQ(entries[0].at("channel"), "ADSClock");
+    EXPECT_EQ(entries[0].at("action"), "pause");
+    EXPECT_EQ(entries[1].at("kind"), "sound-master");
+    EXPECT_EQ(entries[1].at("detail"), false);
+    EXPECT_FLOAT_EQ(entries[1].at("master").get<float>(), 0.0f);
+    // The turn chime plays at its own volume, which the entry of its cue carries.
+    engine::EventLog::Instance().Clear();
+    sound->PlayYourTurn();
+    EXPECT_FLOAT_EQ(engine::EventLog::Instance().Peek().back().at("volume").get<float>(), SoundManager::YourTurnVolume);
+    EXPECT_FLOAT_EQ(engine::EventLog::Instance().Peek().back().at("master").get<float>(), 0.0f);
 }
 
 TEST_F(SoundManagerTest, TapsRestartTheTapButLeaveTheDiceRolling) {

@@ -3,6 +3,7 @@
 // event, and the money check.
 const assert = require('node:assert/strict');
 const { io } = require('socket.io-client');
+const { PNG } = require('pngjs');
 const { startServers } = require('../../src/main');
 
 const DEADLINE_MS = 5000;
@@ -146,11 +147,22 @@ function assertMoneyConserved(servers) {
   assert.ok(ledger.balances >= 0 && ledger.held >= 0);
   assert.equal(ledger.balances + ledger.held, ledger.deposits - ledger.withdrawals,
     `money leaked: ${JSON.stringify(ledger)}`);
+  // Bonus money never leaves: every bonus paid is still in some main balance or held fee, so
+  // nothing withdrawn came from a bonus.
+  assert.equal(ledger.bonusBalances + ledger.bonusHeld, ledger.bonuses, `bonus money leaked: ${JSON.stringify(ledger)}`);
+  assert.equal(ledger.bonusOverMain, 0, 'a bonus part larger than its main balance');
 }
 
 function balanceOf(servers, numericId) {
   const user = servers.store.userByNumericId(numericId);
   return { main: user.main_paise / 100, win: user.win_paise / 100 };
+}
+
+// A small real PNG picture; `seed` varies its pixels (and so its bytes).
+function tinyPng(width = 3, height = 2, seed = 0) {
+  const png = new PNG({ width, height });
+  for (let i = 0; i < png.data.length; i += 1) png.data[i] = (i * 37 + seed * 101) % 256;
+  return PNG.sync.write(png);
 }
 
 // Deterministic dice: a long pseudo-random sequence from a seed.
@@ -166,5 +178,5 @@ function seededDice(seed, count) {
 
 module.exports = {
   startTestServers, post, getJson, devOtp, deposit, createUser, Peer, signedInPeer, assertMoneyConserved, balanceOf,
-  seededDice, newMobile,
+  seededDice, newMobile, tinyPng,
 };

@@ -94,7 +94,11 @@ TestCertificates::TestCertificates() {
         "-subj '/CN=localhost' >/dev/null 2>&1 && "
         "printf 'subjectAltName=DNS:localhost\\nbasicConstraints=CA:FALSE\\n' > ext.cnf && "
         "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
-        "-extfile ext.cnf >/dev/null 2>&1";
+        "-extfile ext.cnf >/dev/null 2>&1 && "
+        // The same name as a common name only, without subject alternative names.
+        "printf 'basicConstraints=CA:FALSE\\n' > cn-only.cnf && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out cn-only.pem -days 2 "
+        "-extfile cn-only.cnf >/dev/null 2>&1";
     ready_ = std::system(script.c_str()) == 0;
 }
 

@@ -35,7 +35,7 @@ private:
     std::string pending_;
 };
 
-// A throw-away CA and a server certificate for "localhost" only, made with the openssl command.
+// A throw-away CA and server certificates for "localhost" only, made with the openssl command.
 class TestCertificates {
 public:
     TestCertificates();
@@ -44,6 +44,9 @@ public:
     std::string CaFile() const { return folder_ + "/ca.pem"; }
     std::string CertFile() const { return folder_ + "/server.pem"; }
     std::string KeyFile() const { return folder_ + "/server.key"; }
+    // A certificate from the same CA and with the same key that names "localhost" by its common
+    // name only, with no subject alternative names.
+    std::string CommonNameOnlyCertFile() const { return folder_ + "/cn-only.pem"; }
 
 private:
     std::string folder_;

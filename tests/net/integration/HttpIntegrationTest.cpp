@@ -194,6 +194,48 @@ TEST_F(HttpIntegrationTest, HttpsIsVerified) {
     EXPECT_TRUE(unknown.body.empty());
 }
 
+TEST_F(HttpIntegrationTest, ACertificateThatNamesTheHostOnlyByItsCommonNameIsRefused) {
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.Ready());
+    StartServer({"--tls-cert", certificates.CommonNameOnlyCertFile(), "--tls-key", certificates.KeyFile()});
+    http = std::make_unique<CurlHttpClient>(CurlHttpOptions{certificates.CaFile()});
+    HttpReply reply = Exchange(HttpRequest::Get(Url("/missing", "https", "localhost")));
+    EXPECT_TRUE(reply.Failed());
+    EXPECT_EQ(reply.status, 0) << "no HTTP exchange took place";
+    EXPECT_TRUE(reply.body.empty());
+}
+
+TEST_F(HttpIntegrationTest, ABodyPastItsLimitFailsTheRequestInsteadOfFillingTheMemory) {
+    StartServer();
+    CurlHttpOptions options;
+    options.maxBodyBytes = 1 << 20;
+    http = std::make_unique<CurlHttpClient>(options);
+    struct Case {
+        const char* what;
+        std::string path;
+        std::size_t requestLimit;
+        bool fails;
+        std::size_t size;
+    } cases[] = {
+        {"a body that never ends", "/endless", 0, true, 0},
+        {"a body declared longer than the limit", "/download?size=1500000", 0, true, 0},
+        {"a download with a limit of its own", "/download?size=1500000", 2000000, false, 1500000},
+        {"a body within the limit", "/download?size=1000000", 0, false, 1000000},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request = HttpRequest::Get(Url(c.path));
+        request.maxBodyBytes = c.requestLimit;
+        HttpReply reply = Exchange(std::move(request));
+        EXPECT_EQ(reply.Failed(), c.fails) << c.what << ": " << reply.error;
+        EXPECT_EQ(reply.body.size(), c.size) << c.what;
+        if (c.fails) {
+            EXPECT_NE(reply.error.find("longer than the limit"), std::string::npos) << c.what << ": " << reply.error;
+        }
+    }
+    // The client is still fine afterwards.
+    EXPECT_EQ(Exchange(HttpRequest::Get(Url("/missing"))).status, 404);
+}
+
 TEST_F(HttpIntegrationTest, ARequestWhoseOwnerIsGoneDeliversNothing) {
     StartServer();
     int delivered = 0;

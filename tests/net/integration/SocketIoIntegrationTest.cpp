@@ -2,7 +2,10 @@
 // Waits are on events with deadlines; time-outs and backoff run on a virtual clock.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,6 +24,31 @@ using testing::TestCertificates;
 
 constexpr auto kDeadline = std::chrono::seconds(15);
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Poll() reads its budget from this clock: each reading moves it on by a step, so that a test
+// decides how many events a frame handles whatever the machine's speed.
+class TickingClock final : public engine::Clock {
+public:
+    explicit TickingClock(double step) : step_(step) {}
+    double Now() const override { return now_ += step_; }
+
+private:
+    double step_;
+    mutable double now_ = 0;
+};
+
 class SocketIoIntegrationTest : public ::testing::Test {
 protected:
     engine::VirtualClock clock;
@@ -38,6 +66,10 @@ protected:
         SocketIoOptions options;
         options.url = url;
         options.caFile = std::move(caFile);
+        MakeClient(std::move(options));
+    }
+
+    void MakeClient(SocketIoOptions options) {
         options.randomSeed = 5;
         client = CreateSocketIoClient(options, clock);
         for (std::string name : {"connect", "disconnect", "connect_error"}) {
@@ -202,11 +234,14 @@ TEST_F(SocketIoIntegrationTest, SecureConnectionsVerifyTheServer) {
     ASSERT_TRUE(WaitFor([&] { return !answer.is_null(); }));
     client.reset();
 
+    FixtureProcess commonNameOnly("server.js", {"--tls-cert", certificates.CommonNameOnlyCertFile(), "--tls-key", certificates.KeyFile()});
+    ASSERT_TRUE(commonNameOnly.Started());
     struct Refusal {
         std::string why, url, caFile;
     } refusals[] = {
         {"an unknown authority", Url(port, "wss", "localhost"), ""},
         {"a name the certificate does not carry", Url(port, "wss", "127.0.0.1"), certificates.CaFile()},
+        {"a name given only as the common name", Url(commonNameOnly.Port(), "wss", "localhost"), certificates.CaFile()},
     };
     for (const Refusal& refusal : refusals) {
         events.clear();
@@ -217,6 +252,57 @@ TEST_F(SocketIoIntegrationTest, SecureConnectionsVerifyTheServer) {
         EXPECT_NE(events.front().find("certificate verify failed"), std::string::npos) << refusal.why << ": " << events.front();
         EXPECT_FALSE(client->IsConnected());
         client.reset();
+    }
+}
+
+TEST_F(SocketIoIntegrationTest, AFloodingServerIsHeldToTheBacklogBoundsAndDroppedWhenItNeverLetsUp) {
+    struct Case {
+        const char* mode;
+        std::size_t frameBytes;
+    } cases[] = {{"small", 300}, {"large", 1000030}, {"acks", 30}};
+    for (const Case& c : cases) {
+        FixtureProcess hostile("hostile-server.js", {"--mode", c.mode});
+        ASSERT_TRUE(hostile.Started());
+        SocketIoOptions options;
+        options.url = Url(hostile.Port());
+        options.floodSeconds = 1;
+        MakeClient(options);
+        client->Connect();
+        ASSERT_TRUE(WaitFor([&] { return client->IsConnected(); })) << c.mode;
+        events.clear();
+        std::size_t residentBefore = ResidentBytes();
+        std::size_t residentPeak = residentBefore;
+        // A frame thread that handles one event a frame: the server outruns it at once.
+        TickingClock oneEventPerFrame(1.0);
+        client->SetBudgetClock(oneEventPerFrame);
+        auto end = std::chrono::steady_clock::now() + kDeadline;
+        int frames = 0;
+        while (events.empty() && std::chrono::steady_clock::now() < end) {
+            // However busy the machine, each frame starts behind.
+            client->Backlog().WaitUntilFull(std::chrono::seconds(5));
+            clock.Advance(1.0 / 60);
+            client->Poll();
+            ++frames;
+            if (frames % 16 == 0) residentPeak = std::max(residentPeak, ResidentBytes());
+        }
+        EXPECT_EQ(events, std::vector<std::string>{"disconnect flood"}) << c.mode;
+        // A second of frames, and a few while the backlog filled up.
+        EXPECT_GE(frames, 60) << c.mode;
+        std::size_t bound = options.maxQueuedBytes + options.maxFrameBytes;
+        EXPECT_LE(client->Backlog().PeakBytes(), bound) << c.mode;
+        // The sanitizer keeps freed memory in quarantine (256 MB), which says nothing of the client.
+        if (!kSanitized) {
+            EXPECT_LT(residentPeak - residentBefore, std::size_t{100} << 20) << c.mode;
+        }
+        json stats = hostile.Command("stats");
+        // The server was held back by the socket, not served everything it tried to send.
+        EXPECT_LT(stats.value("frames", 0) * c.frameBytes, 64 * bound) << c.mode;
+        // Reconnection takes over.
+        clock.Advance(client->SecondsUntilReconnect() + 0.01);
+        ASSERT_TRUE(WaitFor([&] { return client->IsConnected(); })) << c.mode;
+        EXPECT_EQ(hostile.Command("stats").value("connections", 0), 2) << c.mode;
+        client.reset();
+        subscriptions.clear();
     }
 }
 

@@ -103,6 +103,38 @@ TEST(SdlAudio, FailingDriverLeavesASilentSystemThatAcceptsEveryCall) {
     EXPECT_FLOAT_EQ(audio.MasterVolume(), 0.0f);
 }
 
+TEST(SdlAudio, AStreamIsRefusedOutOfRangeAndKeepsAtMostTwoSecondsBehind) {
+    UseAudioDriver("dummy");
+    SdlAudio audio(SoundsFolder());
+    ASSERT_TRUE(audio.DeviceOpen());
+    EXPECT_EQ(audio.OpenStream("voice", 4000, 1), nullptr);
+    EXPECT_EQ(audio.OpenStream("voice", 16000, 6), nullptr);
+    auto stream = audio.OpenStream("voice", 16000, 1);
+    ASSERT_NE(stream, nullptr);
+    // Paused, nothing is played, so what was written waits, converted, up to its bound.
+    stream->SetPaused(true);
+    const std::vector<std::int16_t> second(16000, 1200);
+    stream->Write(second.data(), second.size());
+    EXPECT_NEAR(static_cast<double>(stream->QueuedFrames()), 16000.0, 1000.0) << "the converter holds back a little for its filter";
+    for (int i = 0; i < 5; ++i) stream->Write(second.data(), second.size());
+    EXPECT_NEAR(static_cast<double>(stream->QueuedFrames()), 32000.0, 1000.0) << "late sound is dropped past two seconds";
+    stream->Clear();
+    EXPECT_EQ(stream->QueuedFrames(), 0u);
+}
+
+TEST(SdlAudio, AStreamOnAFailedDeviceAcceptsEveryCallAndHoldsNothing) {
+    UseAudioDriver("nonexistent");
+    SdlAudio audio(SoundsFolder());
+    auto stream = audio.OpenStream("video", 22050, 2);
+    ASSERT_NE(stream, nullptr);
+    const std::vector<std::int16_t> samples(4410, 100);
+    stream->Write(samples.data(), samples.size());
+    stream->SetPaused(false);
+    stream->SetVolume(0.5f);
+    EXPECT_EQ(stream->QueuedFrames(), 0u);
+    EXPECT_EQ(stream->Channels(), 2);
+}
+
 TEST(SdlAudio, ChannelOutlivingTheSystemFallsSilent) {
     UseAudioDriver("dummy");
     std::unique_ptr<AudioChannel> channel;

@@ -1,0 +1,49 @@
+#pragma once
+// The device's IP addresses, read from the system's interface list (getifaddrs).
+//
+// Current() is the address the game reports as the device's own: the first non-loopback address
+// of the asked family that is up, or the loopback address when there is no other. Addresses()
+// keeps the system's order, for callers with rules of their own. Nothing is cached between calls
+// but the last Refresh, so a network change shows at the next Refresh.
+//
+// Contract: frame thread. Refresh asks the kernel and costs a system call or two.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tolvani::engine {
+
+enum class AddressFamily { IPv4 = 0, IPv6 = 1 };
+
+struct InterfaceAddress {
+    std::string interfaceName;
+    std::string address;  // textual form, "192.168.1.20" or "fe80::1%eth0" without the zone
+    AddressFamily family = AddressFamily::IPv4;
+    bool loopback = false;
+    bool up = true;
+};
+
+class NetworkAddress {
+public:
+    using Lister = std::function<std::vector<InterfaceAddress>()>;
+
+    // With no lister, the system's interfaces are read.
+    explicit NetworkAddress(Lister lister = {});
+
+    void Refresh();
+    const std::vector<InterfaceAddress>& Addresses() const { return addresses_; }
+    // The device's address of the family, or empty when it has none at all.
+    std::string Current(AddressFamily family = AddressFamily::IPv4) const;
+    // The family of Current(): IPv4 when the device has an IPv4 address, otherwise IPv6.
+    AddressFamily PreferredFamily() const;
+
+    static std::vector<InterfaceAddress> SystemAddresses();
+    static const char* FamilyName(AddressFamily family) { return family == AddressFamily::IPv4 ? "IPv4" : "IPv6"; }
+
+private:
+    Lister lister_;
+    std::vector<InterfaceAddress> addresses_;
+};
+
+}  // namespace tolvani::engine

@@ -1,0 +1,294 @@
+#pragma once
+// The WebSocket session template behind WebSocketSession.h; included by the two files that
+// instantiate it, and nowhere else (it pulls in all of Beast).
+
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "net/WebSocketSession.h"
+
+namespace tolvani::net {
+
+namespace websocket_detail {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+
+constexpr auto kConnectTimeout = std::chrono::seconds(30);
+// While the frame thread's backlog is full, the session looks again this often before reading on.
+constexpr auto kBacklogRetry = std::chrono::milliseconds(2);
+}  // namespace websocket_detail
+
+template <bool Secure>
+class WebSocketSessionOf final : public WebSocketSession {
+    using tcp = websocket_detail::tcp;
+    using Stream = std::conditional_t<
+        Secure,
+        websocket_detail::websocket::stream<websocket_detail::beast::ssl_stream<websocket_detail::beast::tcp_stream>>,
+        websocket_detail::websocket::stream<websocket_detail::beast::tcp_stream>>;
+    using ErrorCode = websocket_detail::beast::error_code;
+
+public:
+    explicit WebSocketSessionOf(WebSocketSessionSetup setup);
+
+    void Start() override;
+    void Send(std::string frame) override;
+    void Close() override;
+    void Abort() override;
+
+private:
+    std::shared_ptr<WebSocketSessionOf> Self() {
+        return std::static_pointer_cast<WebSocketSessionOf>(shared_from_this());
+    }
+
+    void Report(TransportEvent::Kind kind, std::string text);
+    void Finish(std::string reason);
+    void OnResolve(ErrorCode error, tcp::resolver::results_type results);
+    void OnConnect(ErrorCode error);
+    void OnTlsHandshake(ErrorCode error);
+    void StartWebSocket();
+    void OnWebSocketHandshake(ErrorCode error);
+    void ReadWhenThereIsRoom();
+    void Read();
+    void OnRead(ErrorCode error);
+    void WriteNext();
+    void OnWrite(ErrorCode error);
+    void SendClose();
+
+    tcp::resolver resolver_;
+    websocket_detail::asio::steady_timer backlogTimer_;
+    std::optional<Stream> stream_;
+    websocket_detail::beast::flat_buffer buffer_;
+    SocketUrl url_;
+    std::uint64_t generation_;
+    std::shared_ptr<TransportEventQueue> queue_;
+    std::size_t maxFrameBytes_;
+    std::deque<std::string> writes_;
+    bool open_ = false;
+    bool writing_ = false;
+    bool closing_ = false;
+    bool finished_ = false;
+};
+
+template <bool Secure>
+WebSocketSessionOf<Secure>::WebSocketSessionOf(WebSocketSessionSetup setup)
+    : resolver_(setup.io),
+      backlogTimer_(setup.io),
+      url_(std::move(setup.url)),
+      generation_(setup.generation),
+      queue_(std::move(setup.queue)),
+      maxFrameBytes_(setup.maxFrameBytes) {
+    if constexpr (Secure) stream_.emplace(setup.io, setup.tls);
+    else stream_.emplace(setup.io);
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::Start() {
+    resolver_.async_resolve(url_.host, url_.port, [self = Self()](ErrorCode error, tcp::resolver::results_type results) {
+        self->OnResolve(error, std::move(results));
+    });
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::Send(std::string frame) {
+    if (finished_) return;
+    writes_.push_back(std::move(frame));
+    if (open_ && !writing_) WriteNext();
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::Close() {
+    if (finished_) return;
+    closing_ = true;
+    if (!open_) {
+        Abort();
+        return;
+    }
+    if (!writing_ && writes_.empty()) SendClose();
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::Abort() {
+    finished_ = true;
+    resolver_.cancel();
+    backlogTimer_.cancel();
+    ErrorCode ignored;
+    websocket_detail::beast::get_lowest_layer(*stream_).socket().close(ignored);
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::Report(TransportEvent::Kind kind, std::string text) {
+    queue_->Push(TransportEvent{kind, generation_, std::move(text), std::chrono::system_clock::now()});
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::Finish(std::string reason) {
+    if (finished_) return;
+    Report(TransportEvent::Kind::Closed, std::move(reason));
+    Abort();
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::OnResolve(ErrorCode error, tcp::resolver::results_type results) {
+    if (finished_) return;
+    if (error) return Finish("cannot resolve " + url_.host + ": " + error.message());
+    auto& lowest = websocket_detail::beast::get_lowest_layer(*stream_);
+    lowest.expires_after(websocket_detail::kConnectTimeout);
+    lowest.async_connect(results, [self = Self()](ErrorCode error, const tcp::endpoint&) { self->OnConnect(error); });
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::OnConnect(ErrorCode error) {
+    if (finished_) return;
+    if (error) return Finish("cannot connect: " + error.message());
+    ErrorCode ignored;
+    websocket_detail::beast::get_lowest_layer(*stream_).socket().set_option(tcp::no_delay(true), ignored);
+    if constexpr (Secure) {
+        SSL* tls = stream_->next_layer().native_handle();
+        X509_VERIFY_PARAM* verify = SSL_get0_param(tls);
+        bool named;
+        if (url_.hostIsAddress) {
+            named = X509_VERIFY_PARAM_set1_ip_asc(verify, url_.host.c_str()) == 1;
+        } else {
+            // Only the subject alternative names name a host: a common name alone is not accepted.
+            X509_VERIFY_PARAM_set_hostflags(verify, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+            named = X509_VERIFY_PARAM_set1_host(verify, url_.host.c_str(), url_.host.size()) == 1 &&
+                    SSL_set_tlsext_host_name(tls, url_.host.c_str()) == 1;
+        }
+        if (!named) return Finish("cannot set the TLS host name");
+        stream_->next_layer().async_handshake(websocket_detail::ssl::stream_base::client,
+                                              [self = Self()](ErrorCode error) { self->OnTlsHandshake(error); });
+    } else {
+        StartWebSocket();
+    }
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::OnTlsHandshake(ErrorCode error) {
+    if (finished_) return;
+    if (error) return Finish("TLS handshake failed: " + error.message());
+    StartWebSocket();
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::StartWebSocket() {
+    namespace websocket = websocket_detail::websocket;
+    websocket_detail::beast::get_lowest_layer(*stream_).expires_never();
+    stream_->set_option(websocket::stream_base::timeout::suggested(websocket_detail::beast::role_type::client));
+    stream_->read_message_max(maxFrameBytes_);
+    stream_->async_handshake(url_.HostHeader(), url_.target,
+                             [self = Self()](ErrorCode error) { self->OnWebSocketHandshake(error); });
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::OnWebSocketHandshake(ErrorCode error) {
+    if (finished_) return;
+    if (error) return Finish("WebSocket handshake failed: " + error.message());
+    open_ = true;
+    Report(TransportEvent::Kind::Opened, {});
+    Read();
+    if (!writes_.empty()) WriteNext();
+    else if (closing_) SendClose();
+}
+
+// While the frame thread is behind, nothing more is read: the rest stays in the socket and the
+// server meets TCP back-pressure, instead of the client's memory growing without end.
+template <bool Secure>
+void WebSocketSessionOf<Secure>::ReadWhenThereIsRoom() {
+    if (!queue_->Full()) return Read();
+    backlogTimer_.expires_after(websocket_detail::kBacklogRetry);
+    backlogTimer_.async_wait([self = Self()](ErrorCode) {
+        if (!self->finished_) self->ReadWhenThereIsRoom();
+    });
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::Read() {
+    stream_->async_read(buffer_, [self = Self()](ErrorCode error, std::size_t) { self->OnRead(error); });
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::OnRead(ErrorCode error) {
+    if (finished_) return;
+    if (error) {
+        return Finish(error == websocket_detail::websocket::error::closed ? "transport close"
+                                                                          : "transport error: " + error.message());
+    }
+    if (stream_->got_text()) {
+        std::string frame = websocket_detail::beast::buffers_to_string(buffer_.data());
+        // Pings are answered here, at once, whatever the frame loop is doing.
+        if (frame == "2") Send("3");
+        Report(TransportEvent::Kind::Text, std::move(frame));
+    }
+    buffer_.consume(buffer_.size());
+    // A buffer grown by one large frame is not kept for the small ones after it.
+    if (buffer_.capacity() > 64 * 1024) buffer_.shrink_to_fit();
+    ReadWhenThereIsRoom();
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::WriteNext() {
+    writing_ = true;
+    stream_->text(true);
+    stream_->async_write(websocket_detail::asio::buffer(writes_.front()),
+                         [self = Self()](ErrorCode error, std::size_t) { self->OnWrite(error); });
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::OnWrite(ErrorCode error) {
+    writing_ = false;
+    if (finished_) return;
+    if (error) return Finish("transport error: " + error.message());
+    writes_.pop_front();
+    if (!writes_.empty()) WriteNext();
+    else if (closing_) SendClose();
+}
+
+template <bool Secure>
+void WebSocketSessionOf<Secure>::SendClose() {
+    closing_ = false;
+    writing_ = true;
+    stream_->async_close(websocket_detail::websocket::close_code::normal, [self = Self()](ErrorCode) { self->Abort(); });
+}
+
+extern template class WebSocketSessionOf<false>;
+
+// The TLS session costs most to compile: its members are instantiated in two files, the
+// connection's set-up and end in WebSocketSessionTls.cpp, reading and writing in
+// WebSocketSessionTlsTraffic.cpp, so that no one file carries all of it.
+extern template WebSocketSessionOf<true>::WebSocketSessionOf(WebSocketSessionSetup);
+extern template void WebSocketSessionOf<true>::Start();
+extern template void WebSocketSessionOf<true>::Send(std::string);
+extern template void WebSocketSessionOf<true>::Close();
+extern template void WebSocketSessionOf<true>::Abort();
+extern template void WebSocketSessionOf<true>::Report(TransportEvent::Kind, std::string);
+extern template void WebSocketSessionOf<true>::Finish(std::string);
+extern template void WebSocketSessionOf<true>::OnResolve(websocket_detail::beast::error_code, websocket_detail::tcp::resolver::results_type);
+extern template void WebSocketSessionOf<true>::OnConnect(websocket_detail::beast::error_code);
+extern template void WebSocketSessionOf<true>::OnTlsHandshake(websocket_detail::beast::error_code);
+extern template void WebSocketSessionOf<true>::StartWebSocket();
+extern template void WebSocketSessionOf<true>::OnWebSocketHandshake(websocket_detail::beast::error_code);
+extern template void WebSocketSessionOf<true>::SendClose();
+extern template void WebSocketSessionOf<true>::ReadWhenThereIsRoom();
+extern template void WebSocketSessionOf<true>::Read();
+extern template void WebSocketSessionOf<true>::OnRead(websocket_detail::beast::error_code);
+extern template void WebSocketSessionOf<true>::WriteNext();
+extern template void WebSocketSessionOf<true>::OnWrite(websocket_detail::beast::error_code);
+
+}  // namespace tolvani::net
