@@ -5,15 +5,19 @@
 #include <time.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "app/AppOptions.h"
 #include "app/AppSetup.h"
+#include "app/SignInProbe.h"
+#include "net/CurlHttpClient.h"
 #include "engine/DeviceIdentity.h"
 #include "engine/Log.h"
 #include "engine/NetworkAddress.h"
 #include "engine/SqliteKeyValueStore.h"
+#include "engine/gtk/DesktopServicesLoader.h"
 #include "engine/headless/Automation.h"
 #include "engine/headless/HeadlessApp.h"
 #include "engine/media/VideoModule.h"
@@ -22,6 +26,7 @@
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlWindowApp.h"
 #include "offline/Simulator.h"
+#include "online/MatchLogCheck.h"
 #include "services/GameDefaults.h"
 
 using namespace tolvani;
@@ -34,12 +39,32 @@ long long MonotonicNanoseconds() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
+// `pick FILE` in headless runs goes through the desktop picker's own decoding, scaling and PNG
+// writing, loaded from the GTK module on first use (no display is needed for it).
+std::function<nlohmann::json(const std::string&)> HeadlessPictureConverter(const std::filesystem::path& cacheFolder) {
+    return [cacheFolder, services = std::shared_ptr<engine::DesktopServices>(), picked = 0](
+               const std::string& source) mutable -> nlohmann::json {
+        if (!services) {
+            std::string error;
+            services = engine::DesktopServicesLoader::Load([](const std::string& line) { engine::Log::Warning(line); },
+                                                           error);
+            if (!services) return {{"error", error}};
+        }
+        std::error_code ignored;
+        std::filesystem::create_directories(cacheFolder, ignored);
+        const std::string file = (cacheFolder / ("picked-" + std::to_string(++picked) + ".png")).string();
+        const engine::ConvertedPicture picture = services->ConvertPicture(source, file);
+        if (!picture.Ok()) return {{"error", picture.error}};
+        return {{"file", file}, {"width", picture.width}, {"height", picture.height}};
+    };
+}
+
 // The screen a headless run captures: the window's default size.
 constexpr int kHeadlessScreenWidth = 540;
 constexpr int kHeadlessScreenHeight = 960;
 
-int RunHeadless(const AppOptions& options, const std::string& assets, std::unique_ptr<engine::KeyValueStore> store,
-                engine::DeviceInfo device) {
+int RunHeadless(const AppOptions& options, const std::string& assets, const std::string& dataDirectory,
+                std::unique_ptr<engine::KeyValueStore> store, engine::DeviceInfo device) {
     // Clips play for their real length on the virtual clock, read from the file's header by the
     // video module, loaded only when a clip is first opened.
     engine::VideoModule videoModule(engine::VideoModule::ProgramFolder());
@@ -54,6 +79,7 @@ int RunHeadless(const AppOptions& options, const std::string& assets, std::uniqu
     InstallApp(headless.Application(), options);
     headless.Application().Start(0);
     engine::Automation automation(headless);
+    automation.convertPicture = HeadlessPictureConverter(std::filesystem::path(dataDirectory) / "cache");
     automation.prefs = [] { return GameDefaults::StoredKeysJson(); };
     automation.screenshot = [sprites = assets + "/sprites"](engine::App& app, const std::string& file, int width,
                                                             int height) {
@@ -76,8 +102,8 @@ int RunHeadless(const AppOptions& options, const std::string& assets, std::uniqu
     return !options.script.empty() && refused > 0 ? 1 : 0;
 }
 
-int RunWindow(const AppOptions& options, const std::string& assets, std::unique_ptr<engine::KeyValueStore> store,
-              engine::DeviceInfo device) {
+int RunWindow(const AppOptions& options, const std::string& assets, const std::string& dataDirectory,
+              std::unique_ptr<engine::KeyValueStore> store, engine::DeviceInfo device) {
     if (std::string error = engine::SdlWindowApp::InitVideo(); !error.empty()) {
         std::cerr << "cannot start the display: " << error << "\n";
         return 1;
@@ -86,7 +112,7 @@ int RunWindow(const AppOptions& options, const std::string& assets, std::unique_
     {
         engine::SteadyClock clock;
         engine::SdlAudio audio(assets + "/sounds");
-        engine::SdlPlatform platform;
+        engine::SdlPlatform platform(std::filesystem::path(dataDirectory) / "cache");
         engine::VideoModule videoModule(engine::VideoModule::ProgramFolder());
         engine::ModuleVideoSystem video(videoModule, &audio);
         engine::SdlMicrophone microphone;
@@ -104,7 +130,19 @@ int RunWindow(const AppOptions& options, const std::string& assets, std::unique_
         services.device = std::move(device);
         services.assetDirectory = assets;
         engine::App app(std::move(services));
+        if (options.reportSignedIn)
+            app.Keep<net::HttpClient>(std::make_shared<MeasuredHttpClient>(std::make_unique<net::CurlHttpClient>(), clock));
         InstallApp(app, options);
+        if (options.reportSignedIn) {
+            app.Persistent().Root().Add<engine::Element>("SignInProbe")->AddBehaviour<SignInProbe>([](const SignInProbe::Report& report) {
+                std::printf("signed-in-ns %lld longest-request-frame-ms %.2f request-frames %d over-20ms %d "
+                            "longest-http-call-ms %.3f lobby-after-first-frame-ms %.1f signed-in-after-first-frame-ms %.1f\n",
+                            MonotonicNanoseconds(), report.longestRequestFrameSeconds * 1000, report.requestFrames,
+                            report.requestFramesOver20Milliseconds, report.longestHttpCallSeconds * 1000,
+                            report.lobbySeconds * 1000, report.signedInSeconds * 1000);
+                std::fflush(stdout);
+            });
+        }
         app.Start(0);
 
         engine::WindowOptions window;
@@ -136,6 +174,11 @@ int main(int argc, char** argv) {
         std::cout << UsageText();
         return 0;
     }
+    if (options->verifyMatch) {
+        const MatchLogCheck check = CheckMatchLog(*options->verifyMatch);
+        std::cout << check.report;
+        return check.exitCode;
+    }
     if (options->developmentLog) engine::Log::SetEnabled(true);
     if (options->simulate) {
         SimulationOptions simulation;
@@ -143,6 +186,7 @@ int main(int argc, char** argv) {
         simulation.players = options->players;
         simulation.seed = options->seed;
         simulation.computers = options->computers;
+        simulation.presenter = options->simulatePresenter;
         return RunSimulation(simulation, std::cout);
     }
     if (options->seed) SetDiceSeed(*options->seed);
@@ -152,6 +196,6 @@ int main(int argc, char** argv) {
         dataDirectory, options->deviceId.empty() ? std::nullopt : std::optional<std::string>(options->deviceId));
     auto store = std::make_unique<engine::SqliteKeyValueStore>(dataDirectory);
     const std::string assets = FindAssetDirectory(argv[0]);
-    if (options->headless) return RunHeadless(*options, assets, std::move(store), std::move(device));
-    return RunWindow(*options, assets, std::move(store), std::move(device));
+    if (options->headless) return RunHeadless(*options, assets, dataDirectory, std::move(store), std::move(device));
+    return RunWindow(*options, assets, dataDirectory, std::move(store), std::move(device));
 }

@@ -193,6 +193,9 @@ public:
     RoutineHandle Delay(double seconds, std::function<void()> action) const {
         return runner_.Delay(seconds, std::move(action), &owner_);
     }
+    RoutineHandle Delay(double seconds, std::function<void()> action, const TaskOwner* owner) const {
+        return runner_.Delay(seconds, std::move(action), owner ? owner : &owner_);
+    }
     void Stop(RoutineHandle handle) const { runner_.Stop(handle); }
     // Stops the owner's own routines; its sub-owners' go on.
     void StopAll() const { runner_.StopAll(owner_); }

@@ -60,6 +60,10 @@ public:
     bool IsActive(TweenHandle handle) const;
     std::size_t Count() const;
 
+    // For runs where nothing is drawn and the clock jumps from wait to wait (the match simulator):
+    // every tween created from now on is put at its end value and completed at once.
+    void CompleteAtCreation(bool on) { completeAtCreation_ = on; }
+
     // The frame's time: tweens created during the frame start from it.
     void SetTime(double now) { now_ = now; }
     void Step(double now);
@@ -89,6 +93,7 @@ private:
     std::uint64_t nextId_ = 1;
     double now_ = 0;
     int stepping_ = 0;
+    bool completeAtCreation_ = false;
 };
 
 // The tweens of one owner in one runner, as a behaviour's Tweens() gives them: the same calls as
@@ -132,7 +137,11 @@ public:
     void Kill(TweenHandle handle, bool complete = false) const { runner_.Kill(handle, complete); }
     void KillAll(const Element* target, bool complete = false) const { runner_.KillAll(target, complete); }
     bool IsActive(TweenHandle handle) const { return runner_.IsActive(handle); }
+    void CompleteAtCreation(bool on) const { runner_.CompleteAtCreation(on); }
     TweenRunner& Runner() const { return runner_; }
+    // Where a runner is wanted to look after tweens by handle (a scope that kills its tween);
+    // tweens made through the runner itself have no owner.
+    operator TweenRunner&() const { return runner_; }  // NOLINT: implicit on purpose
 
 private:
     TweenHandle Owned(TweenHandle handle) const {
