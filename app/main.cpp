@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -16,6 +17,7 @@
 #include "engine/Log.h"
 #include "engine/NetworkAddress.h"
 #include "engine/SqliteKeyValueStore.h"
+#include "engine/gtk/DesktopServicesLoader.h"
 #include "engine/headless/Automation.h"
 #include "engine/headless/HeadlessApp.h"
 #include "engine/media/VideoModule.h"
@@ -36,12 +38,32 @@ long long MonotonicNanoseconds() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
+// `pick FILE` in headless runs goes through the desktop picker's own decoding, scaling and PNG
+// writing, loaded from the GTK module on first use (no display is needed for it).
+std::function<nlohmann::json(const std::string&)> HeadlessPictureConverter(const std::filesystem::path& cacheFolder) {
+    return [cacheFolder, services = std::shared_ptr<engine::DesktopServices>(), picked = 0](
+               const std::string& source) mutable -> nlohmann::json {
+        if (!services) {
+            std::string error;
+            services = engine::DesktopServicesLoader::Load([](const std::string& line) { engine::Log::Warning(line); },
+                                                           error);
+            if (!services) return {{"error", error}};
+        }
+        std::error_code ignored;
+        std::filesystem::create_directories(cacheFolder, ignored);
+        const std::string file = (cacheFolder / ("picked-" + std::to_string(++picked) + ".png")).string();
+        const engine::ConvertedPicture picture = services->ConvertPicture(source, file);
+        if (!picture.Ok()) return {{"error", picture.error}};
+        return {{"file", file}, {"width", picture.width}, {"height", picture.height}};
+    };
+}
+
 // The screen a headless run captures: the window's default size.
 constexpr int kHeadlessScreenWidth = 540;
 constexpr int kHeadlessScreenHeight = 960;
 
-int RunHeadless(const AppOptions& options, const std::string& assets, std::unique_ptr<engine::KeyValueStore> store,
-                engine::DeviceInfo device) {
+int RunHeadless(const AppOptions& options, const std::string& assets, const std::string& dataDirectory,
+                std::unique_ptr<engine::KeyValueStore> store, engine::DeviceInfo device) {
     // Clips play for their real length on the virtual clock, read from the file's header by the
     // video module, loaded only when a clip is first opened.
     engine::VideoModule videoModule(engine::VideoModule::ProgramFolder());
@@ -56,6 +78,7 @@ int RunHeadless(const AppOptions& options, const std::string& assets, std::uniqu
     InstallApp(headless.Application(), options);
     headless.Application().Start(0);
     engine::Automation automation(headless);
+    automation.convertPicture = HeadlessPictureConverter(std::filesystem::path(dataDirectory) / "cache");
     automation.prefs = [] { return GameDefaults::StoredKeysJson(); };
     automation.screenshot = [sprites = assets + "/sprites"](engine::App& app, const std::string& file, int width,
                                                             int height) {
@@ -78,8 +101,8 @@ int RunHeadless(const AppOptions& options, const std::string& assets, std::uniqu
     return !options.script.empty() && refused > 0 ? 1 : 0;
 }
 
-int RunWindow(const AppOptions& options, const std::string& assets, std::unique_ptr<engine::KeyValueStore> store,
-              engine::DeviceInfo device) {
+int RunWindow(const AppOptions& options, const std::string& assets, const std::string& dataDirectory,
+              std::unique_ptr<engine::KeyValueStore> store, engine::DeviceInfo device) {
     if (std::string error = engine::SdlWindowApp::InitVideo(); !error.empty()) {
         std::cerr << "cannot start the display: " << error << "\n";
         return 1;
@@ -88,7 +111,7 @@ int RunWindow(const AppOptions& options, const std::string& assets, std::unique_
     {
         engine::SteadyClock clock;
         engine::SdlAudio audio(assets + "/sounds");
-        engine::SdlPlatform platform;
+        engine::SdlPlatform platform(std::filesystem::path(dataDirectory) / "cache");
         engine::VideoModule videoModule(engine::VideoModule::ProgramFolder());
         engine::ModuleVideoSystem video(videoModule, &audio);
         engine::SdlMicrophone microphone;
@@ -166,6 +189,6 @@ int main(int argc, char** argv) {
         dataDirectory, options->deviceId.empty() ? std::nullopt : std::optional<std::string>(options->deviceId));
     auto store = std::make_unique<engine::SqliteKeyValueStore>(dataDirectory);
     const std::string assets = FindAssetDirectory(argv[0]);
-    if (options->headless) return RunHeadless(*options, assets, std::move(store), std::move(device));
-    return RunWindow(*options, assets, std::move(store), std::move(device));
+    if (options->headless) return RunHeadless(*options, assets, dataDirectory, std::move(store), std::move(device));
+    return RunWindow(*options, assets, dataDirectory, std::move(store), std::move(device));
 }

@@ -4,8 +4,10 @@
 Start-up: from just before the process is spawned to the first frame presented (both programs
 print CLOCK_MONOTONIC at that moment). Idle: CPU time (user + system) per second while the
 splash (or the bare frame) is drawn at 60 frames a second. Runs under its own Xvfb display.
+With --eager-gtk it also starts the game with the GTK module preloaded (LD_PRELOAD), which is
+what linking GTK and WebKit into the program would cost; the game itself loads it on first use.
 
-    python3 bench/startup_idle.py [--runs 10] [--idle-seconds 5] [--baseline OTHER_TOLVANI]
+    python3 bench/startup_idle.py [--runs 10] [--idle-seconds 5] [--baseline OTHER_TOLVANI] [--eager-gtk]
 
 With --baseline, another build of the game (an earlier commit, say) is measured in the same runs.
 """
@@ -56,6 +58,7 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--idle-seconds", type=float, default=5)
     parser.add_argument("--baseline", help="another tolvani program to measure alongside")
+    parser.add_argument("--eager-gtk", action="store_true")
     args = parser.parse_args()
     game = os.path.join(BUILD, "tolvani")
     bare = os.path.join(BUILD, "bench", "startup", "bare_sdl")
@@ -70,6 +73,8 @@ def main():
                 "bare": [bare]}
     if args.baseline:
         commands["baseline"] = [args.baseline, "--data-dir", data, "--report-first-frame"]
+    if args.eager_gtk:
+        commands["eager"] = ["env", f"LD_PRELOAD={os.path.join(BUILD, 'libtolvani_gtk.so')}"] + commands["tolvani"]
     try:
         starts = {name: [] for name in commands}
         for _ in range(args.runs):  # alternated so that both see the same machine
@@ -77,6 +82,8 @@ def main():
                 starts[name].append(launch(command, env, 0.001)[0])
         idle = {}
         for name, command in commands.items():
+            if name == "eager":
+                continue
             # A long and a short run: the difference is the cost of the idle seconds alone.
             _, cpu_long, wall_long = launch(command, env, args.idle_seconds + 1)
             _, cpu_short, wall_short = launch(command, env, 1)
@@ -88,6 +95,10 @@ def main():
     bare_start = statistics.median(starts["bare"])
     print(f"start-up to first frame (median of {args.runs}): tolvani {game_start * 1000:.1f} ms, "
           f"bare SDL2 {bare_start * 1000:.1f} ms, ratio {game_start / bare_start:.2f}")
+    if args.eager_gtk:
+        eager_start = statistics.median(starts["eager"])
+        print(f"with the GTK module preloaded (as if linked): {eager_start * 1000:.1f} ms, "
+              f"ratio {eager_start / bare_start:.2f}")
     print(f"idle CPU at 60 fps: tolvani {idle['tolvani'] * 100:.1f} % of a core, bare SDL2 "
           f"{idle['bare'] * 100:.1f} %, ratio {idle['tolvani'] / max(1e-9, idle['bare']):.2f}")
     if args.baseline:

@@ -1,6 +1,9 @@
 #include "engine/Platform.h"
 
+#include <cctype>
+
 #include "engine/EventLog.h"
+#include "engine/Log.h"
 
 namespace tolvani::engine {
 
@@ -26,13 +29,29 @@ void Platform::RaiseToast(const std::string& text) {
     if (presentToast) presentToast(text);
 }
 void Platform::OpenBrowser(const std::string& url) { EventLog::Instance().Record("browser", url); }
+bool Platform::IsWebAddress(const std::string& url) {
+    const auto colon = url.find("://");
+    if (colon == std::string::npos || url.size() == colon + 3) return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https";
+}
 void Platform::OpenWebView(const std::string& url, WebViewMessageHandler onMessage) {
+    // A page address that names a file or a program's scheme would reach the device, not the web.
+    if (!IsWebAddress(url)) {
+        Log::Warning("web view: refused to open a non-web address");
+        EventLog::Instance().Record("webview-refused", url);
+        return;
+    }
     webViewOpen_ = true;
+    webViewUrl_ = url;
     onWebViewMessage_ = std::move(onMessage);
     EventLog::Instance().Record("webview", url);
 }
 void Platform::CloseWebView() {
+    if (!webViewOpen_) return;
     webViewOpen_ = false;
+    webViewUrl_.clear();
     onWebViewMessage_ = nullptr;
     EventLog::Instance().Record("webview-closed");
 }
@@ -62,6 +81,18 @@ void Platform::CancelPicker() {
     if (handler) handler();
 }
 void Platform::KeepScreenOn() { EventLog::Instance().Record("keep-screen-on"); }
+void Platform::ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData) {
+    EventLog::Instance().Record("notification",
+                                nlohmann::json{{"title", title}, {"text", text}, {"data", std::move(additionalData)}});
+}
+bool Platform::ClickNotification(const nlohmann::json& additionalData) {
+    if (!onNotificationClick_) return false;
+    EventLog::Instance().Record("notification-click", additionalData);
+    // The handler may replace itself; it runs from a copy.
+    auto handler = onNotificationClick_;
+    handler(additionalData);
+    return true;
+}
 void Platform::Quit() {
     quitRequested_ = true;
     EventLog::Instance().Record("quit");

@@ -1,7 +1,10 @@
 #pragma once
 // Device services outside the element tree. This base class is the test backend: it records
 // every request in the EventLog and keeps the state a test can read. The desktop backend
-// overrides what the machine can really do (clipboard, system browser).
+// overrides what the machine can really do (clipboard, system browser, and through GTK the web
+// view, the picture picker and notifications).
+
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
@@ -41,7 +44,8 @@ public:
     virtual void OpenBrowser(const std::string& url);
     // The in-app web view over the game's portrait area. When the page ends the view with one of
     // its result messages ("sucess", "failed", "cancel"), onMessage runs on the frame thread with
-    // that text after the view has cleared its cache and closed.
+    // that text after the view has cleared its cache and closed. Only http and https addresses
+    // open; anything else is refused and logged. Closed by the user, the view delivers nothing.
     using WebViewMessageHandler = std::function<void(const std::string& message)>;
     virtual void OpenWebView(const std::string& url, WebViewMessageHandler onMessage = {});
     virtual void CloseWebView();
@@ -50,9 +54,17 @@ public:
     // cancelled or the file was not a readable picture.
     using PickedHandler = std::function<void(const std::string& pngPath)>;
     virtual void PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed);
+    // A desktop notification (a push message shown to the user). A click on it hands
+    // `additionalData` (the keys "method" and "room") to the click handler, on the frame thread.
+    virtual void ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData);
+    using NotificationClickHandler = std::function<void(const nlohmann::json& additionalData)>;
+    void SetNotificationClickHandler(NotificationClickHandler handler) { onNotificationClick_ = std::move(handler); }
     virtual void Quit();
     // Keeps the screen from dimming or sleeping while the app runs (the title screen asks).
     virtual void KeepScreenOn();
+    // Called by the frame loop once a frame, before the app's frame: a backend delivers here what
+    // its device services finished (page results, picked pictures, notification clicks).
+    virtual void Poll() {}
     // Runtime permissions (the microphone for voice chat). A desktop grants them once asked,
     // unless an answer was set for the permission: then a request gets that answer.
     virtual bool HasPermission(const std::string& permission) const;
@@ -70,10 +82,16 @@ public:
 
     // Test hooks of this recording backend: answer the open web view or picker as a user would.
     bool WebViewOpen() const { return webViewOpen_; }
+    const std::string& WebViewUrl() const { return webViewUrl_; }
     void DeliverWebViewMessage(const std::string& message);
     bool PickerOpen() const { return static_cast<bool>(onPicked_); }
     void AnswerPicker(const std::string& pngPath);
     void CancelPicker();
+    // A tap on a shown notification; false when no handler is set.
+    bool ClickNotification(const nlohmann::json& additionalData);
+
+    // An http or https address: the only kind the web view loads.
+    static bool IsWebAddress(const std::string& url);
 
 protected:
     // Records a toast and draws it through presentToast.
@@ -86,9 +104,11 @@ protected:
     bool reachable_ = true;
     bool quitRequested_ = false;
     bool webViewOpen_ = false;
+    std::string webViewUrl_;
     WebViewMessageHandler onWebViewMessage_;
     PickedHandler onPicked_;
     std::function<void()> onPickFailed_;
+    NotificationClickHandler onNotificationClick_;
 };
 
 }  // namespace tolvani::engine

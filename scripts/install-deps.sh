@@ -13,6 +13,7 @@ debian_packages=(
   libsqlite3-dev nlohmann-json3-dev libspdlog-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libopus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader dbus-daemon
   fonts-dejavu-core xvfb xauth
   nodejs python3
 )

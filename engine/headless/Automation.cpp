@@ -265,6 +265,10 @@ nlohmann::json Automation::Execute(const std::string& line) {
 
     if (command == "events") return {{"ok", true}, {"events", EventLog::Instance().Take()}};
 
+    if (command == "pick") return Pick(rest);
+    if (command == "webview") return WebView(rest);
+    if (command == "notify") return Notify(rest);
+
     if (command == "quit") {
         quit_ = true;
         return {{"ok", true}};

@@ -5,7 +5,8 @@
 //   toggle PATH on|off | advance SECONDS | key back | pause on|off | focus on|off |
 //   net on|off | prefs | events | screenshot FILE [WIDTH HEIGHT] | quit
 //   permission grant|deny NAME | video | video play FILE | video end | capture FILE | device |
-//   microphone [feed FILE | absent | present]
+//   microphone [feed FILE | absent | present] |
+//   pick FILE | pick cancel | webview | webview message sucess|failed|cancel | notify click DATA
 //
 // Every reply has "ok"; a refused command has "ok": false and an "error" text.
 
@@ -29,6 +30,9 @@ public:
     std::function<nlohmann::json()> prefs;
     // Draws the current screen into a PNG file of the given size; returns an error text or "".
     std::function<std::string(App& app, const std::string& file, int width, int height)> screenshot;
+    // Turns a picture file into the PNG a picker hands the game, as the desktop's picker does:
+    // answers {"file", "width", "height"} or {"error"}.
+    std::function<nlohmann::json(const std::string& source)> convertPicture;
 
     nlohmann::json Execute(const std::string& line);
     bool QuitRequested() const { return quit_; }
@@ -41,6 +45,10 @@ private:
     // The device and media commands (permission, video, capture, microphone, device); nothing when the
     // command is not one of them.
     std::optional<nlohmann::json> ExecuteDeviceCommand(const std::string& command, const std::string& rest);
+    // The picker, web view and notification commands (AutomationDeviceCommands.cpp).
+    nlohmann::json Pick(const std::string& rest);
+    nlohmann::json WebView(const std::string& rest);
+    nlohmann::json Notify(const std::string& rest);
 
     HeadlessApp& app_;
     bool quit_ = false;

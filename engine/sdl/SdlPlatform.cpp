@@ -1,11 +1,28 @@
 #include "engine/sdl/SdlPlatform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <algorithm>
+
+#include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/UserFolders.h"
+#include "engine/gtk/DesktopServicesLoader.h"
 
 namespace tolvani::engine {
+
+namespace {
+constexpr float kPortraitWidth = 1080.0f;
+constexpr float kPortraitHeight = 1920.0f;
+}  // namespace
+
+SdlPlatform::SdlPlatform(std::filesystem::path cacheFolder, std::string gtkModule)
+    : cacheFolder_(std::move(cacheFolder)),
+      gtkModule_(gtkModule.empty() ? DesktopServicesLoader::ModulePath() : std::move(gtkModule)) {}
+
+// The services go first: their callbacks point into this object.
+SdlPlatform::~SdlPlatform() { services_.reset(); }
 
 void SdlPlatform::SetClipboard(const std::string& text) {
     Platform::SetClipboard(text);
@@ -30,6 +47,112 @@ void SdlPlatform::OpenBrowser(const std::string& url) {
     }
     // SDL starts the desktop's opener (or Android's browser intent) directly, never through a shell.
     if (SDL_OpenURL(url.c_str()) != 0) Log::Warning(std::string("could not open the browser: ") + SDL_GetError());
+}
+
+DesktopServices* SdlPlatform::Services() {
+    if (!servicesTried_) {
+        servicesTried_ = true;
+        std::string error;
+        services_ = DesktopServicesLoader::Load([](const std::string& line) { Log::Warning(line); }, error, gtkModule_);
+        if (!services_) Log::Error(error);
+    }
+    return services_.get();
+}
+
+ScreenArea SdlPlatform::PortraitArea() const {
+    if (!window_) return {0, 0, 540, 960};
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &width, &height);
+    // The same letterbox the renderer fits the 1080 x 1920 canvas into.
+    const float scale = std::min(width / kPortraitWidth, height / kPortraitHeight);
+    const int areaWidth = static_cast<int>(kPortraitWidth * scale);
+    const int areaHeight = static_cast<int>(kPortraitHeight * scale);
+    ScreenArea area{x + (width - areaWidth) / 2, y + (height - areaHeight) / 2, areaWidth, areaHeight};
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) area.parentWindow = info.info.x11.window;
+#endif
+    return area;
+}
+
+void SdlPlatform::OpenWebView(const std::string& url, WebViewMessageHandler onMessage) {
+    Platform::OpenWebView(url, std::move(onMessage));
+    if (!WebViewOpen()) return;
+    DesktopServices* services = Services();
+    std::string problem = services ? services->DisplayProblem() : "the GTK module is missing";
+    webViewArea_ = PortraitArea();
+    if (problem.empty() &&
+        !services->OpenWebView(
+            url, webViewArea_, [this](const std::string& message) { DeliverWebViewMessage(message); },
+            [this] { Platform::CloseWebView(); }))
+        problem = "the page could not be shown";
+    if (!problem.empty()) {
+        Log::Warning("web view unavailable: " + problem);
+        EventLog::Instance().Record("webview-unavailable", problem);
+        Platform::CloseWebView();
+    }
+}
+
+void SdlPlatform::CloseWebView() {
+    if (services_) services_->CloseWebView();
+    Platform::CloseWebView();
+}
+
+std::string SdlPlatform::NextPicturePath() {
+    std::error_code error;
+    if (picturesPicked_ == 0 && !cacheFolder_.empty()) {
+        for (const auto& entry : std::filesystem::directory_iterator(cacheFolder_, error))
+            if (entry.path().filename().string().rfind("picked-", 0) == 0) std::filesystem::remove(entry.path(), error);
+    }
+    if (!cacheFolder_.empty()) std::filesystem::create_directories(cacheFolder_, error);
+    ++picturesPicked_;
+    return (cacheFolder_ / ("picked-" + std::to_string(picturesPicked_) + ".png")).string();
+}
+
+void SdlPlatform::PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed) {
+    Platform::PickImage(title, std::move(onPicked), std::move(onFailed));
+    DesktopServices* services = Services();
+    const std::string problem = services ? services->DisplayProblem() : "the GTK module is missing";
+    if (!problem.empty()) {
+        Log::Warning("picture picker unavailable: " + problem);
+        EventLog::Instance().Record("picker-unavailable", problem);
+        // The failure arrives later, like a real answer, never inside the caller's own call.
+        Later([this] { CancelPicker(); });
+        return;
+    }
+    services->PickImage(
+        title, NextPicturePath(), [this](const std::string& path) { AnswerPicker(path); }, [this] { CancelPicker(); });
+}
+
+void SdlPlatform::ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData) {
+    Platform::ShowNotification(title, text, additionalData);
+    DesktopServices* services = Services();
+    const std::string problem = services ? services->NotificationProblem() : "the GTK module is missing";
+    if (!problem.empty()) {
+        Log::Warning("notifications unavailable: " + problem);
+        EventLog::Instance().Record("notification-unavailable", problem);
+        return;
+    }
+    services->ShowNotification(title, text, [this, data = std::move(additionalData)] { ClickNotification(data); });
+}
+
+void SdlPlatform::Poll() {
+    // The view stays over the game's portrait area when the window is moved or resized.
+    if (services_ && window_ && services_->WebViewOpen()) {
+        const ScreenArea area = PortraitArea();
+        if (!(area == webViewArea_)) {
+            webViewArea_ = area;
+            services_->PlaceWebView(area);
+        }
+    }
+    if (services_) services_->Pump();
+    while (!due_.empty()) {
+        auto call = std::move(due_.front());
+        due_.pop_front();
+        call();
+    }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/Log.h"
+#include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlRenderer.h"
 
 namespace tolvani::engine {
@@ -168,6 +169,8 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
         app.Pictures().SetDecoder(&SdlRenderer::CanDecode);
         app.Events().textEntryChanged = [](bool editing) { editing ? SDL_StartTextInput() : SDL_StopTextInput(); };
         SDL_StopTextInput();
+        auto* desktop = dynamic_cast<SdlPlatform*>(&app.Device());
+        if (desktop) desktop->AttachWindow(window);
         // A capture draws the current frame again off-screen at the window's size: the game's own
         // picture, never what else is on the desktop.
         app.Device().SetScreenCapturer([&app, renderer, sprites = options.spritesFolder](const std::string& file) {
@@ -193,6 +196,9 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
                     exposed = true;
                 Translate(event, mapper, app, quit);
             }
+            // The device services' own events (GTK's main loop, when it runs) are handled here,
+            // on this thread, without waiting.
+            app.Device().Poll();
             const double now = clock.Now();
             app.Frame(now);
             const bool screenshotDue = options.screenshotFile && now - start >= options.screenshotAfter;
@@ -221,6 +227,7 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
         }
         app.preloadSprite = nullptr;
         app.Events().textEntryChanged = nullptr;
+        if (desktop) desktop->AttachWindow(nullptr);
         app.Device().SetScreenCapturer(nullptr);
     }
     SDL_DestroyRenderer(renderer);
