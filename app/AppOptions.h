@@ -26,7 +26,9 @@ struct AppOptions {
     int height = 960;
     std::optional<long> simulate;  // --simulate N
     int players = 4;
+    bool simulatePresenter = false;  // --simulate-presenter: the simulated matches run through the board scene
     int computers = -1;  // --computers K: seats after seat 0 the computer plays (default: all)
+    std::optional<std::string> verifyMatch;  // --verify-match FILE: check a saved match log's dice
     bool showHelp = false;
 };
 

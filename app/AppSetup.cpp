@@ -10,6 +10,7 @@
 #include "offline/OfflineBoardScene.h"
 #include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
+#include "services/IPManager.h"
 #include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
 #include "ui/UiKit.h"
@@ -88,7 +89,13 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     OpenHttpClient(app);
     OpenMatchConnection(app);
 
-    app.RegisterScene(0, BuildSplashScene, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
+    app.RegisterScene(
+        0,
+        [](engine::Scene& scene) {
+            BuildSplashScene(scene);
+            // The interfaces at every (re)start go to the development log.
+            scene.Root().Add<engine::Element>("IPManager")->AddBehaviour<IPManager>();
+        }, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
     app.RegisterScene(1, BuildTitleScene, TitleSceneSprites());
     app.RegisterScene(2, BuildOfflineBoardScene, OfflineBoardSprites());
     app.RegisterScene(3, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Online board"); });

@@ -26,6 +26,7 @@
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlWindowApp.h"
 #include "offline/Simulator.h"
+#include "online/MatchLogCheck.h"
 #include "services/GameDefaults.h"
 
 using namespace tolvani;
@@ -173,6 +174,11 @@ int main(int argc, char** argv) {
         std::cout << UsageText();
         return 0;
     }
+    if (options->verifyMatch) {
+        const MatchLogCheck check = CheckMatchLog(*options->verifyMatch);
+        std::cout << check.report;
+        return check.exitCode;
+    }
     if (options->developmentLog) engine::Log::SetEnabled(true);
     if (options->simulate) {
         SimulationOptions simulation;
@@ -180,6 +186,7 @@ int main(int argc, char** argv) {
         simulation.players = options->players;
         simulation.seed = options->seed;
         simulation.computers = options->computers;
+        simulation.presenter = options->simulatePresenter;
         return RunSimulation(simulation, std::cout);
     }
     if (options->seed) SetDiceSeed(*options->seed);

@@ -80,7 +80,6 @@ void Platform::CancelPicker() {
     onPickFailed_ = nullptr;
     if (handler) handler();
 }
-void Platform::KeepScreenOn() { EventLog::Instance().Record("keep-screen-on"); }
 void Platform::ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData) {
     EventLog::Instance().Record("notification",
                                 nlohmann::json{{"title", title}, {"text", text}, {"data", std::move(additionalData)}});
@@ -93,6 +92,7 @@ bool Platform::ClickNotification(const nlohmann::json& additionalData) {
     handler(additionalData);
     return true;
 }
+void Platform::KeepScreenOn() { EventLog::Instance().Record("keep-screen-on"); }
 void Platform::Quit() {
     quitRequested_ = true;
     EventLog::Instance().Record("quit");

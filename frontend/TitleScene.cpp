@@ -4,6 +4,8 @@
 
 #include "engine/Elements.h"
 #include "frontend/AccountPanels.h"
+#include "frontend/LobbyPanels.h"
+#include "frontend/ProfilePanels.h"
 #include "frontend/TitleScreen.h"
 #include "ui/SceneBuilding.h"
 
@@ -65,20 +67,21 @@ void BuildLobby(Element& root, TitleScreen& title) {
     auto* lobby = AddOverlay(root, "LobbyUI");
     auto* card = lobby->Add<Image>("Panel");
     card->sprite = "title/panel";
-    card->size = {960, 1500};
+    card->size = {960, 1800};
     BuildPlayerStrip(*card, title);
-    AddText(*card, "Header", "Play Offline", 64, {0, 620}, {700, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
-    auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {400, 630}, {100, 100});
+    if (Element* strip = card->Find("PlayerStrip")) strip->localPosition = {0, 630};
+    AddText(*card, "Header", "Play", 64, {0, 790}, {700, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
+    auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {400, 800}, {100, 100});
     close->AddListener([&title] { title.Action_Lobby_Close(); });
 
-    auto* quick = AddButton(*card, "btnComputer", "title/card", "", {0, 180}, {860, 260});
+    auto* quick = AddButton(*card, "btnComputer", "title/card", "", {0, 40}, {860, 260});
     AddText(*quick, "Caption", "Play with Computer", 58, {0, 40}, {800, 80});
     AddText(*quick, "Detail", "Pick your colour and start", 36, {0, -40}, {800, 60}, Color::Rgba(0xffffffc0))->bold = false;
     quick->AddListener([&title] { title.Action_AIColor_Open(); });
 
     auto* mode = card->Add<Element>("UILevelSelection");
     mode->size = {900, 600};
-    mode->localPosition = {0, -300};
+    mode->localPosition = {0, -470};
     AddText(*mode, "Caption", "Or set up a match", 44, {0, 230}, {800, 70});
     AddButton(*mode, "btnVsComputer", "board/button_blue", "Vs Computer", {0, 90}, {620, 150}, 52)
         ->AddListener([&title] { title.Action_SelectMode(static_cast<int>(GAMEMODE::AIMODE)); });
@@ -87,7 +90,7 @@ void BuildLobby(Element& root, TitleScreen& title) {
 
     auto* players = card->Add<Element>("UIPlayerSelection");
     players->size = {900, 600};
-    players->localPosition = {0, -300};
+    players->localPosition = {0, -470};
     AddText(*players, "Caption", "How many players?", 44, {0, 230}, {800, 70});
     AddButton(*players, "btnTwoPlayers", "board/button_blue", "2 Players", {0, 90}, {620, 150}, 52)
         ->AddListener([&title] { title.Action_SelectPlayers(2); });
@@ -99,7 +102,7 @@ void BuildLobby(Element& root, TitleScreen& title) {
 
     auto* colours = card->Add<Element>("UIPlayerColorSelection");
     colours->size = {900, 600};
-    colours->localPosition = {0, -300};
+    colours->localPosition = {0, -470};
     AddText(*colours, "Caption", "Choose your colour", 44, {0, 230}, {800, 70});
     for (int c = 0; c < 4; ++c) {
         auto* button = AddButton(*colours, std::string("btnColour_") + kColourNames[c], std::string("title/colour_") + kColourNames[c], "",
@@ -111,6 +114,7 @@ void BuildLobby(Element& root, TitleScreen& title) {
     colours->SetActive(false);
 
     title.LobbyUI = lobby;
+    title.lobbyCard = card;
     title.UILevelSelection = mode;
     title.UIPlayerSelection = players;
     title.UIPlayerColorSelection = colours;
@@ -173,6 +177,8 @@ void BuildTitleScene(engine::Scene& scene) {
     BuildLobby(root, *title);
     BuildComputerColour(root, *title);
     BuildAccountPanels(root, *title);
+    BuildLobbyRooms(root, *title->lobbyCard, *title);
+    BuildProfilePanels(root, *title->lobbyCard, *title);
 }
 
 }  // namespace tolvani

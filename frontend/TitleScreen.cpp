@@ -13,10 +13,6 @@ void Show(engine::Element* element, bool shown) {
 }
 }  // namespace
 
-void TitleScreen::AddValuesInDropDown() {
-    // The offline steps have no lists; the online room panels fill theirs here.
-}
-
 WebApi TitleScreen::Api() const { return WebApi(Application().Find<net::HttpClient>(), ISDeveloperMode); }
 
 void TitleScreen::Tap() {

@@ -28,6 +28,11 @@ namespace net {
 class SocketIoClient;
 }
 
+class OnlinePlayerScreen;
+
+// Where a picked picture goes.
+enum class PickerType { kyc = 0, profilePic = 1 };
+
 class TitleScreen : public engine::Behaviour, public TitleScreenChoices {
 public:
     static constexpr int kSplashScene = 0;
@@ -211,6 +216,113 @@ public:
     void SlideX(engine::Element* panel, float x, double seconds = kSlideSeconds);
     void SlideY(engine::Element* panel, float y, double seconds = kSlideSeconds);
 
+    // Lobby and rooms
+    // The fees of both room lists, in rupees.
+    static constexpr int kRoomFees[] = {20, 50, 100, 200, 500, 1000, 2500, 5000, 10000, 25000, 50000};
+
+    engine::Element* lobbyCard = nullptr;
+    engine::Element* PlayWithMoneyUI = nullptr;
+    engine::Element* PrivateRoomUI = nullptr;
+    engine::Element* PvtCreateUI = nullptr;
+    engine::Element* PvtJoinUI = nullptr;
+    engine::Element* CreatedRoomUI = nullptr;
+    engine::InputField* inpjoinroom = nullptr;
+    engine::Text* txtCreatedRoomCode = nullptr;
+    engine::Text* txtCreatedRoomInfo = nullptr;
+    engine::Dropdown* dropdownCreatePlayer = nullptr;
+    engine::Dropdown* dropdownMoneyPlayer = nullptr;
+    engine::Dropdown* dropdownCreateAmount = nullptr;
+    engine::Dropdown* dropdownMoneyAmount = nullptr;
+    std::vector<engine::Toggle*> CreateColorToggles;
+    std::vector<engine::Toggle*> PvtJoinColorToggle;
+    std::vector<engine::Toggle*> MoneyColorToggles;
+    // Every label placed to show the main or the win balance; null entries are skipped.
+    std::vector<engine::Text*> txtMainBalance;
+    std::vector<engine::Text*> txtWinBalance;
+    OnlinePlayerScreen* onlinePlayerScreen = nullptr;
+
+    // Subscribes the lobby's events on the match connection and closes the open-table list.
+    void StartLobby();
+
+    void Action_Open_Random_Money();
+    void Action_Close_Random_Money();
+    void Action_Join_Random_Money();
+    void ShowOnlinePlayers();
+    void Action_Private_Open();
+    void Action_Private_Close();
+    void Action_Pvt_Create_Open();
+    void Action_Pvt_Create_Close();
+    void Action_Pvt_Join_Open();
+    void Action_Pvt_Join_Close();
+    void Action_Create_Room();
+    void Action_Pvt_Join_Room();
+    void Action_Created_Room_Close();
+    void Action_Created_RoomClick();
+    void Action_Created_RoomShare();
+    void Action_Created_JoinRoom();
+
+    // Re-checks the stored sign-in key before a room action; runs `onSuccess` when the server
+    // accepts it, and signs out when it says the key is no longer valid (status 3).
+    engine::Routine CustomAutoLogin(std::function<void()> onSuccess);
+    void OnJoinPublicRoomButtonClick();
+    void CreatePrivateRoomAfterAutoLogin();
+    void JoinPrivateRoomAfterAutoLogin();
+    void JoinCreateRoomAction();
+
+    // Lobby events of the match server.
+    void OnOnlineCount(const nlohmann::json& data);
+    void OnWalletBalanceUpdated(const nlohmann::json& data);
+    void SetUserMainBalance();
+    void SetUserWinBalance();
+
+    // Profile and KYC
+    static constexpr std::uintmax_t kLargestPicture = 1048576;  // bytes; this size is refused
+    engine::Element* ProfileUI = nullptr;
+    engine::InputField* inpusername = nullptr;
+    engine::InputField* inpprofileEmail = nullptr;
+    engine::InputField* inpprofileMobile = nullptr;
+    engine::Element* imgMobileVerfied = nullptr;
+    engine::Element* imgEmailVerified = nullptr;
+    engine::Element* imgEditEmail = nullptr;
+    engine::Text* txtEmailVerifed = nullptr;
+    engine::Image* ProfileImage = nullptr;
+    // The picture shown when no user picture is known. The picture held for upload (the
+    // sign-up picture, the profile picture or the identity document) is `pictureForUpload`.
+    std::string DefalutProfile = "board/avatar";
+    engine::Element* kycConfirmPopUp = nullptr;
+    engine::Text* kycErrorMessage = nullptr;
+    engine::Button* okayButtonKycPopUp = nullptr;
+    PickerType pickerType = PickerType::kyc;
+
+    // Hides the pop-up and shows the stored profile in the panel.
+    void StartProfile();
+    // The profile's fields and badges from the stored values (after every sign-in and refresh).
+    void ShowProfileFields();
+    void Action_Profile_Open();
+    void Action_Profile_Close();
+    void OnNameEdit(const std::string& text);
+    void OnEmailEdit(const std::string& text);
+    void Action_SelectProfile();
+    void Action_SelectKYC();
+    void DisableKycPopUP();
+    // The withdrawal flow opens the identity-document pop-up with the server's message.
+    void OpenKycPopUp(const std::string& message);
+    void UploadImage(const std::string& path);
+    void UploadKYC(const std::string& path);
+    engine::Routine UpdateUsername();
+    engine::Routine UpdateEmail();
+    engine::Routine UpdateProfilePic();
+    engine::Routine UpdateKycPic();
+    // Every user-name label and the profile's name field show the stored user name.
+    void SetUserName();
+
+    // Whether the two balances together pay `fee`; equal is enough.
+    static bool BothWalletsCover(float wallet, float winAmount, int fee);
+    // How the balance labels write an amount: at most 7 significant digits, no trailing zeros.
+    static std::string BalanceText(float amount);
+    // The share sheet's text for a private room code.
+    static std::string RoomShareText(const std::string& roomCode);
+
 private:
     void Tap();
     net::SocketIoClient* Socket() const;
@@ -249,6 +361,22 @@ private:
     std::vector<net::Subscription> subscriptions_;
     // Acknowledgements may come after this screen is gone; they check this first.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    // Lobby and rooms
+    engine::Routine CreateTable();
+    engine::Routine OnlineTables(std::string players, std::string title);
+    void StartRoutine(engine::Routine routine, const char* name);
+    std::vector<net::Subscription> lobbySubscriptions_;
+
+    // Profile and KYC
+    // Opens the gallery picker; the picked file goes where `pickerType` says.
+    void OpenPicker();
+    // Reads a picked file; on success holds it as `docs` and returns true, else warns.
+    bool HoldPickedPicture(const std::string& path);
+    // Shows picked PNG bytes in every profile picture slot.
+    void ShowUserPicture(const std::string& bytes);
+    int pickedPictures_ = 0;
+    void SetProfileBadges();
 };
 
 }  // namespace tolvani

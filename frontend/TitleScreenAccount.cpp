@@ -103,6 +103,8 @@ void TitleScreen::Start() {
     }
     // Whatever brought us here (leaving a match, a sign-in) may have left the indicator up.
     HudHide();
+    StartLobby();
+    StartProfile();
     if (CheckInternet::Instance) CheckInternet::Instance->onUpdate = [alive = std::weak_ptr<bool>(alive_), this] {
         if (!alive.expired()) Action_Open_Web();
     };

@@ -1,7 +1,6 @@
 // Login by mobile number and one-time password, sign-up with its mobile verification, the
 // resend countdown, the password reset and change, and the e-mail verification message.
 
-#include <fstream>
 #include <iterator>
 
 #include "engine/App.h"
@@ -290,24 +289,10 @@ engine::Routine TitleScreen::Otp_ResendTimer() {
 
 void TitleScreen::Action_Pick_Picture() {
     Tap();
-    std::weak_ptr<bool> alive = alive_;
-    Application().Device().PickImage(
-        "Select Image",
-        [this, alive](const std::string& path) {
-            if (alive.expired()) return;
-            std::ifstream file(path, std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            if (bytes.empty()) return;
-            pictureForUpload = bytes;
-            pictureForUploadPath = path;
-            const std::string name = "picked/upload";
-            if (Application().Pictures().Put(name, std::move(bytes))) {
-                if (signupPicture) signupPicture->sprite = name;
-                for (engine::Image* slot : profilePictures)
-                    if (slot) slot->sprite = name;
-            }
-        },
-        [] {});
+    // The sign-up picture takes the profile picture's route: the same checks and warnings, and
+    // with no key stored yet it is only held for the form.
+    pickerType = PickerType::profilePic;
+    OpenPicker();
 }
 
 void TitleScreen::Action_SignUp() {
