@@ -205,11 +205,7 @@ void BuildHistory(Element& withdrawal, Withdrawals& w) {
     list->color = Color::Rgba(0x00000020);
     list->cornerRadius = 24;
     w.WithdrwalParent = list->Content();
-    w.WithdrwalPrefab = [list](Element& parent) {
-        WRecords row = MakeHistoryRow(parent);
-        list->LayoutItems();
-        return row;
-    };
+    w.WithdrwalPrefab = [](Element& parent) { return MakeHistoryRow(parent); };
     w.MyWithdrwalUI = overlay;
 }
 

@@ -272,6 +272,11 @@ void Withdrawals::ShowHistory(const json& records) {
         SetWithdrwalData(row, *newestFirst[i]);
     }
     for (std::size_t i = newestFirst.size(); i < WithdrwalElements.size(); ++i) Show(WithdrwalElements[i].Parent, false);
+    // The shown rows stack from the top again, and the list starts at the newest.
+    if (auto* list = WithdrwalParent ? dynamic_cast<engine::ScrollList*>(WithdrwalParent->Parent()) : nullptr) {
+        list->LayoutItems();
+        list->ScrollToStart();
+    }
 }
 
 std::string Withdrawals::HistoryTime(const json& createdAt) {

@@ -293,6 +293,8 @@ TEST_F(WalletPanelsTest, TheHistoryShowsTheNewestFirstAndReusesItsRows) {
     EXPECT_EQ(rows[2].txtmode->text, "BANK");
     EXPECT_EQ(rows[2].txtstatus->text, "Accept");
     EXPECT_EQ(rows[2].txtstatus->color, engine::Color::Rgb(0x4cd964));
+    EXPECT_GT(rows[0].Parent->localPosition.y, rows[1].Parent->localPosition.y) << "the rows stack from the top";
+    EXPECT_GT(rows[1].Parent->localPosition.y, rows[2].Parent->localPosition.y);
     EXPECT_FALSE(HudShown());
 
     const std::pair<json, std::size_t> loads[] = {
