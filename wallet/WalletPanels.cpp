@@ -103,9 +103,10 @@ void BuildWalletButtons(Element& lobbyCard, TitleScreen& title, WalletBalances& 
     title.Addcash->AddListener([&balances] { balances.Action_AddWallete_Open(); });
     title.RedeemCash = AddButton(*bar, "RedeemCash", "board/button_blue", "Withdraw", {225, 0}, {410, 100}, 44);
     title.RedeemCash->AddListener([&withdrawals] { withdrawals.Action_Open_Withdrwal(); });
-    // A guest has no wallet: the sign-in's permissions show the buttons (TitleScreen::UserCheck).
-    title.Addcash->SetActive(false);
-    title.RedeemCash->SetActive(false);
+    // A guest has no wallet: the bar shows with the first user record (every sign-in path and
+    // refresh goes through SetUserData); the sign-in's permissions show or hide each button.
+    bar->SetActive(false);
+    title.onUserData.push_back([bar] { bar->SetActive(true); });
 }
 
 void BuildAddCash(Element& root, TitleScreen& title, WalletBalances& balances, PaytmController& paytm) {
@@ -191,8 +192,8 @@ WRecords MakeHistoryRow(Element& parent) {
     row.txtdatetime->align = engine::TextAlign::Left;
     row.txtmode = AddText(*box, "txtmode", "", 36, {-150, -26}, {380, 54});
     row.txtmode->align = engine::TextAlign::Left;
-    row.txtamount = AddText(*box, "txtamount", "", 40, {160, 0}, {220, 60}, kGold);
-    row.txtstatus = AddText(*box, "txtstatus", "", 34, {340, 0}, {160, 60});
+    row.txtamount = AddText(*box, "txtamount", "", 40, {140, 0}, {220, 60}, kGold);
+    row.txtstatus = AddText(*box, "txtstatus", "", 34, {320, 0}, {160, 60});
     return row;
 }
 

@@ -103,13 +103,16 @@ TEST_F(WalletPanelsTest, TheDepositPageIsTheAccountsOwnAndOnlyAResultRefreshes) 
     EXPECT_FLOAT_EQ(GameDefaults::WALLET(), 40);
 }
 
-TEST_F(WalletPanelsTest, TheWalletButtonsFollowTheSignInsPermissions) {
-    EXPECT_TRUE(title().Addcash->Active());
-    EXPECT_TRUE(title().RedeemCash->Active());
+TEST_F(WalletPanelsTest, TheWalletButtonsShowForASignedInPlayerOnly) {
+    EXPECT_TRUE(title().Addcash->ActiveInHierarchy());
+    EXPECT_TRUE(title().RedeemCash->ActiveInHierarchy());
     GameDefaults::DeleteAll();
     StartTitle();
-    EXPECT_FALSE(title().Addcash->Active()) << "a guest has no wallet";
-    EXPECT_FALSE(title().RedeemCash->Active());
+    title().Action_Lobby_Open();
+    headless.Advance(1);
+    EXPECT_TRUE(title().LobbyUI->Active());
+    EXPECT_FALSE(title().Addcash->ActiveInHierarchy()) << "a guest has no wallet";
+    EXPECT_FALSE(title().RedeemCash->ActiveInHierarchy());
 }
 
 TEST_F(WalletPanelsTest, APaidPageShowsTheRefreshedFiguresInEveryBalanceLabel) {
