@@ -115,6 +115,23 @@ TEST_F(WalletPanelsTest, TheWalletButtonsShowForASignedInPlayerOnly) {
     EXPECT_FALSE(title().RedeemCash->ActiveInHierarchy());
 }
 
+TEST_F(WalletPanelsTest, EachWalletButtonFollowsItsPermissionAtTheStart) {
+    const std::pair<json, json> cases[] = {{false, true}, {true, "False"}, {false, false}, {true, true}};
+    for (const auto& [deposit, withdraw] : cases) {
+        SCOPED_TRACE(deposit.dump() + " " + withdraw.dump());
+        app().Start(1);
+        headless.Advance(0.1);
+        const json record{
+            {"token", GameDefaults::AUTH_KEY()}, {"otp_verified", true}, {"email_verified", false}, {"username", "asha"},
+            {"name", "Asha"}, {"profilepic", ""}, {"referral_code", ""}, {"email", ""}, {"mobileno", "9876543210"},
+            {"numeric_id", "11112"}, {"main_wallet", 0}, {"win_wallet", 0}, {"total_match", 0}, {"total_win", 0},
+            {"facebook_id", ""}, {"can_refer", true}, {"can_withdraw", withdraw}, {"can_deposit", deposit}};
+        AnswerAutoLogin(json{{"status", 1}, {"message", ""}, {"data", record}}.dump());
+        EXPECT_EQ(title().Addcash->ActiveInHierarchy(), deposit == true);
+        EXPECT_EQ(title().RedeemCash->ActiveInHierarchy(), withdraw == true);
+    }
+}
+
 TEST_F(WalletPanelsTest, APaidPageShowsTheRefreshedFiguresInEveryBalanceLabel) {
     Paytm().Action_OpenPaytm();
     Device().DeliverWebViewMessage("sucess");
