@@ -217,7 +217,9 @@ TEST_F(WalletPanelsTest, RefusalsShowTheServersWordsAndAMissingDocumentOpensTheP
         headless.Advance(0.1);
         Reply("/withdrawal_request", c.reply);
         EXPECT_EQ(title().kycConfirmPopUp->Active(), c.popUp);
-        if (c.popUp) EXPECT_EQ(title().kycErrorMessage->text, c.info);
+        if (c.popUp) {
+            EXPECT_EQ(title().kycErrorMessage->text, c.info);
+        }
         EXPECT_EQ(W().WithdrwalPaytmUI->Active(), !c.popUp);
         EXPECT_EQ(W().WithdrwalUI->Active(), !c.popUp);
         EXPECT_EQ(W().txtWithrawaPaytmInfo->text, c.info);
