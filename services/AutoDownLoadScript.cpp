@@ -68,6 +68,8 @@ AutoDownLoadScript::Settings AutoDownLoadScript::BuildSettings(const std::string
 AutoDownLoadScript::AutoDownLoadScript(net::HttpClient& http, Settings settings)
     : http_(http), settings_(std::move(settings)) {}
 
+AutoDownLoadScript::~AutoDownLoadScript() { Routines().StopAll(this); }
+
 void AutoDownLoadScript::Start() {
     if (!TextDebug) TextDebug = dynamic_cast<engine::Text*>(OwnerScene().Root().FindDescendant("TextDebug"));
 }

@@ -45,6 +45,8 @@ public:
     static Settings BuildSettings(const std::string& dataDirectory);
 
     AutoDownLoadScript(net::HttpClient& http, Settings settings);
+    // Stops this behaviour's sequences (and with them their downloads).
+    ~AutoDownLoadScript() override;
 
     void Start() override;
 
