@@ -20,11 +20,16 @@ const char* UsageText() {
   --after SECONDS         ... once this much time has run, then quit
   --width W --height H    window size (default 540 x 960)
   --simulate N            play N offline matches headless and print a summary
+  --simulate-presenter    with --simulate: play through the board scene on the virtual clock
   --players 2|4           players of the simulated matches
   --computers K           how many seats after seat 0 the computer plays (0 to 3; default: all)
   --log                   keep the development log on
   --run-for SECONDS       quit after this long
   --report-first-frame    print the monotonic time of the first frame drawn
+  --report-signed-in      print the monotonic time the title screen is signed in, and the
+                          longest frame while a web request was in flight
+  --verify-match FILE     check the dice of a saved online match log and exit:
+                          0 verified, 1 a roll or the seed is wrong, 2 unreadable, 3 not verifiable
 )";
 }
 
@@ -98,6 +103,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
                 return std::nullopt;
             }
             options.players = static_cast<int>(n);
+        } else if (flag == "--simulate-presenter") {
+            options.simulatePresenter = true;
         } else if (flag == "--computers") {
             if (!number(n, 0, 3)) return std::nullopt;
             options.computers = static_cast<int>(n);
@@ -105,6 +112,12 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
             options.developmentLog = true;
         } else if (flag == "--report-first-frame") {
             options.reportFirstFrame = true;
+        } else if (flag == "--report-signed-in") {
+            options.reportSignedIn = true;
+        } else if (flag == "--verify-match") {
+            std::string file;
+            if (!value(file)) return std::nullopt;
+            options.verifyMatch = file;
         } else if (flag == "--help" || flag == "-h") {
             options.showHelp = true;
         } else {

@@ -20,12 +20,15 @@ struct AppOptions {
     double screenshotAfter = 0;
     double runFor = 0;
     bool reportFirstFrame = false;
+    bool reportSignedIn = false;
     bool developmentLog = false;
     int width = 540;
     int height = 960;
     std::optional<long> simulate;  // --simulate N
     int players = 4;
+    bool simulatePresenter = false;  // --simulate-presenter: the simulated matches run through the board scene
     int computers = -1;  // --computers K: seats after seat 0 the computer plays (default: all)
+    std::optional<std::string> verifyMatch;  // --verify-match FILE: check a saved match log's dice
     bool showHelp = false;
 };
 

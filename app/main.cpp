@@ -11,6 +11,8 @@
 
 #include "app/AppOptions.h"
 #include "app/AppSetup.h"
+#include "app/SignInProbe.h"
+#include "net/CurlHttpClient.h"
 #include "engine/DeviceIdentity.h"
 #include "engine/Log.h"
 #include "engine/NetworkAddress.h"
@@ -24,6 +26,7 @@
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlWindowApp.h"
 #include "offline/Simulator.h"
+#include "online/MatchLogCheck.h"
 #include "services/GameDefaults.h"
 
 using namespace tolvani;
@@ -127,7 +130,19 @@ int RunWindow(const AppOptions& options, const std::string& assets, const std::s
         services.device = std::move(device);
         services.assetDirectory = assets;
         engine::App app(std::move(services));
+        if (options.reportSignedIn)
+            app.Keep<net::HttpClient>(std::make_shared<MeasuredHttpClient>(std::make_unique<net::CurlHttpClient>(), clock));
         InstallApp(app, options);
+        if (options.reportSignedIn) {
+            app.Persistent().Root().Add<engine::Element>("SignInProbe")->AddBehaviour<SignInProbe>([](const SignInProbe::Report& report) {
+                std::printf("signed-in-ns %lld longest-request-frame-ms %.2f request-frames %d over-20ms %d "
+                            "longest-http-call-ms %.3f lobby-after-first-frame-ms %.1f signed-in-after-first-frame-ms %.1f\n",
+                            MonotonicNanoseconds(), report.longestRequestFrameSeconds * 1000, report.requestFrames,
+                            report.requestFramesOver20Milliseconds, report.longestHttpCallSeconds * 1000,
+                            report.lobbySeconds * 1000, report.signedInSeconds * 1000);
+                std::fflush(stdout);
+            });
+        }
         app.Start(0);
 
         engine::WindowOptions window;
@@ -159,6 +174,11 @@ int main(int argc, char** argv) {
         std::cout << UsageText();
         return 0;
     }
+    if (options->verifyMatch) {
+        const MatchLogCheck check = CheckMatchLog(*options->verifyMatch);
+        std::cout << check.report;
+        return check.exitCode;
+    }
     if (options->developmentLog) engine::Log::SetEnabled(true);
     if (options->simulate) {
         SimulationOptions simulation;
@@ -166,6 +186,7 @@ int main(int argc, char** argv) {
         simulation.players = options->players;
         simulation.seed = options->seed;
         simulation.computers = options->computers;
+        simulation.presenter = options->simulatePresenter;
         return RunSimulation(simulation, std::cout);
     }
     if (options->seed) SetDiceSeed(*options->seed);

@@ -17,6 +17,24 @@ void PlayerUI::hideTimer() {
     if (Timertext) Timertext->SetActive(false);
 }
 
+void PlayerUI::ShowTimerLook(TimerLook look) {
+    static constexpr engine::Color kIdleText = engine::Color::Rgb(0x8f8aa8);
+    static constexpr engine::Color kRunningText = engine::Color::Rgb(0xffffff);
+    static constexpr engine::Color kHurryText = engine::Color::Rgb(0xff6b78);
+    const char* pill = "board/timer_pill";
+    engine::Color text = kRunningText;
+    if (look == TimerLook::Idle) {
+        pill = "board/timer_pill_idle";
+        text = kIdleText;
+    } else if (look == TimerLook::Hurry) {
+        pill = "board/timer_pill_hurry";
+        text = kHurryText;
+    }
+    // Every turn sets all four pills; most keep their look.
+    if (Scorebg && Scorebg->sprite != pill) Scorebg->sprite = pill;
+    if (Timertext) Timertext->color = text;
+}
+
 std::array<PlayerColor, 4> DefaultPlayerColors() {
     const char* names[4] = {"green", "yellow", "blue", "red"};
     const engine::Color nameColors[4] = {engine::Color::Rgb(0x1b8a3a), engine::Color::Rgb(0xc79100),

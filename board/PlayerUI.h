@@ -33,6 +33,11 @@ public:
     void SetLife(int n);
     void showTimer();
     void hideTimer();
+
+    // How the timer pill reads: idle for every seat but the one in play, running for it, and a
+    // warning once its time is nearly out. The text is left as it is.
+    enum class TimerLook { Idle, Running, Hurry };
+    void ShowTimerLook(TimerLook look);
 };
 
 // One colour's pictures (colour index 0 green, 1 yellow, 2 blue, 3 red).

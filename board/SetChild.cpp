@@ -41,12 +41,16 @@ void SetChild::SetGridChild(GridElement& cell) const {
     }
 }
 
-void SetChild::Lift(Player& token, GridElement& cell, engine::Element& topLayer) const {
+void SetChild::Lift(Player& token, GridElement& cell, engine::Element& topLayer, Placement placement) const {
     cell.Remove(&token);
     if (!OnePlayer.empty()) token.size = OnePlayer.front().size;
-    const engine::Vec2 onScreen = token.WorldPosition();
-    token.SetParent(&topLayer);
-    token.SetWorldPosition(onScreen);
+    if (placement == Placement::KeepOnScreen) {
+        const engine::Vec2 onScreen = token.WorldPosition();
+        token.SetParent(&topLayer);
+        token.SetWorldPosition(onScreen);
+    } else {
+        token.SetParent(&topLayer);
+    }
     token.SetAsLastSibling();
     SetGridChild(cell);
     token.scale = {1, 1};

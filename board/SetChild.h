@@ -37,9 +37,13 @@ public:
 
     // Lays out the tokens attached to the cell.
     void SetGridChild(GridElement& cell) const;
+    // Where a lifted token is put on the top layer: where it was on screen, or anywhere (a board
+    // that nobody sees, whose walk places the token itself).
+    enum class Placement { KeepOnScreen, Anywhere };
     // A token starts walking from `cell`: off its list, walking size, onto the top layer where it
     // was on screen; the cell is laid out again.
-    void Lift(Player& token, GridElement& cell, engine::Element& topLayer) const;
+    void Lift(Player& token, GridElement& cell, engine::Element& topLayer,
+              Placement placement = Placement::KeepOnScreen) const;
     // A token stops on `cell`: onto its list and attached to it; the cell is laid out again.
     void SetDown(Player& token, GridElement& cell) const;
 };

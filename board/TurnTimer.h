@@ -18,6 +18,8 @@ public:
     engine::Color C1 = engine::Color::Rgba(0xffffff66);
     engine::Color C2 = engine::Color::Rgb(0xffffff);  // also the resting colour
     std::vector<engine::Image*> images;
+    // Off where nothing is drawn (the match simulator): the ring then only marks the seat in play.
+    bool pulse = true;
 
     void StartAnimation(engine::Image* board);
 

@@ -135,6 +135,10 @@ public:
     void StepEndOfFrame();
 
     double Now() const { return now_; }
+    // The time of the frame being run, set before the behaviours update: a routine started from a
+    // behaviour's Start or Update measures its waits from this frame, not from the runner's last
+    // step (which, for a scene just loaded, is no step at all).
+    void SetTime(double now) { now_ = now; }
     std::uint64_t Frame() const { return frame_; }
 
     // What the waiting tasks wait for, so that a virtual clock can jump straight to the next

@@ -22,7 +22,10 @@ Scene::~Scene() {
     routines_.StopEverything();
 }
 
-void Scene::BeginFrame(double now) { tweens_.SetTime(now); }
+void Scene::BeginFrame(double now) {
+    tweens_.SetTime(now);
+    routines_.SetTime(now);
+}
 
 void Scene::UpdateBehaviours(double deltaSeconds) { UpdateSubtree(*root_, deltaSeconds); }
 

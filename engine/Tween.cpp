@@ -25,6 +25,15 @@ float ApplyEase(Ease ease, float t) {
 
 TweenHandle TweenRunner::Add(Element& target, double duration, Ease ease, std::function<void(float)> apply,
                              std::function<void()> onComplete) {
+    if (completeAtCreation_) {
+        try {
+            if (apply) apply(1.0f);
+            if (onComplete) onComplete();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("tween failed: ") + e.what());
+        }
+        return TweenHandle{nextId_++};
+    }
     auto tween = std::make_unique<Tween>(
         Tween{nextId_++, Weak<Element>(&target), now_, std::max(0.0, duration), ease, std::move(apply), std::move(onComplete)});
     TweenHandle handle{tween->id};
@@ -72,7 +81,7 @@ TweenHandle TweenRunner::PunchScale(Element& target, Vec2 punch, double duration
         const float swing = std::sin(t * 3.14159265f * std::max(1, vibrato)) * decay;
         e->scale = base + punch * swing;
     }, {});
-    tweens_.back()->punch = true;
+    if (!tweens_.empty() && tweens_.back()->id == handle.id) tweens_.back()->punch = true;
     return handle;
 }
 

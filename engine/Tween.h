@@ -50,6 +50,10 @@ public:
     bool IsActive(TweenHandle handle) const;
     std::size_t Count() const;
 
+    // For runs where nothing is drawn and the clock jumps from wait to wait (the match simulator):
+    // every tween created from now on is put at its end value and completed at once.
+    void CompleteAtCreation(bool on) { completeAtCreation_ = on; }
+
     // The frame's time: tweens created during the frame start from it.
     void SetTime(double now) { now_ = now; }
     void Step(double now);
@@ -74,6 +78,7 @@ private:
     std::uint64_t nextId_ = 1;
     double now_ = 0;
     int stepping_ = 0;
+    bool completeAtCreation_ = false;
 };
 
 }  // namespace tolvani::engine

@@ -6,6 +6,7 @@
 
 #include "board/HintManager.h"
 #include "engine/App.h"
+#include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Tween.h"
 #include "offline/WinLossScreen.h"
@@ -27,6 +28,21 @@ constexpr double kStepTween = 0.1;
 constexpr double kStepWait = 0.12;
 constexpr double kEnterSlide = 1.0;
 constexpr double kCaptureStep = 0.07;
+
+// A tween that belongs to one run of a timed sequence: killed when the sequence ends or is stopped.
+struct TweenScope {
+    engine::TweenRunner& runner;
+    engine::TweenHandle handle{};
+    explicit TweenScope(engine::TweenRunner& tweens) : runner(tweens) {}
+    TweenScope(const TweenScope&) = delete;
+    TweenScope& operator=(const TweenScope&) = delete;
+    ~TweenScope() { Kill(); }
+    void Kill() {
+        if (handle) runner.Kill(handle);
+        handle = {};
+    }
+};
+
 // Lets a wait of one frame be scheduled like any other wait.
 constexpr double kOneFrame = 1e-6;
 
@@ -39,7 +55,10 @@ std::mt19937_64& SharedDice() {
 
 void GameManager::SetDiceSeed(std::uint64_t seed) { SharedDice().seed(seed); }
 
-GameManager::GameManager() : rng_(SharedDice()()) { playerscolors = DefaultPlayerColors(); }
+GameManager::GameManager() : rng_(SharedDice()()), faces_(SharedDice()()) {
+    playerscolors = DefaultPlayerColors();
+    match_.SetDiceSource([this] { return GiveDiceVal(); });
+}
 
 GameManager::~GameManager() {
     if (Instance == this) Instance = nullptr;
@@ -52,6 +71,12 @@ void GameManager::OnDisable() {
 }
 
 // ---- Scheduling ----
+
+void GameManager::SetUnseen(bool unseen) {
+    unseen_ = unseen;
+    Tweens().CompleteAtCreation(unseen);
+    if (turnTimer) turnTimer->pulse = !unseen;
+}
 
 double GameManager::NextWakeTime(double now) {
     const engine::RoutineRunner::Wake wake = Routines().NextWake();
@@ -71,7 +96,7 @@ void GameManager::Cue(void (SoundManager::*cue)()) {
 // ---- Start ----
 
 void GameManager::Start() {
-    players_ = TitleScreenChoices::NoOfPlayer == 4 ? 4 : 2;
+    match_.Reset(TitleScreenChoices::NoOfPlayer == 4 ? 4 : 2);
     mode_ = TitleScreenChoices::GameMode;
     Routines().Start(StartSequence(), &startOwner_, "start sequence");
 }
@@ -84,10 +109,10 @@ engine::Routine GameManager::StartSequence() {
     co_await engine::Seconds(0.2);
     for (int seat = 0; seat < 4; ++seat) {
         DeActivateSeat(seat);
-        Game[seat].Life = 3;
+        Game[seat].Life = match_.Life(seat);
     }
     for (int seat = 0; seat < 4; ++seat) {
-        const bool plays = players_ == 4 || seat == 0 || seat == 2;
+        const bool plays = match_.Available(seat);
         Game[seat].ISAvailable = plays;
         if (plays) {
             UIPlayer[seat].SetLife(MAXLIFE);
@@ -97,7 +122,7 @@ engine::Routine GameManager::StartSequence() {
     }
     co_await engine::Seconds(2);
     if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
-    CurrentTurn = 2;
+    // The model begins its cycle from seat 2 (Match::Reset).
     co_await engine::Seconds(1);
     GetActiveTurn();
 }
@@ -170,12 +195,8 @@ void GameManager::StopTurnTimer() {
 
 void GameManager::GetActiveTurn() {
     ClearHint();
-    if (WinCheck()) {
-        StopTurnTimer();
-        return;
-    }
     const int seat = NexTurn();
-    ++turnSerial_;
+    if (seat < 0) return;
     Routines().Stop(timerHandle_);
     Cue(&SoundManager::TimerSoundoff);
     timerHandle_ = Run(Timer(seat), "turn timer");
@@ -187,6 +208,7 @@ void GameManager::GetActiveTurn() {
         dice->interactable = plays;
         if (plays && UIPlayer[i].Timertext) UIPlayer[i].Timertext->SetText("30");
     }
+    for (int i = 0; i < 4; ++i) UIPlayer[i].ShowTimerLook(i == seat ? PlayerUI::TimerLook::Running : PlayerUI::TimerLook::Idle);
     if (seat == LOCALPLAYERID) {
         Cue(&SoundManager::PlayYourTurn);
         if (GameDefaults::VIBRATION()) Application().Device().Vibrate();
@@ -197,31 +219,22 @@ void GameManager::GetActiveTurn() {
     }
 }
 
+int GameManager::NexTurn() {
+    const MatchEvents events = match_.BeginTurn();
+    if (match_.Over()) {
+        Present(events);
+        return -1;
+    }
+    // A new seat starts from clean dice; a roll after a six or a bonus roll keeps the faces shown
+    // until the new roll overwrites them.
+    if (!events.empty() && events.back().reason == MatchEvent::Reason::Passed)
+        for (int seat = 0; seat < 4; ++seat) HideHistory(seat);
+    return CurrentTurn;
+}
+
 bool GameManager::IsComputer(int seat) const {
     if (ComputerSeats) return seat >= 0 && seat < 4 && (*ComputerSeats)[seat];
     return mode_ == GAMEMODE::AIMODE && seat != LOCALPLAYERID;
-}
-
-int GameManager::NexTurn() {
-    switch (rules::ChooseTurn(DiceValue, SpecialMove)) {
-        case rules::TurnChoice::RollAfterSix: return CurrentTurn;
-        case rules::TurnChoice::BonusRoll:
-            DiceArray.clear();
-            DICECOUNTER = 0;
-            --SpecialMove;
-            return CurrentTurn;
-        case rules::TurnChoice::Pass: break;
-    }
-    DiceArray.clear();
-    DICECOUNTER = 0;
-    for (int seat = 0; seat < 4; ++seat) HideHistory(seat);
-    std::array<bool, 4> available{}, won{};
-    for (int seat = 0; seat < 4; ++seat) {
-        available[seat] = Game[seat].ISAvailable;
-        won[seat] = Game[seat].ISWin;
-    }
-    CurrentTurn = rules::NextSeat(CurrentTurn, players_, available, won);
-    return CurrentTurn;
 }
 
 engine::Routine GameManager::Timer(int seat) {
@@ -230,25 +243,54 @@ engine::Routine GameManager::Timer(int seat) {
     co_await engine::Seconds(1);
     for (;;) {
         if (UIPlayer[seat].Timertext) UIPlayer[seat].Timertext->SetText(rules::TwoDigits(kTurnSeconds - i));
-        if (i == kHurryTick) Cue(&SoundManager::PlayBeQuick);
+        if (i == kHurryTick) {
+            Cue(&SoundManager::PlayBeQuick);
+            UIPlayer[seat].ShowTimerLook(PlayerUI::TimerLook::Hurry);
+        }
         if (i == kTickingTick) Cue(&SoundManager::TimerSoundOn);
-        if (++i > kTurnSeconds) break;
-        co_await engine::Seconds(1);
+        if (i >= kTurnSeconds) break;
+        // Unseen, the count only needs to stop at the ticks that do something.
+        const int next = !unseen_ ? i + 1 : i < kHurryTick ? kHurryTick : i < kTickingTick ? kTickingTick : kTurnSeconds;
+        co_await engine::Seconds(next - i);
+        i = next;
     }
     TimeOut(seat);
 }
 
-void GameManager::DropOut(int seat) {
+void GameManager::Present(MatchEvents events) {
+    for (const MatchEvent& event : events) {
+        switch (event.kind) {
+            case MatchEvent::Kind::LifeLost:
+                Game[event.seat].Life = event.value;
+                UIPlayer[event.seat].SetLife(event.value);
+                break;
+            case MatchEvent::Kind::DroppedOut: ShowDropOut(event.seat); break;
+            case MatchEvent::Kind::Won: {
+                Game[event.seat].ISWin = true;
+                engine::Image* badge = UIPlayer[event.seat].LeftImage;
+                if (!badge) break;
+                if (event.value < static_cast<int>(WinnerSprite.size())) badge->sprite = WinnerSprite[event.value];
+                badge->scale = {1, 1};
+                badge->SetActive(true);
+                break;
+            }
+            case MatchEvent::Kind::MatchOver: ShowMatchEnd(); break;
+            default: break;
+        }
+    }
+}
+
+void GameManager::ShowDropOut(int seat) {
     GameElements& game = Game[seat];
     game.ISAvailable = false;
     for (Player* token : game.Player) {
         if (!token) continue;
         token->SetActive(false);
-        if (token->Index >= 0 && token->Index < static_cast<int>(game.Way.size())) {
-            GridElement* cell = game.Way[token->Index];
-            cell->Remove(token);
+        for (GridElement* cell : game.Way) {
+            if (!cell->Remove(token)) continue;
             if (TopUI) token->SetParent(TopUI);
             if (setChild) setChild->SetGridChild(*cell);
+            break;
         }
     }
     if (engine::Image* left = UIPlayer[seat].LeftImage) {
@@ -257,22 +299,24 @@ void GameManager::DropOut(int seat) {
     }
 }
 
-void GameManager::LoseLifeOrDrop(int seat) {
-    GameElements& game = Game[seat];
-    if (game.Life <= 0) {
-        DropOut(seat);
-    } else {
-        --game.Life;
-        UIPlayer[seat].SetLife(game.Life);
+void GameManager::ShowMatchEnd() {
+    if (matchOver_) return;
+    matchOver_ = true;
+    StopTurnTimer();
+    for (PlayerUI& panel : UIPlayer) panel.ShowTimerLook(PlayerUI::TimerLook::Idle);
+    HideValuePanel();
+    for (int seat = 0; seat < 4; ++seat) {
+        DeActivateSeat(seat);
+        if (Game[seat].Dice) Game[seat].Dice->interactable = false;
     }
+    WinLossScreen* screen = winLossScreen ? winLossScreen : WinLossScreen::Instance;
+    if (screen) screen->ShowLocalWinnerLosser(Winner, LOCALPLAYERID, UIPlayer, 2);
 }
 
 void GameManager::TimeOut(int seat) {
-    if (matchOver_) return;
-    LoseLifeOrDrop(seat);
-    DiceArray.clear();
-    SpecialMove = 0;
-    DiceValue = 0;
+    // A walk that ended the match shows the results when it lands.
+    if (matchOver_ || match_.Over()) return;
+    Present(match_.TimeOut(seat));
     DeActivateSeat(CurrentTurn);
     HideValuePanel();
     GetActiveTurn();
@@ -280,26 +324,54 @@ void GameManager::TimeOut(int seat) {
 
 void GameManager::Action_Skip() {
     Cue(&SoundManager::PlayTapSound);
-    if (MoveInProgress || matchOver_ || !TurnStarted()) return;
-    const int seat = CurrentTurn;
-    DeActivateSeat(seat);
-    LoseLifeOrDrop(seat);
-    DiceArray.clear();
-    SpecialMove = 0;
-    DiceValue = 0;
+    if (MoveInProgress || matchOver_ || match_.Over() || !TurnStarted()) return;
+    DeActivateSeat(CurrentTurn);
     Routines().StopAll(this);
-    RepairInterruptedEntries();
+    // The stopped sequences may have left a token half-way into the board.
+    ShowBoard();
+    Present(match_.Skip());
     HideValuePanel();
     GetActiveTurn();
 }
 
-void GameManager::RepairInterruptedEntries() {
-    // An entry stopped half-way has put its token on cell 0's list without moving it there.
-    for (GameElements& game : Game) {
-        if (game.Way.empty()) continue;
-        for (Player* token : game.Player) {
-            if (!token || token->IsActive) continue;
-            if (game.Way[0]->Remove(token)) token->SetMeAsStart();
+bool GameManager::ContinueTurn(int serial) {
+    if (match_.Over()) {
+        ShowMatchEnd();
+        return false;
+    }
+    if (Stale(serial)) return false;
+    if (match_.CanMoveAgain()) return true;
+    GetActiveTurn();
+    return false;
+}
+
+void GameManager::ShowBoard() {
+    for (int seat = 0; seat < 4; ++seat) {
+        if (!match_.Available(seat)) continue;
+        GameElements& game = Game[seat];
+        for (int k = 0; k < 4; ++k) {
+            Player* token = game.Player[k];
+            if (!token) continue;
+            const int index = match_.Index(seat, k);
+            GridElement* want = index >= 0 && index < static_cast<int>(game.Way.size()) ? game.Way[index] : nullptr;
+            GridElement* listed = nullptr;
+            for (GridElement* cell : game.Way)
+                if (std::find(cell->Players.begin(), cell->Players.end(), token) != cell->Players.end()) listed = cell;
+            const bool placed = want ? listed == want && token->Element::Parent() == want : !listed && !token->IsActive;
+            if (placed) continue;
+            Tweens().KillAll(token);
+            if (listed) {
+                listed->Remove(token);
+                if (setChild) setChild->SetGridChild(*listed);
+            }
+            if (!want) {
+                token->SendHome();
+                continue;
+            }
+            token->IsActive = true;
+            token->Index = index;
+            token->IsFinished = match_.Finished(seat, k);
+            if (setChild) setChild->SetDown(*token, *want);
         }
     }
 }
@@ -339,43 +411,56 @@ void GameManager::Update(double) {
 
 int GameManager::GiveDiceVal() {
     if (TestingDice) return ExpactedDice;
-    if (!ScriptedDice.empty()) {
-        const int value = ScriptedDice.front();
-        ScriptedDice.pop_front();
-        return value;
-    }
+    if (diceSource_) return diceSource_();
     return std::uniform_int_distribution<int>(1, 6)(rng_);
 }
 
 void GameManager::DiceThrow(int n) {
     const int seat = n - 1;
-    if (seat < 0 || seat > 3 || matchOver_) return;
+    if (seat != CurrentTurn || matchOver_ || match_.Over()) return;
     Run(DiceAction(seat, false), "roll");
 }
 
 int GameManager::GetSixOrOne() const { return rules::GetSixOrOne(DiceArray); }
 
-engine::Routine GameManager::RollOnce(int seat, int serial, int& value) {
+engine::Routine GameManager::RollOnce(int seat, int serial, RollResult& result) {
     GameElements& game = Game[seat];
     PlayerUI& panel = UIPlayer[seat];
-    value = GiveDiceVal();
-    DiceValue = value;
-    DiceArray.push_back(value);
-    if (game.Dice) Tweens().PunchScale(*game.Dice, {1, 1}, 0.75, 1, 1);
+    result = match_.Roll();
+    if (result.outcome == RollOutcome::Refused) co_return;
+    if (game.Dice && !unseen_) Tweens().PunchScale(*game.Dice, {1, 1}, 0.75, 1, 1);
     Cue(&SoundManager::PlayDiceSound);
-    for (int frame = 0; frame < kRollFrames; ++frame) {
-        if (game.Dice) game.Dice->sprite = panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(rng_)];
-        co_await engine::Seconds(yieldDelay);
-        if (Stale(serial)) co_return;
+    // The rolling pictures change every `yieldDelay` under one tween, so the roll is a single wait.
+    TweenScope faces(Tweens());
+    if (game.Dice && !unseen_) {
+        engine::Button& dice = *game.Dice;
+        auto randomFace = [this, &panel] { return panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(faces_)]; };
+        dice.sprite = randomFace();
+        faces.handle = Tweens().Custom(dice, kRollFrames * yieldDelay, [&dice, randomFace, shown = 0](float t) mutable {
+            // A late frame shows only the latest picture; what it skipped was never on screen.
+            const int frame = std::min(kRollFrames - 1, static_cast<int>(t * kRollFrames));
+            if (shown < frame) {
+                shown = frame;
+                dice.sprite = randomFace();
+            }
+        });
     }
-    ShowRolled(seat, value);
+    co_await engine::Seconds(kRollFrames * yieldDelay);
+    if (Stale(serial)) co_return;
+    faces.Kill();
+    ShowRolled(seat, result.value);
+}
+
+void GameManager::RefusedRoll(int value) {
+    // Only a forced value (TestingDice) can be out of range; the turn goes on without it.
+    engine::Log::Error("offline board: dice value " + std::to_string(value) + " refused; the turn passes");
+    GetActiveTurn();
 }
 
 engine::Routine GameManager::ForfeitThreeSixes(int seat, int serial) {
     co_await engine::Seconds(2);
     if (Stale(serial)) co_return;
-    DiceArray.clear();
-    DiceValue = 0;
+    Present(match_.Forfeit());
     HideHistory(seat);
     GetActiveTurn();
 }
@@ -384,12 +469,12 @@ void GameManager::ShowRolled(int seat, int value) {
     PlayerUI& panel = UIPlayer[seat];
     const std::string& face = panel.DiceVal[value - 1];
     if (Game[seat].Dice) Game[seat].Dice->sprite = face;
-    if (DICECOUNTER >= 0 && DICECOUNTER < 3)
-        if (engine::Image* history = panel.imgDiceHistory[DICECOUNTER]) {
+    const int slot = DICECOUNTER - 1;
+    if (slot >= 0 && slot < 3)
+        if (engine::Image* history = panel.imgDiceHistory[slot]) {
             history->sprite = face;
             history->SetActive(true);
         }
-    ++DICECOUNTER;
 }
 
 void GameManager::HideHistory(int seat) {
@@ -419,95 +504,80 @@ void GameManager::HideValuePanel() {
     if (ValueSelectionPanel) ValueSelectionPanel->SetActive(false);
 }
 
-rules::SeatTokens GameManager::SeatState(int seat) const {
-    rules::SeatTokens state;
-    for (int k = 0; k < 4; ++k) {
-        const Player* token = Game[seat].Player[k];
-        if (!token) {
-            state.finished[k] = true;
-            continue;
-        }
-        state.index[k] = token->IsActive ? token->Index : -1;
-        state.finished[k] = token->IsFinished;
-    }
-    return state;
-}
-
 engine::Routine GameManager::DiceAction(int seat, bool CheckAgain) {
-    const int serial = turnSerial_;
+    const int serial = match_.TurnSerial();
     GameElements& game = Game[seat];
     if (!CheckAgain) {
         if (game.Dice) game.Dice->interactable = false;
-        int value = 0;
-        co_await RollOnce(seat, serial, value);
+        RollResult roll;
+        co_await RollOnce(seat, serial, roll);
         if (Stale(serial)) co_return;
-        if (value == 6 && (DICECOUNTER == 1 || DICECOUNTER == 2)) {
+        if (roll.outcome == RollOutcome::Refused) {
+            RefusedRoll(roll.value);
+            co_return;
+        }
+        if (roll.outcome == RollOutcome::RollAgain) {
             GetActiveTurn();
             co_return;
         }
         if (game.Dice) game.Dice->interactable = false;
-        if (DICECOUNTER == 3 && DiceArray.size() >= 3 && DiceArray[2] == 6) {
+        if (roll.outcome == RollOutcome::ThreeSixes) {
             co_await ForfeitThreeSixes(seat, serial);
             co_return;
         }
-        DiceValue = 0;
     }
+    co_await MovePhase(seat, serial);
+}
 
-    // The move phase.
-    DiceValue = 0;
-    const rules::MovePhasePlan plan = rules::PlanMovePhase(SeatState(seat), DiceArray);
-    switch (plan.step) {
-        case rules::MovePhaseStep::PassTurn: GetActiveTurn(); break;
-        case rules::MovePhaseStep::DropAfterWait:
-            co_await engine::Seconds(1.5);
-            if (Stale(serial)) co_return;
-            GetActiveTurn();
-            break;
-        case rules::MovePhaseStep::MoveAlone:
-            rules::RemoveFirst(DiceArray, plan.value);
-            Run(MovePlayerAuto(plan.token, plan.value), "move");
-            Cue(&SoundManager::PlayTokenTurn);
-            break;
-        case rules::MovePhaseStep::EnterFirst:
-            rules::RemoveFirst(DiceArray, plan.value);
-            Run(MovePlayerAuto(plan.token, plan.value), "move");
-            DeActivateSeat(seat);
-            CloseReminingDice(plan.value, seat);
-            break;
-        case rules::MovePhaseStep::Offer: {
-            std::vector<int> starts;
-            for (int k : plan.offered) {
-                game.Player[k]->ActiveMe();
-                starts.push_back(game.Player[k]->IsActive ? game.Player[k]->Index : -1);
-            }
-            if (plan.showHints) ShowHint(seat, starts, plan.value);
-            Cue(&SoundManager::PlayTokenTurn);
-            break;
-        }
-        case rules::MovePhaseStep::WalkOnly: {
-            rules::RemoveFirst(DiceArray, plan.value);
-            Player* token = game.Player[plan.token];
-            if (!token->IsActive) {
-                // A lone movable token at home enters; it cannot walk from off the path.
-                Run(MovePlayerAuto(plan.token, plan.value), "move");
+engine::Routine GameManager::MovePhase(int seat, int serial) {
+    for (;;) {
+        const rules::MovePhasePlan plan = match_.PlanMoves();
+        switch (plan.step) {
+            case rules::MovePhaseStep::PassTurn: GetActiveTurn(); co_return;
+            case rules::MovePhaseStep::DropAfterWait:
+                co_await engine::Seconds(1.5);
+                if (Stale(serial)) co_return;
+                GetActiveTurn();
+                co_return;
+            case rules::MovePhaseStep::MoveAlone:
+                // The value's history image stays: nobody chose it.
+                match_.UseValue(plan.value);
+                Cue(&SoundManager::PlayTokenTurn);
+                co_await PlayMove(seat, plan.token, plan.value, Mover::Person);
                 break;
+            case rules::MovePhaseStep::EnterFirst:
+                match_.UseValue(plan.value);
+                DeActivateSeat(seat);
+                CloseReminingDice(plan.value, seat);
+                co_await PlayMove(seat, plan.token, plan.value, Mover::Person);
+                break;
+            case rules::MovePhaseStep::Offer: {
+                std::vector<int> starts;
+                for (int k : plan.offered) {
+                    Game[seat].Player[k]->ActiveMe();
+                    starts.push_back(match_.Index(seat, k));
+                }
+                if (plan.showHints) ShowHint(seat, starts, plan.value);
+                Cue(&SoundManager::PlayTokenTurn);
+                co_return;
             }
-            const int start = token->Index;
-            token->Index = start + plan.value;
-            co_await MovePlayer(token, seat, start, plan.value);
-            break;
+            case rules::MovePhaseStep::WalkOnly:
+                match_.UseValue(plan.value);
+                co_await PlayMove(seat, plan.token, plan.value, Mover::Person);
+                break;
         }
+        if (!ContinueTurn(serial)) co_return;
     }
 }
 
 void GameManager::Action_MovePlayer(int k) {
-    if (k < 0 || k > 3 || matchOver_) return;
+    if (k < 0 || k > 3 || matchOver_ || match_.Over()) return;
     UIActivatedPlayer = k;
     const int seat = CurrentTurn;
     Player* token = Game[seat].Player[k];
     if (!token) return;
     if (DiceArray.size() >= 2) {
-        if (token->IsActive || GetSixOrOne() == -1) {
+        if (match_.Index(seat, k) >= 0 || GetSixOrOne() == -1) {
             if (ValueSelectionPanel) ValueSelectionPanel->SetWorldPosition(token->WorldPosition() + engine::Vec2{0, valuePanelRaise});
             for (std::size_t i = 0; i < dbuttons.size(); ++i) {
                 engine::Button* button = dbuttons[i];
@@ -519,7 +589,7 @@ void GameManager::Action_MovePlayer(int k) {
                 const int value = DiceArray[i];
                 button->SetActive(true);
                 if (auto* label = button->FindAs<engine::Text>("Label")) label->SetText(std::to_string(value));
-                button->interactable = token->IsWalk(value);
+                button->interactable = match_.Tokens(seat).CanUse(k, value);
                 button->RemoveAllListeners();
                 button->AddListener([this, value] { Action_DButton_Move(value); });
             }
@@ -538,7 +608,7 @@ void GameManager::Action_MovePlayer(int k) {
         for (engine::Button* button : dbuttons)
             if (button) button->SetActive(false);
         const int value = DiceArray.front();
-        DiceArray.erase(DiceArray.begin());
+        match_.UseValue(value);
         Run(MovePlayerAuto(k, value), "move");
         CloseReminingDice(value, seat);
     }
@@ -551,7 +621,7 @@ engine::Routine GameManager::OpenPanelNextFrame() {
 
 void GameManager::Action_DButton_Move(int value) {
     // A panel left from a turn that has ended offers values that are no longer queued.
-    if (matchOver_ || !rules::RemoveFirst(DiceArray, value)) return;
+    if (matchOver_ || match_.Over() || !match_.UseValue(value)) return;
     const int seat = CurrentTurn;
     HideValuePanel();
     DeActivateSeat(seat);
@@ -574,89 +644,112 @@ void GameManager::AdjustValueContainerPopup() {
 
 // ---- Moves ----
 
-engine::Routine GameManager::Enter(Player* token, int seat) {
+engine::Routine GameManager::MovePlayerAuto(int k, int value) {
+    const int serial = match_.TurnSerial();
+    const int seat = CurrentTurn;
+    co_await PlayMove(seat, k, value, Mover::Person);
+    if (ContinueTurn(serial)) co_await MovePhase(seat, serial);
+}
+
+engine::Routine GameManager::PlayMove(int seat, int k, int value, Mover mover) {
+    if (match_.Index(seat, k) >= 0) {
+        co_await Walk(seat, k, value, mover);
+        // A person's walk lets the landing settle before the turn goes on.
+        if (mover == Mover::Person) co_await engine::Seconds(0.25);
+    } else if (match_.Tokens(seat).CanUse(k, value)) {
+        co_await Enter(seat, k);
+    } else if (mover == Mover::Person) {
+        co_await engine::Seconds(1);
+    }
+}
+
+engine::Routine GameManager::Enter(int seat, int k) {
+    Player* token = Game[seat].Player[k];
     GridElement* start = Game[seat].Way[0];
     start->Players.push_back(token);
-    Tweens().Move(*token, start->WorldPosition(), kEnterSlide);
+    if (!unseen_) Tweens().Move(*token, start->WorldPosition(), kEnterSlide);
     co_await engine::Seconds(kEnterSlide);
     Tweens().KillAll(token);
+    // The model learns of the entry on arrival: a skip during the slide leaves the token home.
+    match_.Enter(seat, k);
     token->SetParent(start);
     if (setChild) setChild->SetGridChild(*start);
     token->IsActive = true;
     token->Index = 0;
-    ++movesMade_;
     co_await engine::Seconds(0.1);
 }
 
-engine::Routine GameManager::MovePlayerAuto(int k, int value) {
-    const int serial = turnSerial_;
-    const int seat = CurrentTurn;
+engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
     Player* token = Game[seat].Player[k];
-    if (!token->IsActive && token->IsWalk(value)) {
-        co_await Enter(token, seat);
-        if (Stale(serial)) co_return;
-        if (SeatState(seat).AnyMove(DiceArray)) {
-            Run(DiceAction(seat, true), "move phase");
-        } else {
-            GetActiveTurn();
-        }
-        co_await engine::Seconds(1);
-    } else if (token->IsActive) {
-        const int start = token->Index;
-        token->Index = start + value;
-        co_await MovePlayer(token, seat, start, value);
-        co_await engine::Seconds(1);
-    } else {
-        co_await engine::Seconds(1);
-    }
-}
-
-engine::Routine GameManager::Walk(Player* token, int seat, int start, int value, bool computer, int serial) {
+    const MatchEvents applied = match_.Walk(seat, k, value);
+    if (applied.empty()) co_return;
+    // Later commands reuse the model's buffer while this walk is under way. A walk returns at
+    // most a walk, a capture, a finish, four winners and the end.
+    std::array<MatchEvent, 8> kept{};
+    const std::size_t count = std::min(applied.size(), kept.size());
+    std::copy_n(applied.begin(), count, kept.begin());
+    const std::span<const MatchEvent> events(kept.data(), count);
+    const MatchEvent& walked = events.front();
     MoveInProgress = true;
-    const int end = start + value;
     const std::vector<GridElement*>& way = Game[seat].Way;
-    if (setChild && TopUI) setChild->Lift(*token, *way[start], *TopUI);
-    for (int i = start; i <= end; ++i) {
-        Tweens().LocalMove(*token, way[i]->localPosition + engine::Vec2{0, kStepRaise}, kStepTween);
-        if (i != end) Cue(&SoundManager::PlayPlayerMove);
-        co_await engine::Seconds(kStepWait);
+    token->Index = walked.to;
+    if (setChild && TopUI)
+        setChild->Lift(*token, *way[walked.from], *TopUI, unseen_ ? SetChild::Placement::Anywhere : SetChild::Placement::KeepOnScreen);
+    {
+        // One step every kStepWait, each a short slide to the next cell, under one tween, so the
+        // walk is a single wait. The first step goes to the start cell itself.
+        auto step = [this, token, &way, to = walked.to](int i) {
+            Tweens().LocalMove(*token, way[i]->localPosition + engine::Vec2{0, kStepRaise}, kStepTween);
+            if (i != to) Cue(&SoundManager::PlayPlayerMove);
+        };
+        const int steps = walked.to - walked.from + 1;
+        TweenScope walking(Tweens());
+        if (unseen_) {
+            token->localPosition = way[walked.to]->localPosition + engine::Vec2{0, kStepRaise};
+        } else {
+            step(walked.from);
+            walking.handle = Tweens().Custom(*token, steps * kStepWait, [step, steps, from = walked.from, taken = 1](float t) mutable {
+                const int due = std::min(steps, 1 + static_cast<int>(t * steps));
+                for (; taken < due; ++taken) step(from + taken);
+            });
+        }
+        co_await engine::Seconds(steps * kStepWait);
     }
     co_await engine::NextFrame{};
-    ++movesMade_;
-    if (!Game[seat].ISAvailable) {
+    if (!match_.Available(seat)) {
         // The seat dropped out while its token walked: the token stays off the board.
         MoveInProgress = false;
         co_return;
     }
-    GridElement* cell = way[end];
+    GridElement* cell = way[walked.to];
     if (setChild) setChild->SetDown(*token, *cell);
-    const bool earnsBonus = !Stale(serial);
-    if (!cell->CheckPoint && cell->Players.size() >= 2) {
-        const int victim = RemoveIndex(*cell, seat);
-        if (victim >= 0) {
-            if (computer) Cue(&SoundManager::PlayOhNo);
-            co_await Capture(cell->Players[victim], cell, earnsBonus);
+    for (const MatchEvent& event : events) {
+        if (event.kind == MatchEvent::Kind::Captured) {
+            if (mover == Mover::Computer) Cue(&SoundManager::PlayOhNo);
+            co_await Capture(Game[event.seat].Player[event.token], cell, event.from);
+        } else if (event.kind == MatchEvent::Kind::Finished) {
+            if (auto* particle = UIPlayer[seat].HomeParticle; particle && !unseen_) {
+                particle->Burst(40);
+                particle->Play();
+            }
+            token->IsFinished = true;
+            Cue(&SoundManager::PlayHome);
+            co_await engine::Seconds(1);
+            Cue(&SoundManager::Play6Dice1);
+            if (auto* particle = UIPlayer[seat].HomeParticle) particle->Stop();
+        } else if (event.kind == MatchEvent::Kind::Won) {
+            Present(std::span<const MatchEvent>(&event, 1));
         }
-    }
-    if (token->Index == rules::kFinishIndex) {
-        if (auto* particle = UIPlayer[seat].HomeParticle) {
-            particle->Burst(40);
-            particle->Play();
-        }
-        token->IsFinished = true;
-        if (earnsBonus) ++SpecialMove;
-        Cue(&SoundManager::PlayHome);
-        co_await engine::Seconds(1);
-        Cue(&SoundManager::Play6Dice1);
-        if (auto* particle = UIPlayer[seat].HomeParticle) particle->Stop();
     }
     MoveInProgress = false;
 }
 
-engine::Routine GameManager::Capture(Player* victim, GridElement* cell, bool earnsBonus) {
+engine::Routine GameManager::Capture(Player* victim, GridElement* cell, int from) {
     Cue(&SoundManager::PlayPlayerKill);
     cell->Remove(victim);
-    if (TopUI) {
+    if (TopUI && unseen_) {
+        victim->SetParent(TopUI);
+    } else if (TopUI) {
         const engine::Vec2 onScreen = victim->WorldPosition();
         victim->SetParent(TopUI);
         victim->SetWorldPosition(onScreen);
@@ -666,29 +759,18 @@ engine::Routine GameManager::Capture(Player* victim, GridElement* cell, bool ear
         if (!setChild->OnePlayer.empty()) victim->size = setChild->OnePlayer.front().size;
     }
     const std::vector<GridElement*>& way = Game[victim->PlayerID].Way;
-    for (int index = victim->Index; index >= 0; --index) {
-        if (index < static_cast<int>(way.size())) victim->localPosition = way[index]->localPosition;
-        co_await engine::Seconds(kCaptureStep);
+    if (from >= 0 && from < static_cast<int>(way.size())) {
+        // Back along its own path, one cell every kCaptureStep, under one tween.
+        victim->localPosition = way[from]->localPosition;
+        TweenScope back(Tweens());
+        back.handle = Tweens().Custom(*victim, (from + 1) * kCaptureStep, [victim, &way, from](float t) {
+            const int index = std::max(0, from - static_cast<int>(t * (from + 1)));
+            victim->localPosition = way[index]->localPosition;
+        });
+        co_await engine::Seconds((from + 1) * kCaptureStep);
     }
     co_await engine::Seconds(0.2);
     victim->SendHome();
-    if (earnsBonus) ++SpecialMove;
-}
-
-engine::Routine GameManager::MovePlayer(Player* token, int seat, int start, int value) {
-    const int serial = turnSerial_;
-    co_await Walk(token, seat, start, value, false, serial);
-    co_await engine::Seconds(0.25);
-    if (WinCheck()) {
-        StopTurnTimer();
-        co_return;
-    }
-    if (Stale(serial)) co_return;
-    if (SeatState(seat).AnyMove(DiceArray)) {
-        Run(DiceAction(seat, true), "move phase");
-    } else {
-        GetActiveTurn();
-    }
 }
 
 int GameManager::RemoveIndex(const GridElement& cell, int seat) const {
@@ -701,121 +783,94 @@ bool GameManager::IsCanKill(int seat, const GridElement& cell) const {
     return rules::KillPossible(cell.CheckPoint, seats, seat);
 }
 
+void GameManager::PlaceToken(int seat, int k, int index) {
+    match_.Place(seat, k, index);
+    Player& token = *Game[seat].Player[k];
+    for (GridElement* cell : Game[seat].Way)
+        if (cell->Remove(&token) && setChild) setChild->SetGridChild(*cell);
+    if (index < 0) {
+        token.IsFinished = false;
+        token.SendHome();
+        return;
+    }
+    token.IsActive = true;
+    token.Index = match_.Index(seat, k);
+    token.IsFinished = match_.Finished(seat, k);
+    if (setChild) setChild->SetDown(token, *Game[seat].Way[token.Index]);
+}
+
+void GameManager::SetLives(int seat, int lives) {
+    match_.SetLife(seat, lives);
+    Game[seat].Life = lives;
+    UIPlayer[seat].SetLife(lives);
+}
+
 // ---- Win check ----
 
 int GameManager::LeftCount() const {
     std::array<bool, 4> available{}, won{};
     for (int seat = 0; seat < 4; ++seat) {
-        available[seat] = Game[seat].ISAvailable;
-        won[seat] = Game[seat].ISWin;
+        available[seat] = match_.Available(seat);
+        won[seat] = match_.Won(seat);
     }
-    return rules::LeftCount(players_, available, won);
+    return rules::LeftCount(match_.Players(), available, won);
 }
 
 bool GameManager::WinCheck() {
-    if (matchOver_) return true;
-    std::array<int, 4> onFinish{};
-    std::array<bool, 4> available{}, won{};
-    for (int seat = 0; seat < 4; ++seat) {
-        const GameElements& game = Game[seat];
-        onFinish[seat] = game.Way.size() > rules::kFinishIndex ? static_cast<int>(game.Way[rules::kFinishIndex]->Players.size()) : 0;
-        available[seat] = game.ISAvailable;
-        won[seat] = game.ISWin;
-    }
-    std::vector<rules::Declared> declared;
-    const bool over = rules::WinCheck(players_, onFinish, won, available, Winner, &declared);
-    for (int seat = 0; seat < 4; ++seat) Game[seat].ISWin = won[seat];
-    for (const rules::Declared& each : declared) {
-        engine::Image* badge = UIPlayer[each.seat].LeftImage;
-        if (!badge) continue;
-        if (each.place < static_cast<int>(WinnerSprite.size())) badge->sprite = WinnerSprite[each.place];
-        badge->scale = {1, 1};
-        badge->SetActive(true);
-    }
-    if (!over) return false;
-    matchOver_ = true;
-    HideValuePanel();
-    for (int seat = 0; seat < 4; ++seat) {
-        DeActivateSeat(seat);
-        if (Game[seat].Dice) Game[seat].Dice->interactable = false;
-    }
-    WinLossScreen* screen = winLossScreen ? winLossScreen : WinLossScreen::Instance;
-    if (screen) screen->ShowLocalWinnerLosser(Winner, LOCALPLAYERID, UIPlayer, 2);
-    return true;
+    if (match_.Over()) ShowMatchEnd();
+    return match_.Over();
 }
 
 // ---- Computer ----
 
 engine::Routine GameManager::AIDICEMove(int seat) {
-    const int serial = turnSerial_;
+    const int serial = match_.TurnSerial();
     co_await engine::Seconds(2);
     if (Stale(serial)) co_return;
-    DiceArray.clear();
-    DiceValue = 0;
-    DICECOUNTER = 0;
+    match_.ResetRolls();
     co_await engine::Seconds(0.5);
     if (Stale(serial)) co_return;
     for (;;) {
-        int value = 0;
-        co_await RollOnce(seat, serial, value);
+        RollResult roll;
+        co_await RollOnce(seat, serial, roll);
         if (Stale(serial)) co_return;
-        if (DICECOUNTER == 3) {
-            if (value == 6) {
-                Cue(&SoundManager::PlayYouMissIt);
-                co_await ForfeitThreeSixes(seat, serial);
-                co_return;
-            }
-            break;
+        if (roll.outcome == RollOutcome::Refused) {
+            RefusedRoll(roll.value);
+            co_return;
         }
-        if (value != 6) break;
+        if (roll.outcome == RollOutcome::ThreeSixes) {
+            Cue(&SoundManager::PlayYouMissIt);
+            co_await ForfeitThreeSixes(seat, serial);
+            co_return;
+        }
+        if (roll.outcome == RollOutcome::Move) break;
         if (DICECOUNTER == 2) Cue(&SoundManager::Play6Dice1);
         co_await engine::Seconds(0.5);
         if (Stale(serial)) co_return;
     }
-    DiceValue = 0;
     co_await engine::Seconds(2);
     if (Stale(serial)) co_return;
     co_await AITAKETURN(seat);
 }
 
 engine::Routine GameManager::AITAKETURN(int seat) {
-    const int serial = turnSerial_;
+    const int serial = match_.TurnSerial();
     for (;;) {
-        const std::vector<GridElement*>& way = Game[seat].Way;
-        const rules::AIMove move = rules::ChooseAIMove(SeatState(seat), DiceArray, [&](int landing) {
-            return IsCanKill(seat, *way[landing]);
-        });
+        const rules::AIMove move = match_.ChooseComputerMove();
         if (move.kind == rules::AIMoveKind::None) {
-            DiceArray.clear();
+            match_.DropQueue();
             GetActiveTurn();
             co_return;
         }
         CloseReminingDice(move.value, seat);
-        rules::RemoveFirst(DiceArray, move.value);
+        match_.UseValue(move.value);
         if (move.kind != rules::AIMoveKind::Drop) co_await AIMovePlayer(move.token, move.value);
-        if (WinCheck()) {
-            StopTurnTimer();
-            co_return;
-        }
-        if (Stale(serial)) co_return;
-        if (!DiceArray.empty() && SeatState(seat).AnyMove(DiceArray)) continue;
-        DiceArray.clear();
-        GetActiveTurn();
-        co_return;
+        if (!ContinueTurn(serial)) co_return;
     }
 }
 
 engine::Routine GameManager::AIMovePlayer(int k, int value) {
-    const int serial = turnSerial_;
-    const int seat = CurrentTurn;
-    Player* token = Game[seat].Player[k];
-    if (!token->IsActive) {
-        if (token->IsWalk(value)) co_await Enter(token, seat);
-        co_return;
-    }
-    const int start = token->Index;
-    token->Index = start + value;
-    co_await Walk(token, seat, start, value, true, serial);
+    co_await PlayMove(CurrentTurn, k, value, Mover::Computer);
 }
 
 // ---- Hints ----

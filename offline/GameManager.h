@@ -1,20 +1,23 @@
 #pragma once
-// The controller of the offline board (scene 2): seats the players, runs the turn cycle with its
-// 31-second timer and lives, rolls and moves for people and for the computer, and hands the end
-// of the match to the results screen.
+// The controller of the offline board (scene 2) and the presenter of its match. The match itself
+// (tokens, cells, dice queue, lives, turns, the win check) lives in `Match`; this controller feeds
+// it the player's taps, the computer's choices and the turn timer, and shows what it returns:
+// rolls, entries, walks, captures, finishes, lost lives, drop-outs and the results screen, with
+// the waits and cues of the offline game.
 //
 // Everything runs on the frame thread as timed sequences of this behaviour's scene; they
-// interleave at their waits. A turn has a serial number: every sequence remembers the serial it
-// began in and gives up at its next wait once the turn has been taken from it (a timeout or a
-// skip), so a turn is never passed twice. A walk that was under way when its turn was taken
-// finishes on the board (landing, capture, finish) but earns no bonus and continues nothing.
+// interleave at their waits. A turn has the model's serial number: every sequence remembers the
+// serial it began in and gives up at its next wait once the turn has been taken from it (a
+// timeout or a skip), so a turn is never passed twice. A walk is applied to the model when it
+// starts, so a walk under way when its turn is taken still lands, and whatever bonus it earned is
+// forgotten with the turn. An entry is applied when the token arrives on its start cell, so a skip
+// during its slide sends the token home.
 //
 // The scene builder fills the element fields before the first frame; they refer to elements of
 // the same scene, which live as long as this controller.
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <random>
@@ -24,6 +27,7 @@
 #include "board/BoardRules.h"
 #include "board/GameElements.h"
 #include "board/GridElement.h"
+#include "board/Match.h"
 #include "board/Player.h"
 #include "board/PlayerUI.h"
 #include "board/SetChild.h"
@@ -39,6 +43,9 @@ class SoundManager;
 class WinLossScreen;
 
 class GameManager : public engine::Behaviour {
+    // First, so that the read-only views of its state below can refer to it.
+    Match match_;
+
 public:
     GameManager();
     ~GameManager() override;
@@ -49,11 +56,12 @@ public:
     static inline int MYCOLORID = 0;
     static inline GameManager* Instance = nullptr;
 
-    // Seeds the dice of every later match (the simulator's --seed); without it the dice are
-    // seeded from the system's entropy source.
+    // Seeds the dice of every later match (the game's --seed); without it the dice are seeded
+    // from the system's entropy source.
     static void SetDiceSeed(std::uint64_t seed);
 
     // ---- Board and seats ----
+    // The seat records mirror the model: `Life`, `ISAvailable` and `ISWin` are shown from it.
     std::array<GameElements, 4> Game;
     std::array<PlayerUI, 4> UIPlayer;
     std::vector<engine::Button*> Dice;
@@ -65,11 +73,13 @@ public:
     TurnTimer* turnTimer = nullptr;
     WinLossScreen* winLossScreen = nullptr;
 
-    int CurrentTurn = 0;
+    // The model's turn state under the rules' names, read-only: commands go through the model.
+    const int& CurrentTurn = match_.CurrentTurn();
+    const int& SpecialMove = match_.SpecialMove();
+    const std::vector<int>& Winner = match_.Winner();
     int LOCALPLAYERID = 0;
-    int SpecialMove = 0;
+    // A token is walking on the board (the skip button waits for it).
     bool MoveInProgress = false;
-    std::vector<int> Winner;
     std::vector<std::string> WinnerSprite{"board/winner_1", "board/winner_2", "board/winner_3", "board/winner_4"};
     std::string LeftSprite = "board/left_badge";
 
@@ -81,14 +91,12 @@ public:
     std::string warningMessage = "Your Opponent \nWill win if you quit";
 
     // ---- Dice ----
-    std::vector<int> DiceArray;
-    int DiceValue = 0;
-    int DICECOUNTER = 0;
+    const std::vector<int>& DiceArray = match_.Queue();
+    const int& DiceValue = match_.DiceValue();
+    const int& DICECOUNTER = match_.DiceCounter();
     bool TestingDice = false;
     int ExpactedDice = 1;
     double yieldDelay = 0.033;
-    // Test setting: values given to the next rolls, in order, before any random value.
-    std::deque<int> ScriptedDice;
     std::array<engine::Button*, 3> dbuttons{};
     engine::Element* ValueSelectionPanel = nullptr;
     engine::Element* valueSelectionContainer = nullptr;
@@ -113,6 +121,7 @@ public:
 
     // ---- Turn cycle ----
     void GetActiveTurn();
+    // The model's choice of the seat to play (after its win check); -1 once the match is over.
     int NexTurn();
     engine::Routine Timer(int seat);
     void Action_Skip();
@@ -132,21 +141,16 @@ public:
     void Action_DButton_Move(int value);
     void AdjustValueContainerPopup();
     engine::Routine MovePlayerAuto(int k, int value);
-    engine::Routine MovePlayer(Player* token, int seat, int start, int value);
     int RemoveIndex(const GridElement& cell, int seat) const;
     bool IsCanKill(int seat, const GridElement& cell) const;
 
     // ---- Win check ----
+    // Whether the match has ended; shows the results the first time it has.
     bool WinCheck();
     int LeftCount() const;
 
     // ---- Computer ----
     engine::Routine AIDICEMove(int seat);
-    // One roll as the players see it: the value is taken and queued, the dice punches and runs
-    // through its rolling pictures, then shows the value. Ends early when the turn is taken.
-    engine::Routine RollOnce(int seat, int serial, int& value);
-    // The third six of a turn: 2 s later the queue is emptied and the turn passes with no move.
-    engine::Routine ForfeitThreeSixes(int seat, int serial);
     engine::Routine AITAKETURN(int seat);
     engine::Routine AIMovePlayer(int k, int value);
 
@@ -154,19 +158,32 @@ public:
     void ClearHint();
     void ShowHint(int id, const std::vector<int>& Startpos, int DiceTotal);
 
-    // ---- For the simulator and tests ----
-    // The seat's tokens as the rule core sees them.
-    rules::SeatTokens SeatState(int seat) const;
+    // ---- The model, for the simulator and tests ----
+    Match& Model() { return match_; }
+    const Match& Model() const { return match_; }
+    // Where the rolls come from unless `TestingDice` forces them: the simulator's generator, a
+    // test's script. Unset, a generator seeded from SetDiceSeed's.
+    void SetDiceSource(std::function<int()> source) { diceSource_ = std::move(source); }
+    // Puts a token on its seat's path index (-1 home, 56 finished) in the model and on the board,
+    // as a finished move would leave it (arranging tests, restoring a board).
+    void PlaceToken(int seat, int k, int index);
+    // Sets a seat's lives in the model and on its panel.
+    void SetLives(int seat, int lives);
+    // Nothing of this board is drawn (the simulator): tweens finish as they are created, the
+    // turn ring rests and the timer's text changes only at the ticks that sound or time out.
+    // What the match does and when is unchanged.
+    void SetUnseen(bool unseen);
+    // The results screen is showing.
     bool MatchOver() const { return matchOver_; }
-    bool TurnStarted() const { return turnSerial_ > 0; }
-    int Players() const { return players_; }
-    int TurnSerial() const { return turnSerial_; }
+    bool TurnStarted() const { return match_.TurnSerial() > 0; }
+    int Players() const { return match_.Players(); }
+    int TurnSerial() const { return match_.TurnSerial(); }
     // The earliest moment after `now` at which one of the scene's timed sequences resumes, or a
     // negative value when none waits for a time or a frame. Lets a virtual clock jump from event
     // to event.
     double NextWakeTime(double now);
     // Moves made (entries and walks), counted for the simulator's summary.
-    long MovesMade() const { return movesMade_; }
+    long MovesMade() const { return match_.Moves(); }
     // Which seats the computer plays. Unset, that is every seat but the user's against the
     // computer and none in pass-and-play; the simulator sets it to measure the computer against
     // other mixes of players. Read when a turn begins.
@@ -174,30 +191,49 @@ public:
     bool IsComputer(int seat) const;
 
 private:
-    bool Stale(int serial) const { return serial != turnSerial_; }
+    enum class Mover { Person, Computer };
+
+    bool Stale(int serial) const { return serial != match_.TurnSerial(); }
     engine::RoutineHandle Run(engine::Routine routine, const char* name);
     void StopTurnTimer();
     void TimeOut(int seat);
-    void DropOut(int seat);
-    void LoseLifeOrDrop(int seat);
+    // Shows the lasting marks of model events: lives, drop-outs, winners' badges, the results.
+    void Present(MatchEvents events);
+    void ShowDropOut(int seat);
+    void ShowMatchEnd();
+    // After a move: ends the match, gives up a stale turn, passes the turn, or says that the
+    // seat has more to play (true).
+    bool ContinueTurn(int serial);
+    // Puts every token of the seats in play where the model has it (after stopped sequences).
+    void ShowBoard();
     void DeActivateSeat(int seat);
     void HideValuePanel();
     void ShowRolled(int seat, int value);
     void HideHistory(int seat);
-    void RepairInterruptedEntries();
     engine::Routine StartSequence();
     engine::Routine OpenPanelNextFrame();
-    engine::Routine Enter(Player* token, int seat);
-    engine::Routine Walk(Player* token, int seat, int start, int value, bool computer, int serial);
-    engine::Routine Capture(Player* victim, GridElement* cell, bool earnsBonus);
+    engine::Routine MovePhase(int seat, int serial);
+    // One roll as the players see it: the model rolls, the dice punches and runs through its
+    // rolling pictures, then shows the value. Ends early when the turn is taken.
+    engine::Routine RollOnce(int seat, int serial, RollResult& result);
+    void RefusedRoll(int value);
+    // The third six of a turn: 2 s later the queue is emptied and the turn passes with no move.
+    engine::Routine ForfeitThreeSixes(int seat, int serial);
+    // Enters or walks the token in the model and animates it.
+    engine::Routine PlayMove(int seat, int k, int value, Mover mover);
+    engine::Routine Enter(int seat, int k);
+    engine::Routine Walk(int seat, int k, int value, Mover mover);
+    engine::Routine Capture(Player* victim, GridElement* cell, int from);
     void Cue(void (SoundManager::*cue)());
 
     std::mt19937_64 rng_;
-    int players_ = 2;
+    // The rolling pictures are drawn from their own generator, so how a roll looks never changes
+    // which values are rolled.
+    std::mt19937_64 faces_;
+    std::function<int()> diceSource_;
     GAMEMODE mode_ = GAMEMODE::AIMODE;
-    int turnSerial_ = 0;
     bool matchOver_ = false;
-    long movesMade_ = 0;
+    bool unseen_ = false;
     engine::RoutineHandle timerHandle_;
     // The start sequence belongs to this, not to the controller, so a skip cannot stop it.
     char startOwner_ = 0;

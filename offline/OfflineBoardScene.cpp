@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board/BoardLayout.h"
+#include "board/DiceCue.h"
 #include "engine/App.h"
 #include "engine/Elements.h"
 #include "offline/GameManager.h"
@@ -83,6 +84,7 @@ PlayerUI BuildSeatPanel(Element& root, int seat, Vec2 centre, float mirror, Butt
 
     panel.Scorebg = AddImage(*parent, "Scorebg", "board/timer_pill", {10 * mirror, -34}, {124, 54});
     panel.Timertext = AddText(*panel.Scorebg, "Timertext", std::to_string(seat), 38, {0, 0}, {120, 50}, kCardText, true);
+    panel.ShowTimerLook(PlayerUI::TimerLook::Idle);
 
     for (int i = 0; i < 3; ++i) {
         auto* history = AddImage(*parent, "imgDiceHistory" + std::to_string(i), "1", {(-52.0f + 52 * i) + 10 * mirror, -90}, {44, 44});
@@ -90,10 +92,18 @@ PlayerUI BuildSeatPanel(Element& root, int seat, Vec2 centre, float mirror, Butt
         panel.imgDiceHistory[i] = history;
     }
 
+    auto* glow = AddImage(*parent, "DiceGlow", "board/dice_glow", {178 * mirror, 0}, {190, 190});
+    glow->SetActive(false);
     dice = AddButton(*parent, "Dice", "board/dice_idle", "", {178 * mirror, 0}, {140, 140});
     dice->SetActive(false);
     dice->interactable = false;
+    // A die that cannot be tapped still shows its rolled value at full brightness; the glow says
+    // when it is the seat's roll.
+    dice->disabledTint = Color{1, 1, 1, 1};
     panel.DiceImage = dice;
+    auto* cue = parent->AddBehaviour<DiceCue>();
+    cue->dice = dice;
+    cue->glow = glow;
 
     panel.LeftImage = AddImage(*parent, "LeftImage", "board/left_badge", picture + Vec2{0, 0}, {128, 128});
     panel.LeftImage->SetActive(false);
@@ -272,7 +282,8 @@ const std::vector<std::string>& OfflineBoardSprites() {
     static const std::vector<std::string> sprites = [] {
         std::vector<std::string> list = {"board/background", "board/board", "board/panel_card", "board/avatar",
                                          "board/avatar_ring", "board/heart_on", "board/heart_off", "board/timer_pill",
-                                         "board/dice_idle", "board/left_badge", "board/spark", "board/value_bubble",
+                                         "board/dice_idle", "board/dice_glow", "board/timer_pill_idle",
+                                         "board/timer_pill_hurry", "board/left_badge", "board/spark", "board/value_bubble",
                                          "board/value_button", "board/result_card", "board/trophy", "board/rays",
                                          "board/loss_badge", "board/row_card", "board/place_badge", "board/dialog_card",
                                          "board/dialog_header", "board/button_green", "board/button_red",

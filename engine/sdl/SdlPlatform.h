@@ -33,6 +33,7 @@ public:
     std::string Clipboard() const override;
     void OpenBrowser(const std::string& url) override;
     std::string InstallPackage(const std::string& packagePath, const std::string& mimeType) override;
+    void KeepScreenOn() override;
     void Share(const ShareRequest& request) override;
     using Platform::Share;
     void OpenWebView(const std::string& url, WebViewMessageHandler onMessage = {}) override;

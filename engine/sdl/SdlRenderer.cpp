@@ -88,6 +88,7 @@ Vec2 SdlRenderer::ToReference(float pixelX, float pixelY) const {
 
 bool SdlRenderer::Draw(App& app, bool force) {
     ++frame_;
+    pictures_ = &app.Pictures();
     UpdateFit(app);
     commands_.clear();
     vertexPool_.clear();
@@ -541,9 +542,12 @@ void SdlRenderer::DrawParticles(const ParticleEffect& effect, const Affine& worl
 }
 
 SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixelWidth, int pixelHeight) {
-    if (missingSprites_.count(name)) return nullptr;
+    const std::string* downloaded = pictures_ ? pictures_->Find(name) : nullptr;
+    if (!downloaded && missingSprites_.count(name)) return nullptr;
     const int bucket = SizeBucket(std::max({pixelWidth, pixelHeight, 1}));
-    const std::string key = name + "@" + std::to_string(bucket);
+    // A downloaded picture that was replaced gets a new key, so the old texture is not shown.
+    const std::string key = name + "@" + std::to_string(bucket) +
+                            (downloaded ? "#" + std::to_string(pictures_->Generation(name)) : std::string());
     if (auto it = sprites_.find(key); it != sprites_.end()) {
         it->second.lastUsed = frame_;
         return &it->second;
@@ -551,7 +555,10 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
     SDL_Surface* surface = nullptr;
     const std::filesystem::path svg = spritesFolder_ / (name + ".svg");
     const std::filesystem::path png = spritesFolder_ / (name + ".png");
-    if (std::filesystem::exists(svg)) {
+    if (downloaded) {
+        SDL_RWops* rw = SDL_RWFromConstMem(downloaded->data(), static_cast<int>(downloaded->size()));
+        surface = IMG_Load_RW(rw, 1);
+    } else if (std::filesystem::exists(svg)) {
         const std::string content = ReadFile(svg);
         SDL_RWops* rw = SDL_RWFromConstMem(content.data(), static_cast<int>(content.size()));
         surface = IMG_LoadSizedSVG_RW(rw, bucket, bucket);
@@ -571,6 +578,15 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return &(sprites_[key] = cached);
+}
+
+bool SdlRenderer::CanDecode(const std::string& bytes) {
+    if (bytes.empty()) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* surface = IMG_Load_RW(rw, 1);
+    if (!surface) return false;
+    SDL_FreeSurface(surface);
+    return true;
 }
 
 void SdlRenderer::Preload(const std::string& sprite) {

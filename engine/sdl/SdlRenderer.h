@@ -34,6 +34,9 @@ public:
     // Rasterises a sprite at the size it is most likely shown, ahead of its first use.
     void Preload(const std::string& sprite);
 
+    // Whether SDL_image can read these bytes as a picture (the decoder of the app's PictureStore).
+    static bool CanDecode(const std::string& bytes);
+
     std::size_t CachedTextures() const { return sprites_.size() + texts_.size(); }
 
 private:
@@ -110,6 +113,7 @@ private:
     void Trim();
 
     SDL_Renderer* renderer_;
+    const PictureStore* pictures_ = nullptr;
     std::filesystem::path spritesFolder_;
     Fit fit_;
     int outputWidth_ = 0;

@@ -720,8 +720,13 @@ class WebApi {
     }
     if (path === '/dev/dice' && req.method === 'POST') {
       const { fields } = await this.readForm(req);
+      const room = field(fields, 'room') || '*';
+      if (field(fields, 'seed')) {
+        const seeded = this.match.setDiceSeed(room, field(fields, 'seed'));
+        return this.json(res, seeded ? envelope(1, 'Dice seeded') : envelope(0, 'No such waiting room, or not a seed of 64 hex digits'));
+      }
       const values = field(fields, 'values').split(',').map((value) => Number(value.trim()));
-      const ok = this.match.setDiceScript(field(fields, 'room') || '*', values);
+      const ok = this.match.setDiceScript(room, values);
       return this.json(res, ok ? envelope(1, 'Dice scripted') : envelope(0, 'No such room'));
     }
     return this.json(res, envelope(0, 'Not found'), 404);

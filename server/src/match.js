@@ -4,6 +4,7 @@
 // checked against the tables kept here.
 const crypto = require('node:crypto');
 const { Table } = require('./table');
+const { TableDice, isSeedHex } = require('./dice');
 const { rupees } = require('./money');
 const { Concurrency, addressKey, LIMITS } = require('./limits');
 
@@ -51,20 +52,6 @@ function splitArgs(args) {
   return { payload: payloadOf(raw), ack };
 }
 
-class RandomDice {
-  constructor(script) {
-    this.script = script ? script.slice() : [];
-  }
-
-  next() {
-    while (this.script.length > 0) {
-      const value = this.script.shift();
-      if (Number.isInteger(value) && value >= 1 && value <= 6) return value;
-    }
-    return crypto.randomInt(1, 7);
-  }
-}
-
 // A socket's allowance of events: `burst` at once, refilled at `perSecond`. Past it events are
 // refused; a socket that keeps sending far past it is a flood and is closed.
 class EventBucket {
@@ -106,6 +93,7 @@ class MatchServer {
     this.seatedIn = new Map();
     this.userSockets = new Map();
     this.diceScripts = new Map();
+    this.diceSeeds = new Map();
     this.limits = options.limits || LIMITS;
     this.socketsPerAddress = new Concurrency(this.limits.socketsPerAddress);
     // Open tables by the user and by the address that created them.
@@ -124,7 +112,8 @@ class MatchServer {
   // ---- test aids -------------------------------------------------------------------------
 
   // Scripted dice (test mode only): values for one room, or for every table created later
-  // when the room is "*". Once a script runs out the dice are random again.
+  // when the room is "*". Scripted rolls go out marked as such; once a script runs out the dice
+  // are derived from the table's seed again.
   setDiceScript(room, values) {
     if (!this.testMode) return false;
     const clean = values.filter((value) => Number.isInteger(value) && value >= 1 && value <= 6);
@@ -134,7 +123,23 @@ class MatchServer {
     }
     const table = this.tables.get(room);
     if (!table) return false;
-    table.dice = new RandomDice(clean);
+    table.dice.setScript(clean);
+    return true;
+  }
+
+  // Seeded dice (test mode only): the seed of one waiting table, or of every table created later
+  // when the room is "*". Unlike scripted values these rolls stay checkable, and a test that
+  // knows the seed knows every roll in advance. A running table keeps the seed it committed to.
+  setDiceSeed(room, seedHex) {
+    if (!this.testMode || !isSeedHex(seedHex)) return false;
+    const seed = Buffer.from(seedHex, 'hex');
+    if (room === '*') {
+      this.diceSeeds.set('*', seed);
+      return true;
+    }
+    const table = this.tables.get(room);
+    if (!table || table.status !== 'waiting') return false;
+    table.dice = new TableDice({ room, seed, script: table.dice.script });
     return true;
   }
 
@@ -264,7 +269,7 @@ class MatchServer {
   createTable({ roomType, size, feePaise, createdBy, owner = null }) {
     const room = this.newRoomCode();
     if (room === null) return null;
-    const script = this.diceScripts.get('*');
+    const dice = new TableDice({ room, script: this.diceScripts.get('*') || [], seed: this.diceSeeds.get('*') });
     const table = new Table({
       room,
       roomType,
@@ -272,7 +277,7 @@ class MatchServer {
       feePaise,
       createdBy,
       clock: this.clock,
-      dice: new RandomDice(script),
+      dice,
       timing: this.timing,
       log: this.log,
       send: (seats, event, payload) => this.sendToSeats(table, seats, event, payload),
@@ -420,8 +425,8 @@ class MatchServer {
     on('send_message', this.onSendMessage);
     on('requestTokens', this.onRequestTokens);
     on('go_in_background', (s) => this.log(`socket ${s.id} went to the background`));
-    on('ping', (s, p, ack) => ack({ status: 1 }));
-    on('knock_knock', (s, p, ack) => ack({ status: 1, test: textOf(p.test) }));
+    on('ping', this.onPing);
+    on('knock_knock', this.onKnockKnock);
     socket.on('disconnect', () => this.unbind(socket));
   }
 
@@ -431,6 +436,20 @@ class MatchServer {
     const table = this.tableOf(user.id);
     if (table) this.attach(table, user.id, socket);
     return ack({ status: 1, server_time: String(this.clock.now()), joined: table ? 1 : 0 });
+  }
+
+  // The client counts a ping as answered on its acknowledgement or on "pong", whichever comes.
+  onPing(socket, payload, ack) {
+    ack({ status: 1 });
+    socket.emit('pong', {});
+  }
+
+  // The probe checks both ways back to the client: the acknowledgement and an event of its own.
+  // The echoed text is cut to the chat limit, so the probe cannot be used to bounce large payloads.
+  onKnockKnock(socket, payload, ack) {
+    const test = textOf(payload.test).slice(0, MAX_CHAT_LENGTH);
+    ack({ status: 1, test });
+    socket.emit('knock_knock', { test });
   }
 
   onCreateTable(socket, payload, ack) {

@@ -11,7 +11,8 @@ const PRIZE_SHARES = { 2: [100], 3: [100], 4: [50, 30, 20] };
 
 class Table {
   // options: room (text), roomType ('public' | 'private'), size (2..4), feePaise, createdBy,
-  // clock ({ now, setTimeout, clearTimeout }), dice ({ next() }), timing ({ waitMs, turnMs, graceMs }),
+  // clock ({ now, setTimeout, clearTimeout }), dice ({ next(rollNumber), and optionally commitment,
+  // seedHex and wasScripted(rollNumber) as TableDice has them}), timing ({ waitMs, turnMs, graceMs }),
   // send(seats, event, payload), hooks ({ onStart, onAbort, onEnd, onClosed, onPlayerOut }), log.
   constructor(options) {
     Object.assign(this, {
@@ -36,6 +37,13 @@ class Table {
     this.phase = null;
     this.queue = [];
     this.rolls = 0;
+    // Rolls of the whole game, numbered from 1: the number goes out with each roll, so that a
+    // player can match it against the rolls recomputed from the revealed seed.
+    this.rollCount = 0;
+    // Every roll as it was sent, for players who rejoin: rolls they missed while away can still be
+    // checked against the seed, since they went out before it was revealed. One small integer a
+    // roll (seat, value, scripted), so that thousands of open tables stay cheap.
+    this.rollHistory = [];
     this.bonus = 0;
     this.phaseStartedAt = 0;
     this.nextRank = 1;
@@ -239,11 +247,18 @@ class Table {
   roll(seat, reply) {
     const refused = this.checkTurn(seat, 'roll');
     if (refused) return reply(refused);
-    const value = this.dice.next();
+    this.rollCount += 1;
+    const rollNumber = this.rollCount;
+    const value = this.dice.next(rollNumber);
     this.queue.push(value);
     this.rolls += 1;
-    reply({ status: 1, dice: value, dices_rolled: this.queue.slice() });
-    this.send(this.othersThan(seat), 'dice_rolled', { room: this.room, position: seat, dice_value: value });
+    const proof = { roll_number: rollNumber };
+    if (this.dice.wasScripted && this.dice.wasScripted(rollNumber)) proof.scripted = true;
+    // The acknowledgement names its room and seat too, so that the roller's record of the roll
+    // stands on its own like the relayed ones.
+    this.rollHistory.push(seat * 8 + value + (proof.scripted ? 64 : 0));
+    reply({ status: 1, dice: value, dices_rolled: this.queue.slice(), room: this.room, position: seat, ...proof });
+    this.send(this.othersThan(seat), 'dice_rolled', { room: this.room, position: seat, dice_value: value, ...proof });
     const tokens = this.seats[seat].tokens;
     if (value === 6 && this.rolls < 3) {
       this.beginRollPhase(true);
@@ -379,6 +394,7 @@ class Table {
     if (this.hooks.onEnd) this.hooks.onEnd(this, results.filter((result) => result.player));
     this.send(this.inPlay(), 'end_game', {
       room: this.room,
+      ...this.diceReveal(),
       game_data: results.map((result) => ({
         player_index: result.seat,
         rank: result.rank,
@@ -391,6 +407,20 @@ class Table {
   }
 
   // ---- what clients are shown ------------------------------------------------------------
+
+  // The commitment to the dice seed, from the start of the game on (a seed set for a waiting
+  // table in test mode may still change before).
+  diceCommitment() {
+    if (this.status === 'waiting' || !this.dice.commitment) return {};
+    return { dice_commitment: this.dice.commitment };
+  }
+
+  // At the end: the seed itself, and how many rolls the game made, so that a player can tell a
+  // roll he never saw from one the server skipped.
+  diceReveal() {
+    if (!this.dice.seedHex) return {};
+    return { dice_seed: this.dice.seedHex, roll_count: this.rollCount };
+  }
 
   tokenList() {
     return this.seats.filter(Boolean).map((player) => ({ user_id: String(player.numericId), tokens: player.tokens.slice() }));
@@ -454,6 +484,7 @@ class Table {
       // 0 would mean the client's default wait, so a wait about to end is sent as 1.
       timerStart: started ? 0 : Math.max(1, this.secondsLeft(this.waitDeadline)),
       agora_token: '',
+      ...this.diceCommitment(),
     };
   }
 
@@ -462,6 +493,13 @@ class Table {
   rejoinSnapshot(seat) {
     const reply = this.snapshot(seat);
     reply.dices_rolled = this.phase === 'roll' ? [...this.queue, 0] : this.queue.slice();
+    if (this.status !== 'waiting') {
+      reply.dice_rolls = this.rollHistory.map((packed, index) => {
+        const roll = { roll_number: index + 1, position: (packed >> 3) & 7, dice_value: packed & 7 };
+        if (packed & 64) roll.scripted = true;
+        return roll;
+      });
+    }
     return reply;
   }
 }

@@ -49,8 +49,8 @@ test('match flow', async (t) => {
   await t.test('a player who drops mid-turn rejoins with join_previous and plays on', async () => {
     const { first, second, firstPeer, secondPeer, room } = await twoPlayerTable(servers, peers, [6, 4, 3]);
     const rolled = await firstPeer.emit('dice_rolled', { room, pending_dices: '[]' });
-    assert.deepEqual(rolled, { status: 1, dice: 6, dices_rolled: [6] });
-    assert.deepEqual(await secondPeer.waitFor('dice_rolled'), { room, position: 0, dice_value: 6 });
+    assert.deepEqual(rolled, { status: 1, dice: 6, dices_rolled: [6], room, position: 0, roll_number: 1, scripted: true });
+    assert.deepEqual(await secondPeer.waitFor('dice_rolled'), { room, position: 0, dice_value: 6, roll_number: 1, scripted: true });
     firstPeer.close();
 
     const back = await Peer.connect(servers);
@@ -70,7 +70,9 @@ test('match flow', async (t) => {
     assert.equal(snapshot.table.users[0].life, 3);
 
     const mark = back.mark();
-    assert.deepEqual(await back.emit('dice_rolled', { room, pending_dices: '[6]' }), { status: 1, dice: 4, dices_rolled: [6, 4] });
+    assert.deepEqual(await back.emit('dice_rolled', { room, pending_dices: '[6]' }), {
+      status: 1, dice: 4, dices_rolled: [6, 4], room, position: 0, roll_number: 2, scripted: true,
+    });
     assert.deepEqual(await back.waitFor('make_move', () => true, { since: mark }), { room, position: 0, dices_rolled: [6, 4] });
     back.close();
 
@@ -109,7 +111,9 @@ test('match flow', async (t) => {
     assert.deepEqual(hijack, { status: 0, message: 'This connection belongs to another user' });
 
     // The pending queue a client sends is not believed: the server's own queue counts.
-    assert.deepEqual(await firstPeer.emit('dice_rolled', { room, pending_dices: '[6,6]' }), { status: 1, dice: 6, dices_rolled: [6] });
+    assert.deepEqual(await firstPeer.emit('dice_rolled', { room, pending_dices: '[6,6]' }), {
+      status: 1, dice: 6, dices_rolled: [6], room, position: 0, roll_number: 1, scripted: true,
+    });
     assert.equal((await firstPeer.emit('move_made', move(room, 0, 0, 6, [6]))).message, 'You must roll the dice first');
     await firstPeer.emit('dice_rolled', { room, pending_dices: '[6]' });
     const mark = firstPeer.mark();

@@ -72,11 +72,11 @@ test('a full table starts with seat 0 to roll', () => {
 
 test('a roll without a possible move passes the turn; a six earns another roll', () => {
   const { table, sent } = startedTable({ dice: [3, 6, 4] });
-  assert.deepEqual(roll(table, 0), { status: 1, dice: 3, dices_rolled: [3] });
+  assert.deepEqual(roll(table, 0), { status: 1, dice: 3, dices_rolled: [3], room: '123456', position: 0, roll_number: 1 });
   assert.deepEqual(last(sent, 'dice_rolled').seats, [2], 'the roll is relayed only to the others');
   assert.equal(last(sent, 'make_diceroll').payload.position, 2);
 
-  assert.deepEqual(roll(table, 2), { status: 1, dice: 6, dices_rolled: [6] });
+  assert.deepEqual(roll(table, 2), { status: 1, dice: 6, dices_rolled: [6], room: '123456', position: 2, roll_number: 2 });
   const again = last(sent, 'make_diceroll').payload;
   assert.equal(again.position, 2);
   assert.deepEqual(again.dices_rolled, [6]);

@@ -8,7 +8,7 @@ TEST(Options, ReadsEveryFlagOfBothBackends) {
     std::string error;
     auto options = ParseOptions({"--headless", "--script", "s.txt", "--data-dir", "/d", "--device-id", "abc", "--api-url",
                                  "http://127.0.0.1:1/", "--socket-url", "ws://x", "--seed", "42", "--simulate", "100",
-                                 "--players", "2"},
+                                 "--players", "2", "--simulate-presenter"},
                                 error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->headless);
@@ -18,6 +18,7 @@ TEST(Options, ReadsEveryFlagOfBothBackends) {
     EXPECT_EQ(options->seed, 42u);
     EXPECT_EQ(options->simulate, 100);
     EXPECT_EQ(options->players, 2);
+    EXPECT_TRUE(options->simulatePresenter);
 
     options = ParseOptions({"--screenshot", "a.png", "--after", "2.5", "--width", "720", "--height", "1280"}, error);
     ASSERT_TRUE(options) << error;
@@ -35,4 +36,13 @@ TEST(Options, RefusesMistakesWithAClearReason) {
         EXPECT_FALSE(ParseOptions(arguments, error)) << arguments.front();
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(Options, VerifyMatchTakesTheLogFile) {
+    std::string error;
+    auto options = ParseOptions({"--verify-match", "match.jsonl"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->verifyMatch, "match.jsonl");
+    EXPECT_FALSE(ParseOptions({"--verify-match"}, error));
+    EXPECT_EQ(error, "--verify-match needs a value");
 }

@@ -26,7 +26,7 @@ TEST_F(ComputerTest, EntersTheLastHomeTokenThenMovesTheMostAdvanced) {
     Place(2, 0, 10);
     Place(0, 0, 39);  // seat 2's path cell 13, a checkpoint: no capture there
     ASSERT_EQ(gm->Game[2].Way[13], gm->Game[0].Way[39]);
-    gm->ScriptedDice = {6, 3};
+    ScriptedDice = {6, 3};
     PlayComputerTurn();
     EXPECT_EQ(Token(2, 3).Index, 0);
     EXPECT_EQ(Token(2, 0).Index, 13);
@@ -40,7 +40,7 @@ TEST_F(ComputerTest, CapturesWithTheLastCandidateAndRollsAgain) {
     Place(2, 2, 15);
     Place(0, 0, 32);  // four ahead of token 1 (seat 2's cell 6)
     Place(0, 1, 45);  // four ahead of token 2 (seat 2's cell 19)
-    gm->ScriptedDice = {4, 5};
+    ScriptedDice = {4, 5};
     ClearEvents();
     PlayComputerTurn();
     EXPECT_EQ(gm->CurrentTurn, 2);  // the bonus roll
@@ -57,7 +57,7 @@ TEST_F(ComputerTest, AdvancesTheFurthestTokenAndTheLowerNumberOnATie) {
     OpenAtComputerTurn();
     Place(2, 0, 12);
     Place(2, 1, 30);
-    gm->ScriptedDice = {5};
+    ScriptedDice = {5};
     PlayComputerTurn();
     EXPECT_EQ(Token(2, 1).Index, 35);
     EXPECT_EQ(Token(2, 0).Index, 12);
@@ -67,7 +67,7 @@ TEST_F(ComputerTest, AdvancesTheFurthestTokenAndTheLowerNumberOnATie) {
     Place(2, 1, 20);
     Place(2, 2, 56);
     Place(2, 3, 56);
-    gm->ScriptedDice = {6, 2};
+    ScriptedDice = {6, 2};
     PlayComputerTurn();
     EXPECT_EQ(Token(2, 0).Index, 28);
     EXPECT_EQ(Token(2, 1).Index, 20);
@@ -78,7 +78,7 @@ TEST_F(ComputerTest, ABlockIsNoCaptureSoItEntersInstead) {
     Place(2, 0, 2);
     Place(0, 0, 32);
     Place(0, 1, 32);  // a block of seat 0 on seat 2's cell 6
-    gm->ScriptedDice = {6, 4};
+    ScriptedDice = {6, 4};
     PlayComputerTurn();
     EXPECT_EQ(Token(0, 0).Index, 32);
     EXPECT_EQ(Token(0, 1).Index, 32);
@@ -89,7 +89,7 @@ TEST_F(ComputerTest, ABlockIsNoCaptureSoItEntersInstead) {
 
 TEST_F(ComputerTest, ThreeSixesMissTheTurnAndTheSecondSixCheers) {
     OpenAtComputerTurn();
-    gm->ScriptedDice = {6, 6, 6};
+    ScriptedDice = {6, 6, 6};
     ClearEvents();
     const double start = Now();
     PlayComputerTurn();
@@ -110,7 +110,7 @@ TEST_F(ComputerTest, AnUnusableValueIsDroppedAndTheRestStillTried) {
     OpenAtComputerTurn();
     for (int k = 1; k < 4; ++k) Place(2, k, 56);
     Place(2, 0, 53);
-    gm->ScriptedDice = {6, 2};
+    ScriptedDice = {6, 2};
     PlayComputerTurn();
     EXPECT_EQ(Token(2, 0).Index, 55);
 }
@@ -118,7 +118,7 @@ TEST_F(ComputerTest, AnUnusableValueIsDroppedAndTheRestStillTried) {
 // A whole match: the user's dice and tokens are tapped through the automation until the results
 // screen shows the panel the standings call for.
 TEST_F(OfflineMatchTest, AMatchAgainstTheComputerIsPlayedToTheResultsScreen) {
-    GameManager::SetDiceSeed(20240607);
+    randomDice.seed(20240607);
     Open(2, GAMEMODE::AIMODE);
     std::mt19937 chooser(7);
     bool over = false;

@@ -48,6 +48,16 @@ TEST_F(OfflineMatchTest, ThreeSixesForfeitTheTurnTwoSecondsLater) {
     for (int k = 0; k < 4; ++k) EXPECT_FALSE(Token(0, k).IsActive);
 }
 
+TEST_F(OfflineMatchTest, AForcedValueOutOfRangeIsRefusedAndTheTurnPasses) {
+    Open(2, GAMEMODE::LOCAL);
+    gm->TestingDice = true;
+    gm->ExpactedDice = 9;
+    ASSERT_EQ(TapDice(0), "");
+    EXPECT_EQ(gm->CurrentTurn, 2);
+    EXPECT_TRUE(gm->DiceArray.empty());
+    EXPECT_TRUE(ShownHistory(0).empty());
+}
+
 TEST_F(OfflineMatchTest, ASixIsLostWhenTheTimerRunsOutBeforeTheNextRoll) {
     Open(2, GAMEMODE::LOCAL);
     Roll(0, 6);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,12 @@ protected:
         app.RunFrame();
         gm = app.Locate("GameManager")->GetBehaviour<GameManager>();
         ASSERT_NE(gm, nullptr);
+        gm->SetDiceSource([this] {
+            if (ScriptedDice.empty()) return std::uniform_int_distribution<int>(1, 6)(randomDice);
+            const int value = ScriptedDice.front();
+            ScriptedDice.pop_front();
+            return value;
+        });
         if (firstTurn) ASSERT_TRUE(RunUntil([&] { return gm->TurnStarted(); }, 5));
     }
 
@@ -62,26 +70,14 @@ protected:
     Player& Token(int seat, int k) { return *gm->Game[seat].Player[k]; }
 
     // Puts a token on its seat's path index (-1 home, 56 finished) as a finished move would.
-    void Place(int seat, int k, int index) {
-        Player& token = Token(seat, k);
-        if (token.IsActive && token.Index >= 0) gm->Game[seat].Way[token.Index]->Remove(&token);
-        if (index < 0) {
-            token.IsFinished = false;
-            token.SendHome();
-            return;
-        }
-        token.IsActive = true;
-        token.Index = index;
-        token.IsFinished = index == rules::kFinishIndex;
-        gm->setChild->SetDown(token, *gm->Game[seat].Way[index]);
-    }
+    void Place(int seat, int k, int index) { gm->PlaceToken(seat, k, index); }
 
     std::string TapDice(int seat) { return app.Tap("Panel" + std::to_string(seat) + "/Dice"); }
     std::string TapToken(int seat, int k) { return app.Tap("Token" + std::to_string(seat) + "_" + std::to_string(k)); }
 
     // Rolls the seat's dice and lets the rolling animation finish.
     void Roll(int seat, int value) {
-        gm->ScriptedDice.push_back(value);
+        ScriptedDice.push_back(value);
         ASSERT_EQ(TapDice(seat), "");
         app.Advance(0.6);
     }
@@ -118,6 +114,9 @@ protected:
 
     engine::HeadlessApp app;
     GameManager* gm = nullptr;
+    // The values of the next rolls, in order; random ones once they are used up.
+    std::deque<int> ScriptedDice;
+    std::mt19937_64 randomDice{20240607};
 };
 
 }  // namespace tolvani::testing

@@ -8,6 +8,16 @@
 namespace tolvani::testing {
 namespace {
 
+TEST_F(OfflineMatchTest, TheFirstTurnBeginsThreePointTwoSecondsAfterTheBoardLoads) {
+    // The app has been running for a while when the board loads, as it always has after the
+    // title screen.
+    app.Advance(5);
+    Open(2, GAMEMODE::LOCAL, 0, false);
+    const double loaded = Now();
+    ASSERT_TRUE(RunUntil([&] { return gm->TurnStarted(); }, 5));
+    EXPECT_NEAR(Now() - loaded, 3.2, engine::HeadlessApp::kFrameStep);
+}
+
 TEST_F(OfflineMatchTest, FourPlayersStartWithSeatThreeAndGoRound) {
     Open(4, GAMEMODE::LOCAL);
     std::vector<int> order{gm->CurrentTurn};
@@ -82,6 +92,45 @@ TEST_F(OfflineMatchTest, TimerCountsDownWithItsCuesAndTimesOutAtThirtyOneSeconds
     EXPECT_EQ(gm->UIPlayer[2].Timertext->text, "30");
 }
 
+TEST_F(OfflineMatchTest, OnlyThePillOfTheSeatInPlayReadsAsRunningAndItWarnsForTheLastTenSeconds) {
+    Open(2, GAMEMODE::LOCAL);
+    const double start = Now();
+    auto pill = [&](int seat) { return gm->UIPlayer[seat].Scorebg->sprite; };
+    struct Check {
+        double seconds;
+        const char* seat0;
+        const char* seat2;
+    };
+    const Check checks[] = {{0.5, "board/timer_pill", "board/timer_pill_idle"},
+                            {20.5, "board/timer_pill", "board/timer_pill_idle"},
+                            {21.5, "board/timer_pill_hurry", "board/timer_pill_idle"},
+                            {31.5, "board/timer_pill_idle", "board/timer_pill"}};
+    for (const Check& check : checks) {
+        app.Advance(start + check.seconds - Now());
+        EXPECT_EQ(pill(0), check.seat0) << check.seconds;
+        EXPECT_EQ(pill(2), check.seat2) << check.seconds;
+    }
+}
+
+TEST_F(OfflineMatchTest, TheDiceGlowsWhileItIsTheSeatsRollAndKeepsItsFaceBrightAfterwards) {
+    Open(2, GAMEMODE::LOCAL);
+    app.Advance(0.1);
+    engine::Element* glow0 = app.Locate("Panel0/DiceGlow");
+    engine::Element* glow2 = app.Locate("Panel2/DiceGlow");
+    ASSERT_TRUE(glow0 && glow2);
+    EXPECT_TRUE(glow0->Active());
+    EXPECT_FALSE(glow2->Active());
+    Roll(0, 4);
+    EXPECT_FALSE(glow0->Active());
+    EXPECT_EQ(gm->Game[0].Dice->sprite, gm->UIPlayer[0].DiceVal[3]);
+    const engine::Color drawn = gm->Game[0].Dice->color * gm->Game[0].Dice->disabledTint;
+    EXPECT_FLOAT_EQ(drawn.a, gm->Game[0].Dice->color.a) << "not dimmed while it cannot be tapped";
+    NextTurn(3);
+    app.Advance(0.1);
+    EXPECT_TRUE(glow2->Active());
+    EXPECT_FALSE(glow0->Active());
+}
+
 TEST_F(OfflineMatchTest, ASixRestartsTheTimerForTheSameSeat) {
     Open(2, GAMEMODE::LOCAL);
     app.Advance(10);
@@ -124,7 +173,7 @@ TEST_F(OfflineMatchTest, FourTimeoutsCostThreeLivesAndThenTheSeat) {
 TEST_F(OfflineMatchTest, ADroppedOutTokenLeavesItsCell) {
     Open(2, GAMEMODE::LOCAL);
     Place(0, 0, 20);
-    gm->Game[0].Life = 0;
+    gm->SetLives(0, 0);
     GridElement& cell = *gm->Game[0].Way[20];
     ASSERT_EQ(cell.Players.size(), 1u);
     ASSERT_EQ(app.Tap("TopBar/btnSkip"), "");
@@ -208,7 +257,7 @@ TEST_F(OfflineMatchTest, BackKeyAsksBeforeLeavingAndYesGoesToTheTitle) {
 
 TEST_F(OfflineMatchTest, AfterAWinTheExitQuestionOnlyAsksToQuit) {
     Open(2, GAMEMODE::LOCAL);
-    gm->Game[2].Life = 0;
+    gm->SetLives(2, 0);
     Roll(0, 2);
     NextTurn(3);
     ASSERT_EQ(app.Tap("TopBar/btnSkip"), "");  // seat 2 has no life left and drops out

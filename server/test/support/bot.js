@@ -5,17 +5,20 @@
 const rules = require('../../src/rules');
 
 class Bot {
-  // peer: a signed-in Peer; onEmit(kind, room, seat) and onRelay(kind, room, fromSeat, toSeat)
-  // are optional probes.
-  constructor(peer, { onEmit = () => {}, onRelay = () => {} } = {}) {
+  // peer: a signed-in Peer; onEmit(kind, room, seat), onRelay(kind, room, fromSeat, toSeat) and
+  // onRollAck(reply) are optional probes.
+  constructor(peer, { onEmit = () => {}, onRelay = () => {}, onRollAck = () => {} } = {}) {
     this.peer = peer;
     this.onEmit = onEmit;
     this.onRelay = onRelay;
+    this.onRollAck = onRollAck;
     this.room = null;
     this.seat = -1;
     this.boards = [[-1, -1, -1, -1], [-1, -1, -1, -1], [-1, -1, -1, -1], [-1, -1, -1, -1]];
     this.seatOfUser = new Map();
     this.refusals = [];
+    // The acknowledgements of this bot's own rolls, as a client would record them.
+    this.rollAcks = [];
     this.moves = 0;
     this.finished = new Promise((resolve) => {
       this.resolveFinished = resolve;
@@ -74,6 +77,8 @@ class Bot {
     this.onEmit('dice_rolled', this.room, this.seat);
     this.peer.socket.emit('dice_rolled', { room: this.room, pending_dices: '[]' }, (reply) => {
       if (reply.status !== 1) this.refusals.push(reply.message);
+      else this.rollAcks.push(reply);
+      this.onRollAck(reply);
     });
   }
 

@@ -1,0 +1,122 @@
+#include "online/MatchLog.h"
+
+#include <filesystem>
+
+namespace tolvani {
+namespace {
+
+constexpr std::string_view kFormat = "tolvani-match-log";
+constexpr int kVersion = 1;
+// The server caps a payload at 64 KB and a match has a few thousand payloads at most; a file far
+// past these bounds is not a log, and reading it whole would only exhaust memory.
+constexpr std::size_t kMaxLineBytes = 1 << 20;
+constexpr std::size_t kMaxLogBytes = 64u << 20;
+
+enum class LineStatus { Line, LastLineUnterminated, End, TooLong };
+
+LineStatus ReadLine(std::istream& in, std::string& line) {
+    line.clear();
+    char c = 0;
+    while (in.get(c)) {
+        if (c == '\n') return LineStatus::Line;
+        if (line.size() == kMaxLineBytes) return LineStatus::TooLong;
+        line += c;
+    }
+    return line.empty() ? LineStatus::End : LineStatus::LastLineUnterminated;
+}
+
+std::string LineError(std::size_t number, std::string_view what) {
+    return "line " + std::to_string(number) + " " + std::string(what);
+}
+
+}  // namespace
+
+MatchLogWriter::MatchLogWriter(const std::string& path) : file_(path, std::ios::binary | std::ios::trunc) {
+    if (file_) file_ << HeaderLine() << '\n' << std::flush;
+}
+
+std::string MatchLogWriter::HeaderLine() {
+    return nlohmann::json{{"format", kFormat}, {"version", kVersion}}.dump();
+}
+
+std::string MatchLogWriter::EntryLine(const MatchLogEntry& entry) {
+    nlohmann::json line = nlohmann::json::object();
+    line[entry.kind == MatchLogEntry::Kind::Event ? "event" : "ack"] = entry.name;
+    line["payload"] = entry.payload;
+    // Invalid UTF-8 from a peer is written replaced rather than failing the whole line.
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void MatchLogWriter::AppendEvent(std::string_view event, const nlohmann::json& payload) {
+    Append({MatchLogEntry::Kind::Event, std::string(event), payload});
+}
+
+void MatchLogWriter::AppendAcknowledgement(std::string_view sentEvent, const nlohmann::json& reply) {
+    Append({MatchLogEntry::Kind::Acknowledgement, std::string(sentEvent), reply});
+}
+
+void MatchLogWriter::Append(const MatchLogEntry& entry) {
+    if (!IsOpen()) return;
+    file_ << EntryLine(entry) << '\n' << std::flush;
+}
+
+MatchLogReadResult MatchLogReader::Read(std::istream& in) {
+    MatchLogReadResult result;
+    std::string line;
+    std::size_t number = 0;
+    std::size_t total = 0;
+    for (;;) {
+        const LineStatus status = ReadLine(in, line);
+        if (status == LineStatus::End) break;
+        ++number;
+        total += line.size() + 1;
+        if (status == LineStatus::TooLong || total > kMaxLogBytes) {
+            result.error = LineError(number, "is too long for a match log");
+            break;
+        }
+        nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
+        if (json.is_discarded()) {
+            result.error = LineError(number, status == LineStatus::LastLineUnterminated
+                                                 ? "is cut off: the log ends in the middle of it"
+                                                 : "is not JSON");
+            break;
+        }
+        if (number == 1) {
+            const bool isHeader = json.is_object() && json.contains("format") && json["format"].is_string() &&
+                                  json["format"].get<std::string>() == kFormat;
+            if (!isHeader) {
+                result.error = "line 1 does not begin a match log";
+                break;
+            }
+            if (!json.contains("version") || !json["version"].is_number_integer() || json["version"].get<long long>() != kVersion) {
+                result.error = "line 1 names a version of the match log this program does not read";
+                break;
+            }
+            continue;
+        }
+        MatchLogEntry entry;
+        const bool isEvent = json.is_object() && json.contains("event") && json["event"].is_string();
+        const bool isAck = json.is_object() && json.contains("ack") && json["ack"].is_string();
+        if (isEvent == isAck || !json.contains("payload") || json.size() != 2) {
+            result.error = LineError(number, "is not a match log entry");
+            break;
+        }
+        entry.kind = isEvent ? MatchLogEntry::Kind::Event : MatchLogEntry::Kind::Acknowledgement;
+        entry.name = json[isEvent ? "event" : "ack"].get<std::string>();
+        entry.payload = std::move(json["payload"]);
+        result.entries.push_back(std::move(entry));
+    }
+    if (result.error.empty() && number == 0) result.error = "the file is empty";
+    if (!result.error.empty()) result.entries.clear();
+    return result;
+}
+
+MatchLogReadResult MatchLogReader::ReadFile(const std::string& path) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) return {{}, "no file " + path};
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {{}, "cannot open " + path};
+    return Read(file);
+}
+
+}  // namespace tolvani
