@@ -3,11 +3,14 @@
 #include <tolvani/BuildSettings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "engine/App.h"
 #include "engine/Log.h"
@@ -59,14 +62,43 @@ std::string WriteReplacing(const std::filesystem::path& target, const std::strin
     return {};
 }
 
+// The outcome of a piece of background work, read by the sequence once `done` is set.
+template <typename T>
+struct BackgroundResult {
+    std::atomic<bool> done{false};
+    T value{};
+};
+
+struct SaveOutcome {
+    bool createdDirectory = false;
+    std::string error;  // empty when saved
+};
+
+SaveOutcome SavePackage(const std::filesystem::path& savePath, const std::string& bytes) {
+    SaveOutcome outcome;
+    std::error_code error;
+    if (!std::filesystem::is_directory(savePath.parent_path(), error)) {
+        std::filesystem::create_directories(savePath.parent_path(), error);
+        if (error) {
+            outcome.error = error.message();
+            return outcome;
+        }
+        outcome.createdDirectory = true;
+    }
+    outcome.error = WriteReplacing(savePath, bytes);
+    return outcome;
+}
+
 }  // namespace
 
 AutoDownLoadScript::Settings AutoDownLoadScript::BuildSettings(const std::string& dataDirectory) {
     return Settings{build::kUpdateUrl, build::kUpdateSha256, dataDirectory};
 }
 
-AutoDownLoadScript::AutoDownLoadScript(net::HttpClient& http, Settings settings)
-    : http_(http), settings_(std::move(settings)) {}
+AutoDownLoadScript::AutoDownLoadScript(net::HttpClient& http, Settings settings, BackgroundRunner background)
+    : http_(http), settings_(std::move(settings)), background_(std::move(background)) {}
+
+void AutoDownLoadScript::RunOnNewThread(std::function<void()> work) { std::thread(std::move(work)).detach(); }
 
 AutoDownLoadScript::~AutoDownLoadScript() { Routines().StopAll(this); }
 
@@ -101,37 +133,50 @@ engine::Routine AutoDownLoadScript::downLoadFromServer() {
         Show("Start: " + FractionText(*progress));
         co_await engine::NextFrame{};
     }
-    const net::HttpReply reply = co_await replied;
+    net::HttpReply reply = co_await replied;
     Show("Done downloading. Size: " + std::to_string(reply.body.size()));
+    const bool failed = reply.Failed();
+    const std::string failure = reply.error;
+    const bool empty = reply.body.empty();
 
-    std::error_code error;
-    if (!std::filesystem::is_directory(savePath.parent_path(), error)) {
-        std::filesystem::create_directories(savePath.parent_path(), error);
-        if (!error) Show("Created Dir");
-    }
-    const std::string writeError = error ? error.message() : WriteReplacing(savePath, reply.body);
-    if (writeError.empty()) {
+    auto saved = std::make_shared<BackgroundResult<SaveOutcome>>();
+    background_([saved, savePath, bytes = std::move(reply.body)] {
+        saved->value = SavePackage(savePath, bytes);
+        saved->done = true;
+    });
+    engine::WaitUntil saving([saved] { return saved->done.load(); });
+    co_await saving;
+    if (saved->value.createdDirectory) Show("Created Dir");
+    if (saved->value.error.empty()) {
         engine::Log::Info("Saved Data to: " + WithBackslashes(savePath.string()));
         Show("Saved Data");
     } else {
         engine::Log::Warning("Failed To Save Data to: " + WithBackslashes(savePath.string()));
-        engine::Log::Warning("Error: " + writeError);
+        engine::Log::Warning("Error: " + saved->value.error);
         Show("Error Saving Data");
     }
 
     co_await engine::Seconds(kInstallDelay);
 
+    auto digest = std::make_shared<BackgroundResult<std::optional<std::string>>>();
+    background_([digest, savePath] {
+        digest->value = net::Sha256HexOfFile(savePath);
+        digest->done = true;
+    });
+    engine::WaitUntil hashing([digest] { return digest->done.load(); });
+    co_await hashing;
+
     // The reason a package is not installed, or empty when its digest is the published one.
     std::string refused;
     if (settings_.expectedSha256.empty()) {
         refused = "no published digest to check the package against";
-    } else if (reply.Failed()) {
-        refused = "download failed (" + reply.error + ")";
-    } else if (reply.body.empty()) {
+    } else if (failed) {
+        refused = "download failed (" + failure + ")";
+    } else if (empty) {
         refused = "empty download";
-    } else if (const auto digest = net::Sha256HexOfFile(savePath); !digest) {
+    } else if (!digest->value) {
         refused = "the saved package cannot be read";
-    } else if (*digest != Lowercase(settings_.expectedSha256)) {
+    } else if (*digest->value != Lowercase(settings_.expectedSha256)) {
         refused = "package digest does not match";
     }
     if (!refused.empty()) {

@@ -41,10 +41,16 @@ public:
         // The app's persistent data folder; the package goes to data/quorvel.apk inside it.
         std::string dataDirectory;
     };
+    // Runs file work (saving the package, reading its digest) away from the frame thread, so a
+    // large package never stalls a frame; the sequence waits for it frame by frame. The default
+    // starts a thread of its own for each piece of work. The work owns everything it touches, so
+    // it may finish after the sequence is gone.
+    using BackgroundRunner = std::function<void(std::function<void()> work)>;
+    static void RunOnNewThread(std::function<void()> work);
     // The build's update address and digest, and the app's data folder.
     static Settings BuildSettings(const std::string& dataDirectory);
 
-    AutoDownLoadScript(net::HttpClient& http, Settings settings);
+    AutoDownLoadScript(net::HttpClient& http, Settings settings, BackgroundRunner background = RunOnNewThread);
     // Stops this behaviour's sequences (and with them their downloads).
     ~AutoDownLoadScript() override;
 
@@ -67,6 +73,7 @@ private:
 
     net::HttpClient& http_;
     Settings settings_;
+    BackgroundRunner background_;
 };
 
 }  // namespace tolvani

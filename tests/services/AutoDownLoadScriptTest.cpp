@@ -49,8 +49,10 @@ protected:
     AutoDownLoadScript& Attach(bool withLabel = true) {
         auto& root = app().CurrentScene()->Root();
         if (withLabel) label = root.Add<engine::Text>("TextDebug");
+        // File work runs at once, so each step lands on a known frame of the virtual clock.
         auto* script = root.Add("Updater")->AddBehaviour<AutoDownLoadScript>(
-            http, AutoDownLoadScript::Settings{"https://updates.test/quorvel.apk", net::Sha256Hex(kPackage), folder.string()});
+            http, AutoDownLoadScript::Settings{"https://updates.test/quorvel.apk", net::Sha256Hex(kPackage), folder.string()},
+            [](std::function<void()> work) { work(); });
         script->onStatus = [this](const std::string& text) {
             if (shown.empty() || shown.back().text != text) shown.push_back({text, Now()});
         };
