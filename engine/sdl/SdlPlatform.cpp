@@ -92,7 +92,8 @@ ScreenArea SdlPlatform::PortraitArea() const {
     int x = 0, y = 0, width = 0, height = 0;
     SDL_GetWindowPosition(window_, &x, &y);
     SDL_GetWindowSize(window_, &width, &height);
-    // The same letterbox the renderer fits the 1080 x 1920 canvas into.
+    // The 1080 x 1920 middle of the canvas: the canvas is drawn at this scale (CanvasFit.h), and
+    // the title screen's panels sit centred in it.
     const float scale = std::min(width / kPortraitWidth, height / kPortraitHeight);
     const int areaWidth = static_cast<int>(kPortraitWidth * scale);
     const int areaHeight = static_cast<int>(kPortraitHeight * scale);
