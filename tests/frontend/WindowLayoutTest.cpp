@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Elements.h"
+#include "offline/OfflineBoardScene.h"
 #include "tests/frontend/TitleTestApp.h"
 
 namespace tolvani {
@@ -83,6 +84,22 @@ TEST_F(WindowLayoutTest, NoPanelLeavesTheScreenAtAnyWindowSize) {
         engine::Element& root = app.Application().CurrentScene()->Root();
         EXPECT_FLOAT_EQ(root.RectSize().x, canvas.x);
         const auto offscreen = Offscreen(root, "Canvas");
+        std::string list;
+        for (const auto& path : offscreen) list += path + "\n";
+        EXPECT_TRUE(offscreen.empty()) << list;
+    }
+}
+
+TEST_F(WindowLayoutTest, TheOfflineBoardStaysOnScreenAtAnyWindowSize) {
+    app.Application().RegisterScene(2, BuildOfflineBoardScene);
+    for (auto [width, height] : {std::pair{540, 960}, std::pair{720, 1280}, std::pair{1080, 2400}, std::pair{1280, 720}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        app.Application().SetScreenSize(width, height);
+        TitleScreen::GameMode = GAMEMODE::LOCAL;
+        TitleScreen::NoOfPlayer = 4;
+        app.Application().Start(2);
+        app.Advance(0.6);
+        const auto offscreen = Offscreen(app.Application().CurrentScene()->Root(), "Canvas");
         std::string list;
         for (const auto& path : offscreen) list += path + "\n";
         EXPECT_TRUE(offscreen.empty()) << list;
