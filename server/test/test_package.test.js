@@ -4,6 +4,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
+const fs = require('node:fs');
+const path = require('node:path');
+const { packageDigest, DEFAULT_BYTES } = require('../src/test_package');
 const { startTestServers } = require('./support/peers');
 const { startServers } = require('../src/main');
 
@@ -29,6 +32,14 @@ test('test package and digest', async (t) => {
       assert.equal(reply.status, 400, bad);
     }
   });
+});
+
+test('the client build trusts the default test package', () => {
+  const settings = fs.readFileSync(path.join(__dirname, '..', '..', 'cmake', 'BuildSettings.cmake'), 'utf8');
+  const configured = /set\(TOLVANI_UPDATE_SHA256 "([0-9a-f]*)"/.exec(settings);
+  assert.ok(configured, 'TOLVANI_UPDATE_SHA256 is set');
+  assert.equal(configured[1], packageDigest(DEFAULT_BYTES));
+  assert.match(settings, /set\(TOLVANI_UPDATE_URL "http:\/\/127\.0\.0\.1:4100\/dev\/update\/quorvel\.apk"/);
 });
 
 test('the test package exists only in test mode', async (t) => {
