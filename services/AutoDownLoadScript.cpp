@@ -139,9 +139,11 @@ engine::Routine AutoDownLoadScript::downLoadFromServer() {
     const std::string failure = reply.error;
     const bool empty = reply.body.empty();
 
+    // Without a data folder the path would be relative to wherever the program was started.
+    const bool hasFolder = !settings_.dataDirectory.empty();
     auto saved = std::make_shared<BackgroundResult<SaveOutcome>>();
-    background_([saved, savePath, bytes = std::move(reply.body)] {
-        saved->value = SavePackage(savePath, bytes);
+    background_([saved, savePath, hasFolder, bytes = std::move(reply.body)] {
+        saved->value = hasFolder ? SavePackage(savePath, bytes) : SaveOutcome{false, "the app has no data folder"};
         saved->done = true;
     });
     engine::WaitUntil saving([saved] { return saved->done.load(); });
@@ -159,8 +161,8 @@ engine::Routine AutoDownLoadScript::downLoadFromServer() {
     co_await engine::Seconds(kInstallDelay);
 
     auto digest = std::make_shared<BackgroundResult<std::optional<std::string>>>();
-    background_([digest, savePath] {
-        digest->value = net::Sha256HexOfFile(savePath);
+    background_([digest, savePath, hasFolder] {
+        if (hasFolder) digest->value = net::Sha256HexOfFile(savePath);
         digest->done = true;
     });
     engine::WaitUntil hashing([digest] { return digest->done.load(); });

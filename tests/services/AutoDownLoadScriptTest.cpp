@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -168,6 +169,24 @@ TEST_F(AutoDownLoadScriptTest, SaveErrorIsShownAndTheSequenceEndsAtTheDigestChec
         "Error: the saved package cannot be read"};
     EXPECT_EQ(Texts(), expected);
     EXPECT_GE(ShownAt(expected.back()) - ShownAt("Error Saving Data"), AutoDownLoadScript::kInstallDelay - kClockSlack);
+    EXPECT_EQ(Installs(), 0);
+}
+
+TEST_F(AutoDownLoadScriptTest, WithoutADataFolderNothingIsWrittenOrInstalled) {
+    auto& root = app().CurrentScene()->Root();
+    auto* script = root.Add("Updater")->AddBehaviour<AutoDownLoadScript>(
+        http, AutoDownLoadScript::Settings{"https://updates.test/quorvel.apk", net::Sha256Hex(kPackage), ""},
+        [](std::function<void()> work) { work(); });
+    script->onStatus = [this](const std::string& text) { shown.push_back({text, Now()}); };
+    headless.RunFrame();
+    script->Action_Open_Web();
+    headless.Advance(0.1);
+    http.Complete(0, net::HttpReply{kPackage, {}, 200});
+    headless.Advance(AutoDownLoadScript::kInstallDelay + 1);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.text == "Error Saving Data"; }), shown.end());
+    EXPECT_EQ(shown.back().text, "Error: the saved package cannot be read");
+    EXPECT_FALSE(fs::exists(fs::current_path() / "data" / "quorvel.apk"));
     EXPECT_EQ(Installs(), 0);
 }
 
