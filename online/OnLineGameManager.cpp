@@ -444,7 +444,8 @@ void OnLineGameManager::OnplayerLeft(const json& data) {
 
 void OnLineGameManager::OnstartGame(const json& data) {
     Log("startGame " + data.dump());
-    if (!ForThisTable("startGame", data)) return;
+    // The snapshot names its table inside "table".
+    if (!data.is_object() || !ForThisTable("startGame", KeyOf(data, "table"))) return;
     if (phase_ != Phase::Waiting) return Reject("startGame", "not waiting for the start");
     OnlinePlayClasses::RootObject snapshot = OnlinePlayClasses::RootObject::FromJson(data);
     if (!ValidSeat(snapshot.position) || snapshot.table.users.size() != 4) return Reject("startGame", "bad snapshot");
