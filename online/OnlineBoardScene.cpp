@@ -24,6 +24,7 @@ constexpr float kBoardSize = 1040;
 constexpr Color kWhite = Color::Rgb(0xffffff);
 constexpr Color kGold = Color::Rgb(0xffc83d);
 constexpr Color kDim = Color::Rgba(0x000000c0);
+constexpr Color kInk = Color::Rgb(0x3e2723);  // text on the light cards
 
 Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
               Color color = kWhite, bool bold = false) {
@@ -75,15 +76,15 @@ void BuildWaitingRoom(Element& root, OnLineGameManager& manager) {
     manager.JoinWaitScreen = panel;
     auto* card = ui::AddImage(*panel, "Card", "board/dialog_card", {0, 0}, {940, 1100});
     AddText(*card, "Title", "Waiting for players", 60, {0, 430}, {860, 90}, kGold, true);
-    manager.txtjoincode = AddText(*card, "txtjoincode", "", 46, {0, 320}, {860, 70});
-    manager.txtjoinamount = AddText(*card, "txtjoinamount", "", 46, {0, 240}, {860, 70});
+    manager.txtjoincode = AddText(*card, "txtjoincode", "", 46, {0, 320}, {860, 70}, kInk, true);
+    manager.txtjoinamount = AddText(*card, "txtjoinamount", "", 46, {0, 240}, {860, 70}, kInk, true);
     manager.txtWaitJoinTime = AddText(*card, "txtWaitJoinTime", "", 80, {0, 130}, {500, 110}, kGold, true);
     const Vec2 spots[4] = {{-220, -150}, {-220, 50}, {220, 50}, {220, -150}};
     for (int corner = 0; corner < 4; ++corner) {
         auto* seat = ui::AddImage(*card, "joinProfile" + std::to_string(corner), "board/row_card", spots[corner] + Vec2{0, -120},
                                   {400, 160});
         ui::AddImage(*seat, "profilepic", "board/avatar", {-130, 0}, {110, 110});
-        manager.joinProfiles[corner] = {seat, AddText(*seat, "txtname", "", 38, {50, 0}, {240, 60}, kWhite, true)};
+        manager.joinProfiles[corner] = {seat, AddText(*seat, "txtname", "", 38, {50, 0}, {240, 60}, kInk, true)};
     }
     auto* leave = AddButton(*card, "btnLeave", "board/button_red", "Leave", {0, -470}, {360, 120});
     leave->AddListener([&manager] { manager.Action_Exit_Yes(); });
@@ -93,7 +94,7 @@ void BuildJoinFailed(Element& root, OnLineGameManager& manager) {
     auto* panel = AddPanel(root, "JoinfaliedUI");
     manager.JoinfaliedUI = panel;
     auto* card = ui::AddImage(*panel, "Card", "board/dialog_card", {0, 0}, {900, 600});
-    manager.txtJoinfaliedInfo = AddText(*card, "txtJoinfaliedInfo", "", 46, {0, 80}, {800, 260});
+    manager.txtJoinfaliedInfo = AddText(*card, "txtJoinfaliedInfo", "", 46, {0, 80}, {800, 260}, kInk, true);
     auto* back = AddButton(*card, "btnBack", "board/button_green", "Back", {0, -200}, {360, 120});
     back->AddListener([&manager] { manager.Action_Back(); });
 }
@@ -117,16 +118,16 @@ void BuildResults(Element& root, OnLineGameManager& manager) {
     auto* winCard = ui::AddImage(*win, "Card", "board/result_card", {0, 0}, {940, 1000});
     ui::AddImage(*winCard, "Trophy", "board/trophy", {0, 240}, {300, 300});
     manager.txtwinuserrank = AddText(*winCard, "txtwinuserrank", "", 64, {0, 20}, {860, 90}, kGold, true);
-    manager.txtwinuseramount = AddText(*winCard, "txtwinuseramount", "", 44, {0, -80}, {860, 80});
-    manager.txtwinroomcode = AddText(*winCard, "txtwinroomcode", "", 40, {0, -160}, {860, 70});
+    manager.txtwinuseramount = AddText(*winCard, "txtwinuseramount", "", 44, {0, -80}, {860, 80}, kInk, true);
+    manager.txtwinroomcode = AddText(*winCard, "txtwinroomcode", "", 40, {0, -160}, {860, 70}, kInk);
 
     auto* loss = AddPanel(root, "LossUI");
     manager.LossUI = loss;
     auto* lossCard = ui::AddImage(*loss, "Card", "board/result_card", {0, 0}, {940, 1000});
     AddText(*lossCard, "Title", "Results", 64, {0, 400}, {860, 90}, kGold, true);
-    manager.txtlossroomcode = AddText(*lossCard, "txtlossroomcode", "", 40, {0, 320}, {860, 70});
+    manager.txtlossroomcode = AddText(*lossCard, "txtlossroomcode", "", 40, {0, 320}, {860, 70}, kInk);
     for (int row = 0; row < 4; ++row)
-        manager.lossRows[row] = AddText(*lossCard, "row" + std::to_string(row), "", 44, {0, 200.0f - 130 * row}, {800, 110});
+        manager.lossRows[row] = AddText(*lossCard, "row" + std::to_string(row), "", 44, {0, 200.0f - 130 * row}, {800, 110}, kInk, true);
 
     Element* panels[2] = {win, loss};
     for (int i = 0; i < 2; ++i) {
@@ -149,7 +150,15 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     auto* manager = controller->AddBehaviour<OnLineGameManager>();
 
     BoardElements board = BuildBoard(root, kBoardSize, {0, 0});
+    // The board is turned by a quarter per colour from green at the bottom-left; the picture
+    // itself is drawn with blue there, so it sits half a turn round inside the turned element.
     manager->GameBoard = board.GameBoard;
+    auto* picture = board.GameBoard->Add<Image>("Picture");
+    picture->Stretch();
+    picture->sprite = board.GameBoard->sprite;
+    picture->rotation = 180;
+    board.GameBoard->sprite.clear();
+    board.GameBoard->color = Color::Rgba(0x00000000);
     manager->setChild = board.setChild;
     const Vec2 centres[4] = {{-275, -680}, {-275, 680}, {275, 680}, {275, -680}};
     for (int corner = 0; corner < 4; ++corner) {
