@@ -26,6 +26,8 @@ const char* UsageText() {
   --log                   keep the development log on
   --run-for SECONDS       quit after this long
   --report-first-frame    print the monotonic time of the first frame drawn
+  --report-signed-in      print the monotonic time the title screen is signed in, and the
+                          longest frame while a web request was in flight
   --verify-match FILE     check the dice of a saved online match log and exit:
                           0 verified, 1 a roll or the seed is wrong, 2 unreadable, 3 not verifiable
 )";
@@ -110,6 +112,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
             options.developmentLog = true;
         } else if (flag == "--report-first-frame") {
             options.reportFirstFrame = true;
+        } else if (flag == "--report-signed-in") {
+            options.reportSignedIn = true;
         } else if (flag == "--verify-match") {
             std::string file;
             if (!value(file)) return std::nullopt;

@@ -20,6 +20,7 @@ struct AppOptions {
     double screenshotAfter = 0;
     double runFor = 0;
     bool reportFirstFrame = false;
+    bool reportSignedIn = false;
     bool developmentLog = false;
     int width = 540;
     int height = 960;

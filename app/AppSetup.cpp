@@ -4,11 +4,14 @@
 #include "engine/Elements.h"
 #include "frontend/Splash.h"
 #include "frontend/TitleScene.h"
+#include "net/CurlHttpClient.h"
 #include "net/MatchConnection.h"
 #include "net/WebSocketTransport.h"
 #include "offline/OfflineBoardScene.h"
 #include "online/OnLineGameManager.h"
+#include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
+#include "services/IPManager.h"
 #include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
 #include "ui/UiKit.h"
@@ -40,6 +43,14 @@ void OpenMatchConnection(engine::App& app) {
     app.Persistent().Root().Add<engine::Element>("MatchConnection")->AddBehaviour<ConnectionResumeWatch>(*kept);
 }
 
+// The app-wide HTTP client, in the app root for the whole run and polled every frame, so every
+// scene can post forms and download pictures. A client kept before (a test's fake) is used as it is.
+void OpenHttpClient(engine::App& app) {
+    net::HttpClient* http = app.Find<net::HttpClient>();
+    if (!http) http = &app.Keep<net::HttpClient>(std::make_shared<net::CurlHttpClient>());
+    app.AddPoller([http] { http->Poll(); });
+}
+
 }  // namespace
 
 void InstallApp(engine::App& app, const AppOptions& options) {
@@ -50,11 +61,20 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     Splash::keepDevelopmentLog = options.developmentLog;
 
     app.Keep(std::make_shared<SoundManager>(app.Audio(), app.Persistent().Routines(), app.Store()));
+    // Below the loading indicator and the toasts, above every scene.
+    if (!CheckInternet::Instance) CheckInternet::Create(app.Persistent().Root());
     InstallUiKit(app);
+    OpenHttpClient(app);
     OpenMatchConnection(app);
 
-    app.RegisterScene(0, BuildSplashScene, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
-    app.RegisterScene(1, BuildTitleScene);
+    app.RegisterScene(
+        0,
+        [](engine::Scene& scene) {
+            BuildSplashScene(scene);
+            // The interfaces at every (re)start go to the development log.
+            scene.Root().Add<engine::Element>("IPManager")->AddBehaviour<IPManager>();
+        }, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
+    app.RegisterScene(1, BuildTitleScene, TitleSceneSprites());
     app.RegisterScene(2, BuildOfflineBoardScene, OfflineBoardSprites());
     app.RegisterScene(3, BuildOnlineBoardScene, OfflineBoardSprites());
 }

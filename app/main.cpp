@@ -11,6 +11,8 @@
 
 #include "app/AppOptions.h"
 #include "app/AppSetup.h"
+#include "app/SignInProbe.h"
+#include "net/CurlHttpClient.h"
 #include "engine/DeviceIdentity.h"
 #include "engine/Log.h"
 #include "engine/NetworkAddress.h"
@@ -128,7 +130,19 @@ int RunWindow(const AppOptions& options, const std::string& assets, const std::s
         services.device = std::move(device);
         services.assetDirectory = assets;
         engine::App app(std::move(services));
+        if (options.reportSignedIn)
+            app.Keep<net::HttpClient>(std::make_shared<MeasuredHttpClient>(std::make_unique<net::CurlHttpClient>(), clock));
         InstallApp(app, options);
+        if (options.reportSignedIn) {
+            app.Persistent().Root().Add<engine::Element>("SignInProbe")->AddBehaviour<SignInProbe>([](const SignInProbe::Report& report) {
+                std::printf("signed-in-ns %lld longest-request-frame-ms %.2f request-frames %d over-20ms %d "
+                            "longest-http-call-ms %.3f lobby-after-first-frame-ms %.1f signed-in-after-first-frame-ms %.1f\n",
+                            MonotonicNanoseconds(), report.longestRequestFrameSeconds * 1000, report.requestFrames,
+                            report.requestFramesOver20Milliseconds, report.longestHttpCallSeconds * 1000,
+                            report.lobbySeconds * 1000, report.signedInSeconds * 1000);
+                std::fflush(stdout);
+            });
+        }
         app.Start(0);
 
         engine::WindowOptions window;

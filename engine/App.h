@@ -16,6 +16,7 @@
 #include "engine/DeviceInfo.h"
 #include "engine/EventSystem.h"
 #include "engine/Input.h"
+#include "engine/PictureStore.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
 
@@ -109,6 +110,9 @@ public:
     bool Focused() const { return focused_; }
 
     EventSystem& Events() { return events_; }
+    // Pictures downloaded while the app runs, shown by sprite name like asset pictures.
+    PictureStore& Pictures() { return pictures_; }
+    const PictureStore& Pictures() const { return pictures_; }
     // The element under a point of the reference canvas that would take a tap: the persistent
     // root first, then the scene.
     Element* HitTest(Vec2 point) const;
@@ -134,6 +138,7 @@ private:
     std::vector<InputEvent> input_;
     std::vector<std::function<void()>> pollers_;
     EventSystem events_;
+    PictureStore pictures_;
     double now_ = 0;
     double lastFrame_ = 0;
     std::uint64_t frameCount_ = 0;

@@ -27,7 +27,9 @@ public:
     using Element::Element;
     ElementKind Kind() const override { return ElementKind::Image; }
 
-    std::string sprite;  // a named picture of the asset set; empty draws a plain rectangle
+    // A named picture of the asset set, or "file://" and the path of a PNG on disk; empty draws a
+    // plain rectangle.
+    std::string sprite;
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1;        // 0..1, used with a fill method
     bool fillClockwise = true;   // radial fill

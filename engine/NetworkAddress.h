@@ -16,12 +16,19 @@ namespace tolvani::engine {
 
 enum class AddressFamily { IPv4 = 0, IPv6 = 1 };
 
+enum class InterfaceKind { Loopback, Wireless, Wired, Other };
+
 struct InterfaceAddress {
-    std::string interfaceName;
-    std::string address;  // textual form, "192.168.1.20" or "fe80::1%eth0" without the zone
+    // Every member has a default, so that tests and callers may write only what they need.
+    std::string interfaceName{};
+    std::string address{};  // textual form, "192.168.1.20" or "fe80::1%eth0" without the zone
     AddressFamily family = AddressFamily::IPv4;
     bool loopback = false;
     bool up = true;
+    // For the development log: what the interface is (from /sys/class/net) and its IPv4 default
+    // gateway (from the kernel's routing table), empty when it has none.
+    InterfaceKind kind = InterfaceKind::Other;
+    std::string gateway{};
 };
 
 class NetworkAddress {
@@ -39,6 +46,10 @@ public:
     AddressFamily PreferredFamily() const;
 
     static std::vector<InterfaceAddress> SystemAddresses();
+    // Whether the system can open an IPv6 socket at all.
+    static bool SystemSupportsIPv6();
+    // Read once when made; a test sets what its device can do.
+    bool supportsIPv6 = SystemSupportsIPv6();
     static const char* FamilyName(AddressFamily family) { return family == AddressFamily::IPv4 ? "IPv4" : "IPv6"; }
 
 private:

@@ -92,6 +92,7 @@ bool Platform::ClickNotification(const nlohmann::json& additionalData) {
     handler(additionalData);
     return true;
 }
+void Platform::KeepScreenOn() { EventLog::Instance().Record("keep-screen-on"); }
 void Platform::Quit() {
     quitRequested_ = true;
     EventLog::Instance().Record("quit");

@@ -63,6 +63,8 @@ public:
     // Called by the frame loop once a frame, before the app's frame: a backend delivers here what
     // its device services finished (page results, picked pictures, notification clicks).
     virtual void Poll() {}
+    // Keeps the screen from dimming or sleeping while the app runs (the title screen asks).
+    virtual void KeepScreenOn();
     // Runtime permissions (the microphone for voice chat). A desktop grants them once asked,
     // unless an answer was set for the permission: then a request gets that answer.
     virtual bool HasPermission(const std::string& permission) const;

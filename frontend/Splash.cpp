@@ -1,6 +1,7 @@
 #include "frontend/Splash.h"
 
 #include "engine/Log.h"
+#include "net/MatchConnection.h"
 #include "tolvani/BuildSettings.h"
 
 namespace tolvani {
@@ -14,6 +15,8 @@ void Splash::Start() {
     engine::Log::SetEnabled(keepDevelopmentLog || build::kDevelopmentBuild);
     engine::Platform& device = Application().Device();
     if (!device.HasPermission(kMicrophonePermission)) device.RequestPermission(kMicrophonePermission);
+    // Sign-out closes the connection; every pass through the splash opens it again.
+    if (net::MatchConnection* connection = net::MatchConnection::Find()) connection->EnsureConnected();
     load_ = Application().LoadSceneAsync(kTitleScene);
     load_->allowSceneActivation = false;
 }

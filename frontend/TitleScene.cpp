@@ -3,7 +3,11 @@
 #include <string>
 
 #include "engine/Elements.h"
+#include "frontend/AccountPanels.h"
+#include "frontend/LobbyPanels.h"
+#include "frontend/ProfilePanels.h"
 #include "frontend/TitleScreen.h"
+#include "ui/OnOffAnimation.h"
 #include "ui/SceneBuilding.h"
 
 namespace tolvani {
@@ -31,6 +35,13 @@ Button* AddButton(Element& parent, const std::string& name, const std::string& s
     return ui::AddButton(parent, name, sprite, caption, at, size, fontSize, {20, 8});
 }
 
+// The card of an overlay pops in each time the overlay is shown; it is drawn at nothing until
+// the pop-in's first frame.
+void PopIn(Element& card) {
+    card.scale = {0, 0};
+    card.AddBehaviour<OnOffAnimation>();
+}
+
 Element* AddOverlay(Element& root, const std::string& name) {
     auto* overlay = root.Add<Element>(name);
     overlay->Stretch();
@@ -52,9 +63,10 @@ void BuildTitlePanel(Element& root, TitleScreen& title) {
     logo->preserveAspect = true;
     AddText(*panel, "Title", "TOLVANI", 150, {0, -10}, {1000, 180}, kGold)->outline = Color::Rgb(0x5d2a00);
     AddText(*panel, "Subtitle", "L U D O", 64, {0, -140}, {800, 90});
-    auto* play = AddButton(*panel, "btnPlay", "board/button_green", "Play", {0, -420}, {520, 160}, 64);
+    BuildTitleSignIn(*panel, title);
+    auto* play = AddButton(*panel, "btnPlay", "board/button_skip", "Play offline", {0, -610}, {600, 140}, 54);
     play->AddListener([&title] { title.Action_Lobby_Open(); });
-    AddText(*panel, "Hint", "Play against the computer or pass the phone around", 34, {0, -560}, {900, 60},
+    AddText(*panel, "Hint", "Play against the computer or pass the phone around", 34, {0, -730}, {900, 60},
             Color::Rgba(0xffffffb0))->bold = false;
     title.TitleUI = panel;
 }
@@ -63,19 +75,22 @@ void BuildLobby(Element& root, TitleScreen& title) {
     auto* lobby = AddOverlay(root, "LobbyUI");
     auto* card = lobby->Add<Image>("Panel");
     card->sprite = "title/panel";
-    card->size = {960, 1400};
-    AddText(*card, "Header", "Play Offline", 70, {0, 590}, {800, 100}, kGold)->outline = Color::Rgb(0x5d2a00);
-    auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {400, 600}, {110, 110});
+    card->size = {960, 1800};
+    PopIn(*card);
+    BuildPlayerStrip(*card, title);
+    if (Element* strip = card->Find("PlayerStrip")) strip->localPosition = {0, 630};
+    AddText(*card, "Header", "Play", 64, {0, 790}, {700, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
+    auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {400, 800}, {100, 100});
     close->AddListener([&title] { title.Action_Lobby_Close(); });
 
-    auto* quick = AddButton(*card, "btnComputer", "title/card", "", {0, 360}, {860, 260});
+    auto* quick = AddButton(*card, "btnComputer", "title/card", "", {0, 40}, {860, 260});
     AddText(*quick, "Caption", "Play with Computer", 58, {0, 40}, {800, 80});
     AddText(*quick, "Detail", "Pick your colour and start", 36, {0, -40}, {800, 60}, Color::Rgba(0xffffffc0))->bold = false;
     quick->AddListener([&title] { title.Action_AIColor_Open(); });
 
     auto* mode = card->Add<Element>("UILevelSelection");
     mode->size = {900, 600};
-    mode->localPosition = {0, -150};
+    mode->localPosition = {0, -470};
     AddText(*mode, "Caption", "Or set up a match", 44, {0, 230}, {800, 70});
     AddButton(*mode, "btnVsComputer", "board/button_blue", "Vs Computer", {0, 90}, {620, 150}, 52)
         ->AddListener([&title] { title.Action_SelectMode(static_cast<int>(GAMEMODE::AIMODE)); });
@@ -84,7 +99,7 @@ void BuildLobby(Element& root, TitleScreen& title) {
 
     auto* players = card->Add<Element>("UIPlayerSelection");
     players->size = {900, 600};
-    players->localPosition = {0, -150};
+    players->localPosition = {0, -470};
     AddText(*players, "Caption", "How many players?", 44, {0, 230}, {800, 70});
     AddButton(*players, "btnTwoPlayers", "board/button_blue", "2 Players", {0, 90}, {620, 150}, 52)
         ->AddListener([&title] { title.Action_SelectPlayers(2); });
@@ -96,7 +111,7 @@ void BuildLobby(Element& root, TitleScreen& title) {
 
     auto* colours = card->Add<Element>("UIPlayerColorSelection");
     colours->size = {900, 600};
-    colours->localPosition = {0, -150};
+    colours->localPosition = {0, -470};
     AddText(*colours, "Caption", "Choose your colour", 44, {0, 230}, {800, 70});
     for (int c = 0; c < 4; ++c) {
         auto* button = AddButton(*colours, std::string("btnColour_") + kColourNames[c], std::string("title/colour_") + kColourNames[c], "",
@@ -108,6 +123,7 @@ void BuildLobby(Element& root, TitleScreen& title) {
     colours->SetActive(false);
 
     title.LobbyUI = lobby;
+    title.lobbyCard = card;
     title.UILevelSelection = mode;
     title.UIPlayerSelection = players;
     title.UIPlayerColorSelection = colours;
@@ -118,7 +134,10 @@ void BuildComputerColour(Element& root, TitleScreen& title) {
     auto* card = overlay->Add<Image>("Panel");
     card->sprite = "title/panel";
     card->size = {900, 760};
-    AddText(*card, "Header", "Choose your colour", 60, {0, 270}, {800, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
+    PopIn(*card);
+    // The header keeps clear of the close button in the corner: its rect ends before the button
+    // on both sides, and a long header shrinks to fit it.
+    AddText(*card, "Header", "Choose your colour", 60, {0, 270}, {580, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
     auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {370, 290}, {100, 100});
     close->AddListener([&title] { title.Action_AIClor_Close(); });
     for (int c = 0; c < 4; ++c) {
@@ -153,6 +172,13 @@ void BuildComputerColour(Element& root, TitleScreen& title) {
 
 }  // namespace
 
+std::vector<std::string> TitleSceneSprites() {
+    return {"board/background", "title/logo",   "board/button_green", "board/button_blue", "board/button_skip",
+            "title/panel",      "title/card",   "board/button_exit",  "board/button_red",  "board/avatar_ring",
+            "board/avatar",     "title/tick",   "title/colour_green", "title/colour_yellow", "title/colour_blue",
+            "title/colour_red"};
+}
+
 void BuildTitleScene(engine::Scene& scene) {
     Element& root = scene.Root();
     auto* background = root.Add<Image>("Background");
@@ -162,6 +188,9 @@ void BuildTitleScene(engine::Scene& scene) {
     BuildTitlePanel(root, *title);
     BuildLobby(root, *title);
     BuildComputerColour(root, *title);
+    BuildAccountPanels(root, *title);
+    BuildLobbyRooms(root, *title->lobbyCard, *title);
+    BuildProfilePanels(root, *title->lobbyCard, *title);
 }
 
 }  // namespace tolvani

@@ -1,6 +1,7 @@
 #include "frontend/TitleScreen.h"
 
 #include "engine/App.h"
+#include "net/HttpClient.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
 
@@ -12,11 +13,7 @@ void Show(engine::Element* element, bool shown) {
 }
 }  // namespace
 
-void TitleScreen::Start() {
-    // Every start of the title screen forgets a public-room join and a running table.
-    ISRandomJoin = false;
-    AlreadyJoined = false;
-}
+WebApi TitleScreen::Api() const { return WebApi(Application().Find<net::HttpClient>(), ISDeveloperMode); }
 
 void TitleScreen::Tap() {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlayTapSound();
@@ -24,6 +21,10 @@ void TitleScreen::Tap() {
 
 void TitleScreen::Action_Lobby_Open() {
     Tap();
+    // Playing without signing in: whatever sign-in panel was open makes way.
+    SlideY(LoginUI, kAway);
+    SlideX(SignupUI, -500);
+    SlideX(OtpUI, 500);
     Show(LobbyUI, true);
     Action_BackToMain();
 }

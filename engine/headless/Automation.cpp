@@ -215,6 +215,12 @@ nlohmann::json Automation::Execute(const std::string& line) {
         return {{"ok", true}, {"time", app_.Time().Now()}, {"scene", app.CurrentSceneNumber()}};
     }
 
+    if (command == "frame") {
+        // One frame at the current time: network replies are handed over, nothing else moves on.
+        app_.RunFrame();
+        return {{"ok", true}, {"time", app_.Time().Now()}, {"scene", app.CurrentSceneNumber()}};
+    }
+
     if (command == "key") {
         if (rest != "back") return Fail("the only key is back");
         app.QueueInput({InputEvent::Type::Back});

@@ -202,4 +202,9 @@ void SdlPlatform::Share(const ShareRequest& request) {
     RaiseToast("Picture saved to " + target.string() + "; the text is on the clipboard");
 }
 
+void SdlPlatform::KeepScreenOn() {
+    Platform::KeepScreenOn();
+    SDL_DisableScreenSaver();
+}
+
 }  // namespace tolvani::engine

@@ -32,6 +32,7 @@ public:
     void SetClipboard(const std::string& text) override;
     std::string Clipboard() const override;
     void OpenBrowser(const std::string& url) override;
+    void KeepScreenOn() override;
     void Share(const ShareRequest& request) override;
     using Platform::Share;
     void OpenWebView(const std::string& url, WebViewMessageHandler onMessage = {}) override;

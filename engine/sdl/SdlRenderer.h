@@ -34,6 +34,9 @@ public:
     // Rasterises a sprite at the size it is most likely shown, ahead of its first use.
     void Preload(const std::string& sprite);
 
+    // Whether SDL_image can read these bytes as a picture (the decoder of the app's PictureStore).
+    static bool CanDecode(const std::string& bytes);
+
     std::size_t CachedTextures() const { return sprites_.size() + texts_.size(); }
 
 private:
@@ -103,12 +106,14 @@ private:
     void DrawTexturedRect(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color);
     void DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, bool clockwise, const Affine& world, Color color);
     CachedSprite* Sprite(const std::string& name, int pixelWidth, int pixelHeight);
-    CachedText* TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth);
+    CachedText* TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
+    bool DrawPixelAligned(SDL_Texture* texture, int width, int height, Rect rect, const Affine& world, Color color);
     CachedVideo* VideoTexture(const Image& image);
     TTF_Font* Font(int pixelSize, bool bold);
     void Trim();
 
     SDL_Renderer* renderer_;
+    const PictureStore* pictures_ = nullptr;
     std::filesystem::path spritesFolder_;
     Fit fit_;
     int outputWidth_ = 0;

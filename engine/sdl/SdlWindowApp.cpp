@@ -134,7 +134,7 @@ std::string SdlWindowApp::InitVideo() {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return SDL_GetError();
-    IMG_Init(IMG_INIT_PNG);
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_WEBP);
     if (TTF_Init() != 0) return TTF_GetError();
     return {};
 }
@@ -166,6 +166,7 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
         SdlRenderer drawing(renderer, options.spritesFolder);
         PointerMapper mapper{window, renderer, drawing};
         app.preloadSprite = [&drawing](const std::string& sprite) { drawing.Preload(sprite); };
+        app.Pictures().SetDecoder(&SdlRenderer::CanDecode);
         app.Events().textEntryChanged = [](bool editing) { editing ? SDL_StartTextInput() : SDL_StopTextInput(); };
         SDL_StopTextInput();
         auto* desktop = dynamic_cast<SdlPlatform*>(&app.Device());

@@ -2,37 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/headless/HeadlessApp.h"
-#include "frontend/TitleScene.h"
 #include "offline/GameManager.h"
 #include "offline/OfflineBoardScene.h"
-#include "services/SecurePrefs.h"
+#include "tests/frontend/TitleTestApp.h"
 
 namespace tolvani {
 namespace {
 
-class TitleScreenTest : public ::testing::Test {
+class TitleScreenTest : public testing::TitleTestApp {
 protected:
     void SetUp() override {
-        SecurePrefs::Attach(&app.Store(), [] { return std::string("title-test-device"); });
-        TitleScreen::GameMode = GAMEMODE::AIMODE;
-        TitleScreen::NoOfPlayer = 2;
-        TitleScreen::LocalColor = 0;
-        TitleScreen::ISRandomJoin = true;
-        TitleScreen::AlreadyJoined = true;
-        app.Application().RegisterScene(1, BuildTitleScene);
+        TitleTestApp::SetUp();
         app.Application().RegisterScene(2, BuildOfflineBoardScene);
-        app.Application().Start(1);
-        app.Advance(0.1);
+        StartTitle();
     }
-    void TearDown() override { SecurePrefs::Attach(nullptr, {}); }
-
-    void Tap(const std::string& path) {
-        ASSERT_EQ(app.Tap(path), "") << path;
-        app.Advance(0.1);
-    }
-
-    engine::HeadlessApp app;
 };
 
 TEST_F(TitleScreenTest, StartForgetsPublicJoinsAndRunningTables) {
@@ -77,6 +60,24 @@ TEST_F(TitleScreenTest, TheOfflineStepsSetModePlayersAndColourAndOpenTheBoard) {
         EXPECT_FLOAT_EQ(manager->GameBoard->rotation, c.expectedColour == 2 ? 0 : 90);
         EXPECT_EQ(manager->Game[1].Player[0]->Active(), c.expectedPlayers == 4);
     }
+}
+
+TEST_F(TitleScreenTest, LeavingAnOfflineMatchLeavesNoLoadingIndicatorOverTheTitle) {
+    Tap("TitleUI/btnPlay");
+    Tap("LobbyUI/Panel/UILevelSelection/btnVsComputer");
+    Tap("LobbyUI/Panel/UIPlayerSelection/btnTwoPlayers");
+    Tap("LobbyUI/Panel/UIPlayerColorSelection/btnColour_green");
+    ASSERT_EQ(Scene(), 2);
+    app.Advance(0.5);
+    Tap("TopBar/btnExit");
+    Tap("btnYes");
+    ASSERT_EQ(Scene(), 1);
+    EXPECT_FALSE(HudShown()) << "the title screen's start hides the indicator the exit showed";
+    // The player can go straight on: Play opens the lobby at once, long before any watchdog.
+    Tap("TitleUI/btnPlay");
+    EXPECT_TRUE(Shown("LobbyUI"));
+    app.Advance(25);
+    EXPECT_EQ(Scene(), 1);
 }
 
 TEST_F(TitleScreenTest, BackToMainShowsTheModeStepAgain) {

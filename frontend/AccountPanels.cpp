@@ -1,0 +1,406 @@
+#include "frontend/AccountPanels.h"
+
+#include <string>
+
+#include "engine/Elements.h"
+#include "frontend/TitleScreen.h"
+#include "services/GameDefaults.h"
+#include "ui/SceneBuilding.h"
+
+namespace tolvani {
+
+namespace {
+
+using engine::Button;
+using engine::Color;
+using engine::ContentType;
+using engine::Element;
+using engine::Image;
+using engine::InputField;
+using engine::Text;
+using engine::Toggle;
+using engine::Vec2;
+
+constexpr Color kGold = Color::Rgb(0xffc83d);
+constexpr Color kWhite = Color::Rgb(0xffffff);
+constexpr Color kSoftWhite = Color::Rgba(0xffffffc0);
+constexpr Color kInfo = Color::Rgb(0xffe082);
+constexpr Color kField = Color::Rgb(0xfdf6e3);
+constexpr Color kFieldText = Color::Rgb(0x1f2a44);
+constexpr Color kBrownOutline = Color::Rgb(0x5d2a00);
+constexpr Color kTrackOff = Color::Rgba(0xffffff40);
+constexpr Color kTrackOn = Color::Rgb(0x2e9e4f);
+
+Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
+              Color color = kWhite, bool bold = true) {
+    return ui::AddText(parent, name, text, fontSize, at, size, color, bold);
+}
+
+Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
+                  Vec2 size, float fontSize = 50) {
+    return ui::AddButton(parent, name, sprite, caption, at, size, fontSize, {20, 8});
+}
+
+Text* AddHeader(Element& card, const std::string& text, float y) {
+    auto* header = AddText(card, "Header", text, 64, {0, y}, {760, 100}, kGold);
+    header->outline = kBrownOutline;
+    return header;
+}
+
+Button* AddClose(Element& card, Vec2 at) { return AddButton(card, "btnClose", "board/button_exit", "", at, {110, 110}); }
+
+InputField* AddInput(Element& parent, const std::string& name, const std::string& placeholder, Vec2 at, ContentType type,
+                     int limit, float width = 800) {
+    auto* field = parent.Add<InputField>(name);
+    field->localPosition = at;
+    field->size = {width, 116};
+    field->color = kField;
+    field->cornerRadius = 30;
+    field->placeholder = placeholder;
+    field->contentType = type;
+    field->characterLimit = limit;
+    field->fontSize = 44;
+    field->textColor = kFieldText;
+    return field;
+}
+
+Text* AddInfo(Element& parent, const std::string& name, Vec2 at, float width = 820) {
+    auto* info = AddText(parent, name, "", 36, at, {width, 96}, kInfo, false);
+    return info;
+}
+
+// A full-screen holder that slides; its card carries the content. Starts out of view at `away`.
+Image* AddSlidingCard(Element& root, const std::string& name, Vec2 away, Vec2 cardSize, Element*& holder) {
+    holder = root.Add<Element>(name);
+    holder->Stretch();
+    holder->localPosition = away;
+    holder->SetActive(false);
+    auto* card = holder->Add<Image>("Panel");
+    card->sprite = "title/panel";
+    card->size = cardSize;
+    card->raycastTarget = true;
+    return card;
+}
+
+// A dimmed overlay with a card, shown and hidden by activation.
+Image* AddOverlayCard(Element& root, const std::string& name, Vec2 cardSize, Element*& overlay) {
+    overlay = root.Add<Element>(name);
+    overlay->Stretch();
+    auto* dim = overlay->Add<Image>("Dim");
+    dim->Stretch();
+    dim->color = Color::Rgba(0x000000a0);
+    dim->raycastTarget = true;
+    overlay->SetActive(false);
+    auto* card = overlay->Add<Image>("Panel");
+    card->sprite = "title/panel";
+    card->size = cardSize;
+    return card;
+}
+
+// A switch: a rounded track with a knob, green with the knob on the right while on.
+Toggle* AddSwitch(Element& parent, const std::string& name, Vec2 at) {
+    auto* toggle = parent.Add<Toggle>(name);
+    toggle->localPosition = at;
+    toggle->size = {180, 90};
+    toggle->cornerRadius = 45;
+    toggle->color = kTrackOff;
+    auto* offKnob = toggle->Add<Image>("KnobOff");
+    offKnob->size = {74, 74};
+    offKnob->cornerRadius = 37;
+    offKnob->localPosition = {-45, 0};
+    offKnob->color = Color::Rgb(0xd0d4dc);
+    auto* on = toggle->Add<Image>("On");
+    on->Stretch();
+    on->cornerRadius = 45;
+    on->color = kTrackOn;
+    auto* knob = on->Add<Image>("Knob");
+    knob->size = {74, 74};
+    knob->cornerRadius = 37;
+    knob->localPosition = {45, 0};
+    knob->color = kWhite;
+    on->SetActive(false);
+    toggle->graphic = on;
+    return toggle;
+}
+
+// A tick box for the terms and conditions.
+Toggle* AddTickBox(Element& parent, const std::string& name, Vec2 at) {
+    auto* toggle = parent.Add<Toggle>(name);
+    toggle->localPosition = at;
+    toggle->size = {84, 84};
+    toggle->cornerRadius = 18;
+    toggle->color = kField;
+    auto* tick = toggle->Add<Image>("Tick");
+    tick->sprite = "title/tick";
+    tick->size = {70, 70};
+    tick->SetActive(false);
+    toggle->graphic = tick;
+    return toggle;
+}
+
+void BuildLoginPanel(Element& root, TitleScreen& title) {
+    Element* holder = nullptr;
+    Image* card = AddSlidingCard(root, "LoginUI", {0, TitleScreen::kAway}, {960, 1120}, holder);
+    AddHeader(*card, "Login", 450);
+    AddClose(*card, {400, 470})->AddListener([&title] { title.Action_LoginClose(); });
+    AddText(*card, "Caption", "Sign in with your mobile number. We will send you a one-time password.", 38, {0, 300},
+            {820, 120}, kSoftWhite, false);
+    title.inploginPhone = AddInput(*card, "inploginPhone", "Mobile number", {0, 140}, ContentType::Phone, 15);
+    title.inploginpass = AddInput(*card, "inploginpass", "Password (optional)", {0, -10}, ContentType::Password, 32);
+    title.LoginFailedInfo = AddInfo(*card, "LoginFailedInfo", {0, -130});
+    AddButton(*card, "btnLogin", "board/button_green", "Send OTP", {0, -270}, {560, 150}, 56)
+        ->AddListener([&title] { title.Action_Login(); });
+    // A text link rather than a button: a transparent target with a gold caption.
+    auto* forgot = AddButton(*card, "btnForgot", "", "Forgot password?", {0, -420}, {560, 80}, 38);
+    forgot->color = Color::Rgba(0xffffff00);
+    if (auto* caption = forgot->FindAs<Text>("Label")) {
+        caption->color = kGold;
+        caption->outline.reset();
+    }
+    forgot->AddListener([&title] { title.Action_ForgotOpen(); });
+    title.LoginUI = holder;
+}
+
+void BuildSignupPanel(Element& root, TitleScreen& title) {
+    Element* holder = nullptr;
+    Image* card = AddSlidingCard(root, "SignupUI", {-TitleScreen::kAway, 0}, {980, 1760}, holder);
+    AddHeader(*card, "Create account", 800);
+    AddClose(*card, {410, 810})->AddListener([&title] { title.Action_SignupClose(); });
+
+    auto* picture = card->Add<Button>("btnPicture");
+    picture->sprite = "board/avatar_ring";
+    picture->size = {200, 200};
+    picture->localPosition = {0, 610};
+    auto* face = picture->Add<Image>("Picture");
+    face->sprite = "board/avatar";
+    face->size = {168, 168};
+    face->preserveAspect = true;
+    AddText(*picture, "Caption", "Tap to pick a picture", 30, {0, -125}, {420, 44}, kSoftWhite, false);
+    picture->AddListener([&title] { title.Action_Pick_Picture(); });
+    title.signupPicture = face;
+
+    float y = 400;
+    const float step = 132;
+    title.inpsignname = AddInput(*card, "inpsignname", "Full name", {0, y}, ContentType::Name, 40);
+    title.inpsignusername = AddInput(*card, "inpsignusername", "User name", {0, y -= step}, ContentType::Standard, 20);
+    title.inpsignnemail = AddInput(*card, "inpsignnemail", "E-mail", {0, y -= step}, ContentType::Email, 100);
+    title.inpmobile = AddInput(*card, "inpmobile", "Mobile number", {0, y -= step}, ContentType::Phone, 15);
+    title.inpsignpass1 = AddInput(*card, "inpsignpass1", "Password", {0, y -= step}, ContentType::Password, 32);
+    title.inpsignpass2 = AddInput(*card, "inpsignpass2", "Repeat password", {0, y -= step}, ContentType::Password, 32);
+    title.inprefcode = AddInput(*card, "inprefcode", "Referral code (optional)", {0, y -= step}, ContentType::Standard, 20);
+
+    title.tglSinupT_C = AddTickBox(*card, "tglSinupT_C", {-330, y -= 120});
+    AddText(*card, "TermsCaption", "I accept the terms and conditions", 36, {60, y}, {660, 80}, kWhite, false)->align =
+        engine::TextAlign::Left;
+    title.txtsignupinfo = AddInfo(*card, "txtsignupinfo", {0, y -= 100});
+    AddButton(*card, "btnSignUp", "board/button_green", "Sign up", {0, y -= 130}, {560, 140}, 56)
+        ->AddListener([&title] { title.Action_SignUp(); });
+    title.SignupUI = holder;
+}
+
+void BuildOtpPanel(Element& root, TitleScreen& title) {
+    Element* holder = nullptr;
+    Image* card = AddSlidingCard(root, "OtpUI", {TitleScreen::kAway, 0}, {960, 1040}, holder);
+    AddHeader(*card, "Verify", 410);
+    AddClose(*card, {400, 430})->AddListener([&title] { title.Action_OtpClose(); });
+    title.txtOptinfo = AddText(*card, "txtOptinfo", "", 38, {0, 260}, {820, 130}, kInfo, false);
+    title.inpOtp = AddInput(*card, "inpOtp", "One-time password", {0, 90}, ContentType::IntegerNumber, 6, 560);
+    title.inpOtp->fontSize = 52;
+    AddButton(*card, "btnOtpOk", "board/button_green", "Verify", {0, -100}, {560, 150}, 56)
+        ->AddListener([&title] { title.Action_Otp_Ok(); });
+    auto* resend = AddButton(*card, "btnotpresend", "board/button_blue", "RESEND", {0, -280}, {420, 110}, 20);
+    resend->AddListener([&title] { title.Action_Otp_Resend(); });
+    title.btnotpresend = resend;
+    // The countdown's font sizes (17, then 20) belong to a canvas a little over twice smaller
+    // than ours: the label is drawn at that canvas's size and scaled up.
+    auto* label = resend->FindAs<Text>("Label");
+    constexpr float kLabelScale = 2.4f;
+    label->SetAnchor({0.5f, 0.5f});
+    label->size = {380 / kLabelScale, 100 / kLabelScale};
+    label->scale = {kLabelScale, kLabelScale};
+    title.btnotpresendLabel = label;
+    AddText(*card, "Hint", "Did not get it? You can ask again when the countdown ends.", 30, {0, -400}, {820, 80},
+            kSoftWhite, false);
+    title.OtpUI = holder;
+}
+
+void BuildForgotPanel(Element& root, TitleScreen& title) {
+    Element* holder = nullptr;
+    Image* card = AddSlidingCard(root, "ForgotUI", {-TitleScreen::kAway, 0}, {960, 900}, holder);
+    AddHeader(*card, "Forgot password", 340);
+    AddClose(*card, {400, 360})->AddListener([&title] { title.Action_ForgotClose(); });
+    AddText(*card, "Caption", "Enter the e-mail address of your account and we will mail you a new password.", 38,
+            {0, 190}, {820, 130}, kSoftWhite, false);
+    title.inpforgotemail = AddInput(*card, "inpforgotemail", "E-mail", {0, 30}, ContentType::Email, 100);
+    title.txtforgotinfo = AddInfo(*card, "txtforgotinfo", {0, -100});
+    AddButton(*card, "btnForgot", "board/button_green", "Send", {0, -250}, {520, 150}, 56)
+        ->AddListener([&title] { title.Action_Forgot(); });
+    title.ForgotUI = holder;
+}
+
+void BuildChangePasswordPanel(Element& root, TitleScreen& title) {
+    Element* overlay = nullptr;
+    Image* card = AddOverlayCard(root, "ChangePasswordUI", {960, 1060}, overlay);
+    AddHeader(*card, "Change password", 420);
+    AddClose(*card, {400, 440})->AddListener([&title] { title.Action_Close_ChangePws(); });
+    title.inpCPOldPws = AddInput(*card, "inpCPOldPws", "Old password", {0, 250}, ContentType::Password, 32);
+    title.inpCPNewPws1 = AddInput(*card, "inpCPNewPws1", "New password", {0, 110}, ContentType::Password, 32);
+    title.inpCPNewPws2 = AddInput(*card, "inpCPNewPws2", "Repeat new password", {0, -30}, ContentType::Password, 32);
+    title.txtChangePwsinfo = AddInfo(*card, "txtChangePwsinfo", {0, -160});
+    AddButton(*card, "btnChange", "board/button_green", "Change", {0, -320}, {520, 150}, 56)
+        ->AddListener([&title] { title.Action_Change_Password(); });
+    title.ChangePasswordUI = overlay;
+}
+
+void BuildVerifyEmailPanel(Element& root, TitleScreen& title) {
+    Element* overlay = nullptr;
+    Image* card = AddOverlayCard(root, "VerifyEmailUI", {960, 860}, overlay);
+    AddHeader(*card, "Verify e-mail", 320);
+    AddClose(*card, {400, 340})->AddListener([&title] { title.Action_Email_Veri_Close(); });
+    AddText(*card, "Caption", "We will mail a verification link to this address.", 38, {0, 180}, {820, 100}, kSoftWhite,
+            false);
+    title.inpVerifyEmail = AddInput(*card, "inpVerifyEmail", "E-mail", {0, 40}, ContentType::Email, 100);
+    title.txtVerifyemailInfo = AddInfo(*card, "txtVerifyemailInfo", {0, -90});
+    AddButton(*card, "btnVerify", "board/button_green", "Send link", {0, -240}, {520, 150}, 56)
+        ->AddListener([&title] { title.Action_Verify_Email(); });
+    title.VerifyEmailUI = overlay;
+}
+
+void BuildSettingsPanel(Element& root, TitleScreen& title) {
+    Element* overlay = nullptr;
+    Image* card = AddOverlayCard(root, "SettingsUI", {960, 1340}, overlay);
+    AddHeader(*card, "Settings", 530);
+    AddClose(*card, {400, 550})->AddListener([&title] { title.Action_Settings_Close(); });
+    struct Row {
+        const char* name;
+        const char* caption;
+        Toggle** field;
+        void (TitleScreen::*handler)(bool);
+    };
+    const Row rows[] = {
+        {"TglSound", "Sound", &title.TglSound, &TitleScreen::ChangeSettings_Sound},
+        {"TglVibration", "Vibration", &title.TglVibration, &TitleScreen::ChangeSettings_Vibration},
+        {"TglNotification", "Notifications", &title.TglNotification, &TitleScreen::ChangeSettings_Notification},
+    };
+    float y = 360;
+    for (const Row& row : rows) {
+        auto* band = card->Add<Image>(std::string(row.name) + "Row");
+        band->size = {820, 130};
+        band->localPosition = {0, y};
+        band->cornerRadius = 30;
+        band->color = Color::Rgba(0xffffff14);
+        auto* caption = AddText(*band, "Caption", row.caption, 46, {-150, 0}, {460, 90});
+        caption->align = engine::TextAlign::Left;
+        Toggle* toggle = AddSwitch(*band, row.name, {290, 0});
+        auto handler = row.handler;
+        toggle->onValueChanged.push_back([&title, handler](bool on) { (title.*handler)(on); });
+        *row.field = toggle;
+        y -= 160;
+    }
+    auto* changePassword = AddButton(*card, "btnchangepws", "board/button_blue", "Change password", {0, -150}, {620, 130}, 46);
+    changePassword->AddListener([&title] { title.Action_Open_ChangePws(); });
+    title.btnchangepws = changePassword;
+    AddButton(*card, "btnVerifyEmail", "board/button_skip", "Verify e-mail", {0, -300}, {620, 130}, 46)
+        ->AddListener([&title] { title.Action_Email_Veri_Open(); });
+    AddButton(*card, "btnLogOut", "board/button_red", "Log out", {0, -460}, {460, 130}, 50)
+        ->AddListener([&title] { title.Action_LogOut(); });
+    // The web API's own pages: the terms open in the system browser, the help inside the game.
+    auto addLink = [&](const std::string& name, const std::string& caption, float x) {
+        auto* link = AddButton(*card, name, "", caption, {x, -575}, {440, 70}, 34);
+        link->color = Color::Rgba(0xffffff00);
+        if (auto* label = link->FindAs<Text>("Label")) {
+            label->color = kGold;
+            label->outline.reset();
+        }
+        return link;
+    };
+    auto* guestHint = AddText(*card, "GuestHint", "Log in or sign up on the title screen to manage your account.", 38,
+                              {0, -300}, {780, 160}, kSoftWhite, false);
+    guestHint->SetActive(false);
+    addLink("btnTerms", "Terms & conditions", -190)->AddListener([&title] {
+        title.Action_A_Open_Web_site(GameDefaults::APIURL() + "terms");
+    });
+    addLink("btnHelp", "Help", 250)->AddListener([&title] { title.Action_Open_WebView(GameDefaults::APIURL() + "help"); });
+    title.SettingsUI = overlay;
+}
+
+void BuildExitQuestion(Element& root, TitleScreen& title) {
+    Element* overlay = nullptr;
+    Image* card = AddOverlayCard(root, "ExitUI", {900, 640}, overlay);
+    AddHeader(*card, "Leave the game?", 200);
+    AddText(*card, "Question", "Do you really want to quit?", 42, {0, 60}, {780, 90}, kSoftWhite, false);
+    AddButton(*card, "btnExitYes", "board/button_red", "Yes", {-190, -150}, {320, 140}, 54)
+        ->AddListener([&title] { title.Action_Exit_Yes(); });
+    AddButton(*card, "btnExitNo", "board/button_green", "No", {190, -150}, {320, 140}, 54)
+        ->AddListener([&title] { title.Actoin_Exit_No(); });
+    title.ExitUI = overlay;
+}
+
+void BuildComingSoon(Element& root, TitleScreen& title) {
+    Element* overlay = nullptr;
+    Image* card = AddOverlayCard(root, "ComingSoonUI", {880, 620}, overlay);
+    ui::AddImage(*card, "Icon", "board/trophy", {0, 150}, {170, 170})->preserveAspect = true;
+    AddHeader(*card, "Coming soon", 0);
+    AddText(*card, "Caption", "This is on its way. Stay tuned!", 40, {0, -90}, {760, 80}, kSoftWhite, false);
+    AddButton(*card, "btnOK", "board/button_green", "OK", {0, -220}, {360, 130}, 54)
+        ->AddListener([&title] { title.Action_ComingSoon_Close(); });
+    title.ComingSoonUI = overlay;
+}
+
+}  // namespace
+
+void BuildTitleSignIn(Element& panel, TitleScreen& title) {
+    AddButton(panel, "btnLogin", "board/button_green", "Login", {-230, -430}, {420, 150}, 58)
+        ->AddListener([&title] { title.Action_LoginOpen(); });
+    AddButton(panel, "btnSignup", "board/button_blue", "Sign up", {230, -430}, {420, 150}, 58)
+        ->AddListener([&title] { title.Action_SignupOpen(); });
+}
+
+void BuildPlayerStrip(Element& card, TitleScreen& title) {
+    auto* strip = card.Add<Image>("PlayerStrip");
+    strip->size = {880, 170};
+    strip->localPosition = {0, 445};
+    strip->cornerRadius = 40;
+    strip->color = Color::Rgba(0x00000040);
+    auto* ring = ui::AddImage(*strip, "AvatarRing", "board/avatar_ring", {-360, 0}, {140, 140});
+    auto* picture = ui::AddImage(*ring, "ProfilePicture", "board/avatar", {0, 0}, {118, 118});
+    picture->preserveAspect = true;
+    title.profilePictures.push_back(picture);
+    auto* name = AddText(*strip, "txtusername", "Guest", 44, {-80, 30}, {400, 64});
+    name->align = engine::TextAlign::Left;
+    title.txtusername.push_back(name);
+    auto* full = AddText(*strip, "txtfullname", "", 30, {-80, -28}, {400, 50}, kSoftWhite, false);
+    full->align = engine::TextAlign::Left;
+    title.txtfullname.push_back(full);
+    // Both balances together, after a rupee sign; below, a green dot and the players online.
+    AddText(*strip, "Rupee", "\xe2\x82\xb9", 38, {150, 30}, {40, 60}, kGold);
+    auto* wallet = AddText(*strip, "txtWallet", "", 38, {245, 30}, {150, 60}, kGold);
+    wallet->align = engine::TextAlign::Left;
+    title.txtWallet = wallet;
+    auto* dot = strip->Add<Image>("OnlineDot");
+    dot->size = {22, 22};
+    dot->cornerRadius = 11;
+    dot->localPosition = {150, -28};
+    dot->color = Color::Rgb(0x4cd964);
+    auto* online = AddText(*strip, "txtOnlinePlayerCount", "", 30, {245, -28}, {150, 50}, kSoftWhite, false);
+    online->align = engine::TextAlign::Left;
+    title.txtOnlinePlayerCount = online;
+    AddButton(*strip, "btnSettings", "board/button_blue", "", {375, 0}, {110, 110})
+        ->AddListener([&title] { title.Action_Settings_Open(); });
+    AddText(*strip->FindAs<Button>("btnSettings"), "Icon", "\xe2\x9a\x99", 64, {0, 4}, {100, 100});
+}
+
+void BuildAccountPanels(Element& root, TitleScreen& title) {
+    BuildLoginPanel(root, title);
+    BuildSignupPanel(root, title);
+    BuildOtpPanel(root, title);
+    BuildForgotPanel(root, title);
+    // The settings panel opens the password and e-mail panels, so they are drawn above it.
+    BuildSettingsPanel(root, title);
+    BuildChangePasswordPanel(root, title);
+    BuildVerifyEmailPanel(root, title);
+    BuildComingSoon(root, title);
+    BuildExitQuestion(root, title);
+}
+
+}  // namespace tolvani

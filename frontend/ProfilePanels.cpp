@@ -1,0 +1,149 @@
+#include "frontend/ProfilePanels.h"
+
+#include <string>
+
+#include "frontend/TitleScreen.h"
+#include "ui/SceneBuilding.h"
+
+namespace tolvani {
+
+namespace {
+
+using engine::Button;
+using engine::Color;
+using engine::Element;
+using engine::Image;
+using engine::InputField;
+using engine::Text;
+using engine::Vec2;
+
+constexpr Color kGold = Color::Rgb(0xffc83d);
+constexpr Color kWhite = Color::Rgb(0xffffff);
+constexpr Color kSoftWhite = Color::Rgba(0xffffffc0);
+constexpr Color kField = Color::Rgb(0xfdf6e3);
+constexpr Color kDarkText = Color::Rgb(0x1f2a44);
+constexpr Color kVerified = Color::Rgb(0x2e9e4f);
+constexpr Color kWarning = Color::Rgb(0xff8a80);
+
+Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
+              Color color = kWhite, bool bold = true) {
+    return ui::AddText(parent, name, text, fontSize, at, size, color, bold);
+}
+
+Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
+                  Vec2 size, float fontSize = 50) {
+    return ui::AddButton(parent, name, sprite, caption, at, size, fontSize, {20, 8});
+}
+
+Element* AddOverlay(Element& root, const std::string& name) {
+    auto* overlay = root.Add<Element>(name);
+    overlay->Stretch();
+    auto* dim = overlay->Add<Image>("Dim");
+    dim->Stretch();
+    dim->color = Color::Rgba(0x000000b0);
+    dim->raycastTarget = true;
+    overlay->SetActive(false);
+    return overlay;
+}
+
+InputField* AddField(Element& parent, const std::string& name, const std::string& caption, float y,
+                     engine::ContentType type, int limit) {
+    AddText(parent, name + "Caption", caption, 36, {0, y + 85}, {740, 50}, kSoftWhite, false)->align =
+        engine::TextAlign::Left;
+    auto* field = parent.Add<InputField>(name);
+    field->localPosition = {0, y};
+    field->size = {760, 110};
+    field->color = kField;
+    field->cornerRadius = 24;
+    field->fontSize = 44;
+    field->textColor = kDarkText;
+    field->contentType = type;
+    field->characterLimit = limit;
+    return field;
+}
+
+// A small round badge at the right end of a field.
+Image* AddBadge(Element& field, const std::string& name, Color color, const std::string& mark) {
+    auto* badge = field.Add<Image>(name);
+    badge->size = {70, 70};
+    badge->localPosition = {330, 0};
+    badge->cornerRadius = 35;
+    badge->color = color;
+    AddText(*badge, "Mark", mark, 44, {0, 0}, {70, 70});
+    return badge;
+}
+
+void BuildProfile(Element& root, TitleScreen& title) {
+    auto* overlay = AddOverlay(root, "ProfileUI");
+    auto* card = ui::AddImage(*overlay, "Panel", "title/panel", {0, 0}, {960, 1600});
+    AddText(*card, "Header", "My Profile", 64, {0, 690}, {700, 100}, kGold)->outline = Color::Rgb(0x5d2a00);
+    AddButton(*card, "btnClose", "board/button_exit", "", {400, 700}, {100, 100})
+        ->AddListener([&title] { title.Action_Profile_Close(); });
+
+    auto* ring = ui::AddImage(*card, "PictureRing", "board/avatar_ring", {0, 450}, {300, 300});
+    auto* picture = ui::AddImage(*ring, "ProfileImage", title.DefalutProfile, {0, 0}, {250, 250});
+    picture->preserveAspect = true;
+    title.ProfileImage = picture;
+    title.profilePictures.push_back(picture);
+    auto* choose = AddButton(*card, "btnSelectProfile", "board/button_blue", "Change", {0, 250}, {300, 90}, 38);
+    choose->AddListener([&title] { title.Action_SelectProfile(); });
+
+    title.inpusername = AddField(*card, "inpusername", "User name", 60, engine::ContentType::Standard, 20);
+    title.inpusername->onEndEdit.push_back([&title](const std::string& text) { title.OnNameEdit(text); });
+
+    title.inpprofileEmail = AddField(*card, "inpprofileEmail", "E-mail", -140, engine::ContentType::Email, 60);
+    title.inpprofileEmail->onEndEdit.push_back([&title](const std::string& text) { title.OnEmailEdit(text); });
+    title.imgEmailVerified = AddBadge(*title.inpprofileEmail, "imgEmailVerified", kVerified, "\u2713");
+    title.imgEditEmail = AddBadge(*title.inpprofileEmail, "imgEditEmail", Color::Rgb(0xffa000), "\u270e");
+    title.txtEmailVerifed = AddText(*card, "txtEmailVerifed", "your email is not verified please check your inbox.", 30,
+                                    {0, -225}, {760, 50}, kWarning, false);
+
+    title.inpprofileMobile = AddField(*card, "inpprofileMobile", "Mobile number", -360, engine::ContentType::Phone, 10);
+    title.inpprofileMobile->interactable = false;
+    title.inpprofileMobile->disabledTint = Color::Rgba(0xe8e8e8ff);
+    title.imgMobileVerfied = AddBadge(*title.inpprofileMobile, "imgMobileVerfied", kVerified, "\u2713");
+
+    const char* captions[2] = {"Matches", "Wins"};
+    for (int i = 0; i < 2; ++i) {
+        auto* box = card->Add<Image>(std::string("Count") + captions[i]);
+        box->size = {360, 170};
+        box->localPosition = {-200.0f + 400 * i, -590};
+        box->color = Color::Rgba(0x00000040);
+        box->cornerRadius = 24;
+        AddText(*box, "Caption", captions[i], 34, {0, 40}, {340, 50}, kSoftWhite, false);
+        auto* count = AddText(*box, i == 0 ? "txtTotalMatch" : "txtTotalWinMatch", "0", 64, {0, -25}, {340, 80}, kGold);
+        (i == 0 ? title.txtTotalMatch : title.txtTotalWinMatch) = count;
+    }
+    title.ProfileUI = overlay;
+}
+
+void BuildKycPopUp(Element& root, TitleScreen& title) {
+    auto* overlay = AddOverlay(root, "kycConfirmPopUp");
+    auto* card = ui::AddImage(*overlay, "Panel", "title/panel", {0, 0}, {900, 900});
+    AddText(*card, "Header", "Identity Document", 58, {0, 320}, {560, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
+    AddButton(*card, "btnClose", "board/button_exit", "", {370, 330}, {100, 100})
+        ->AddListener([&title] { title.DisableKycPopUP(); });
+    title.kycErrorMessage = AddText(*card, "kycErrorMessage", "", 40, {0, 130}, {760, 200}, kWhite, false);
+    AddButton(*card, "btnUploadDocument", "board/button_blue", "Upload Document", {0, -90}, {600, 140}, 48)
+        ->AddListener([&title] { title.Action_SelectKYC(); });
+    title.okayButtonKycPopUp = AddButton(*card, "okayButtonKycPopUp", "board/button_green", "OK", {0, -280}, {400, 130}, 54);
+    title.okayButtonKycPopUp->AddListener([&title] { title.DisableKycPopUP(); });
+    title.kycConfirmPopUp = overlay;
+}
+
+}  // namespace
+
+void BuildProfilePanels(Element& root, Element& lobbyCard, TitleScreen& title) {
+    // The player's picture in the lobby's strip opens the profile.
+    if (Element* ring = lobbyCard.Find("PlayerStrip/AvatarRing")) {
+        auto* open = ring->Add<Button>("btnProfile");
+        open->Stretch();
+        open->color = Color::Rgba(0x00000000);
+        open->AddListener([&title] { title.Action_Profile_Open(); });
+    }
+    BuildProfile(root, title);
+    BuildKycPopUp(root, title);
+    title.onUserData.push_back([&title] { title.ShowProfileFields(); });
+}
+
+}  // namespace tolvani

@@ -1,0 +1,530 @@
+// The title screen's start-up and signed-in state: the start sequence with the automatic
+// sign-in, the version check, the server clock and the registration on the match connection,
+// the refresh of the user's data, the settings panel, sign-out, the back key and the links.
+
+#include <charconv>
+
+#include "engine/App.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
+#include "engine/Tween.h"
+#include "frontend/TitleScreen.h"
+#include "frontend/UserRecord.h"
+#include "net/HttpClient.h"
+#include "net/MatchConnection.h"
+#include "net/SocketIoClient.h"
+#include "services/CheckInternet.h"
+#include "services/GameDefaults.h"
+#include "services/SecurePrefs.h"
+#include "services/SoundManager.h"
+#include "ui/OrvuHud.h"
+#include "ui/PictureLoader.h"
+
+namespace tolvani {
+
+namespace {
+
+constexpr const char* kLoading = "Loading...";
+constexpr const char* kDefaultPicture = "board/avatar";
+constexpr const char* kMaintenanceOn = "Y";
+
+void Show(engine::Element* element, bool shown) {
+    if (element) element->SetActive(shown);
+}
+
+void SetText(engine::Text* text, const std::string& value) {
+    if (text) text->SetText(value);
+}
+
+}  // namespace
+
+TitleScreen::TitleScreen() = default;
+
+TitleScreen::~TitleScreen() {
+    *alive_ = false;
+    if (Instance == this) Instance = nullptr;
+}
+
+std::string TitleScreen::Mobile() {
+    SecurePrefs::GetString("mobile", mobile);
+    return mobile;
+}
+
+void TitleScreen::Mobile(const std::string& value) {
+    mobile = value;
+    SecurePrefs::SetString("mobile", value);
+}
+
+net::SocketIoClient* TitleScreen::Socket() const {
+    net::MatchConnection* connection = net::MatchConnection::Find();
+    return connection ? &connection->Client() : nullptr;
+}
+
+engine::RoutineHandle TitleScreen::Begin(engine::Routine routine, const char* name) {
+    return Routines().Start(std::move(routine), this, name);
+}
+
+void TitleScreen::HudShow() {
+    if (OrvuHud::Instance) OrvuHud::Instance->ShowHud(kLoading);
+}
+
+void TitleScreen::HudHide() {
+    if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
+}
+
+void TitleScreen::OnEnable() {
+    Instance = this;
+    net::SocketIoClient* socket = Socket();
+    if (!socket) return;
+    std::weak_ptr<bool> alive = alive_;
+    subscriptions_.push_back(socket->On("connect", [this, alive](const nlohmann::json&) {
+        if (alive.expired()) return;
+        net::SocketIoClient* client = Socket();
+        if (client && client->IsConnected() && !GameDefaults::AUTH_KEY().empty() && !ISRegistred) RegisterSocket();
+    }));
+    subscriptions_.push_back(socket->On("disconnect", [this, alive](const nlohmann::json&) {
+        if (alive.expired()) return;
+        ISRegistred = false;
+        Application().LoadScene(kSplashScene);
+    }));
+}
+
+void TitleScreen::OnDisable() {
+    if (Instance == this) Instance = nullptr;
+    subscriptions_.clear();
+}
+
+void TitleScreen::Start() {
+    // Set-up: the app keeps running in the background (the window backend never pauses the
+    // loop), and without the match connection there is nothing to sign in to: back to the splash.
+    if (!Socket()) {
+        Application().LoadScene(kSplashScene);
+        return;
+    }
+    // Whatever brought us here (leaving a match, a sign-in) may have left the indicator up.
+    HudHide();
+    StartLobby();
+    StartProfile();
+    if (CheckInternet::Instance) CheckInternet::Instance->onUpdate = [alive = std::weak_ptr<bool>(alive_), this] {
+        if (!alive.expired()) Action_Open_Web();
+    };
+    Begin(StartSequence(), "StartSequence");
+}
+
+void TitleScreen::Update(double) {
+    if (Application().BackKeyUp() && ExitUI && !ExitUI->Active()) Show(ExitUI, true);
+}
+
+void TitleScreen::OnApplicationPause(bool paused) {
+    if (paused) return;
+    Check_ServerTime();
+    CheckGameVersion();
+}
+
+// ---- Start sequence ----
+
+engine::Routine TitleScreen::StartSequence() {
+    // Every start of the title screen forgets a public-room join and a running table.
+    AlreadyJoined = false;
+    ISRandomJoin = false;
+    co_await engine::NextFrame();
+    if (SoundManager* sound = SoundManager::Instance()) sound->TimerSoundoff();
+
+    if (GameDefaults::AUTH_KEY().empty()) {
+        SlideY(TitleUI, 0);
+    } else {
+        // A reply that is not readable stops the start here; the indicator's watchdog ends it.
+        bool readable = false;
+        co_await AutoSignIn(readable);
+        if (!readable) co_return;
+    }
+
+    AddValuesInDropDown();
+    CheckSettings();
+    oldname = GameDefaults::USERNAME();
+    Application().Device().KeepScreenOn();
+    SetText(LoginFailedInfo, "");
+    if (inploginPhone) inploginPhone->SetTextWithoutNotify(Mobile());
+    std::string password;
+    SecurePrefs::GetString("password", password);
+    if (inploginpass) inploginpass->SetTextWithoutNotify(password);
+    CheckGameVersion();
+    Check_ServerTime();
+}
+
+engine::Routine TitleScreen::AutoSignIn(bool& readable) {
+    HudShow();
+    ApiReply reply = co_await Api().Post("/auto_login", WebApi::FormWithToken());
+    if (reply.Empty()) {
+        SlideY(TitleUI, 0);
+        HudHide();
+        readable = true;
+        co_return;
+    }
+    std::optional<int> status = reply.Status();
+    if (!status) co_return;
+    if (*status != 1) {
+        // An empty key never replaces the stored one: the next start tries it again.
+        GameDefaults::AUTH_KEY("");
+        SlideY(TitleUI, 0);
+        HudHide();
+        readable = true;
+        co_return;
+    }
+    const nlohmann::json* data = reply.Data();
+    if (!data) co_return;
+    UserRecordResult record = StoreUserRecord(*data, UserRecordReader::AutoLogin);
+    if (!record.complete) co_return;
+    IsRefer = *record.canRefer;
+    IsWithdraw = *record.canWithdraw;
+    IsDeposit = *record.canDeposit;
+    if (!record.facebookId->empty()) HideChangePassword();
+    UserCheck();
+    SetUserData();
+    Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
+    if (*record.otpVerified) {
+        // The indicator stays up: the registration's acknowledgement hides it.
+        SlideX(OtpUI, kAway);
+        ShowLobby();
+        readable = true;
+        co_return;
+    }
+    ApiReply sent = co_await Api().Post("/send_otp", WebApi::FormWithToken());
+    // An empty reply changes nothing and leaves the indicator to its watchdog.
+    if (!sent.Empty()) {
+        std::optional<int> sentStatus = sent.Status();
+        std::optional<std::string> message = sent.Message();
+        if (!sentStatus || !message) co_return;
+        if (*sentStatus == 1) OpenOtpForVerification(*message);
+        else SetText(txtsignupinfo, *message);
+        HudHide();
+    }
+    readable = true;
+}
+
+void TitleScreen::OpenOtpForVerification(const std::string& message) {
+    SetText(txtOptinfo, message);
+    SlideX(OtpUI, 0);
+    ResendProcess = "Otp_Resend_Process";
+    VerifyProcess = "otp_verify";
+    StartTrackedCountdown();
+}
+
+void TitleScreen::ShowLobby() {
+    Show(LobbyUI, true);
+    // Signed in, the lobby is the home screen: there is no signed-out title panel to go back to.
+    if (LobbyUI)
+        if (engine::Element* close = LobbyUI->Find("Panel/btnClose")) close->SetActive(false);
+    Action_BackToMain();
+}
+
+// ---- Version check ----
+
+void TitleScreen::CheckGameVersion() { Begin(CheckGameVersionProcess(), "CheckGameVersion"); }
+
+engine::Routine TitleScreen::CheckGameVersionProcess() {
+    ApiReply reply = co_await Api().Get("/app_version");
+    if (reply.Empty()) co_return;
+    std::optional<int> status = reply.Status();
+    if (!status || *status != 1) co_return;
+    const nlohmann::json* data = reply.Data();
+    if (!data) co_return;
+    std::optional<std::int32_t> value = ReplyValue::Integer(*data, "value");
+    if (!value) co_return;
+    if (auto link = ReplyValue::Text(*data, "apk_link")) New_version_Link = *link;
+    if (*value != GameDefaults::VERSION) CheckInternet::ShowUpdatePanel();
+    if (ReplyValue::Text(*data, "undermaintenance") == kMaintenanceOn && !ISDeveloperMode)
+        CheckInternet::ShowMaintenancePanel(ReplyValue::Text(*data, "note"));
+    if (auto number = ReplyValue::Text(*data, "number")) {
+        GameDefaults::WHATSUPNO(*number);
+        SetText(txtContactNo, *number);
+    }
+    if (auto email = ReplyValue::Text(*data, "email")) {
+        GameDefaults::CONTACTEMAIL(*email);
+        SetText(txtCOntactEmail, *email);
+    }
+}
+
+// ---- Server clock and the registration on the match connection ----
+
+bool TitleScreen::SetServerTime(const nlohmann::json& value) {
+    const std::string text = value.dump();
+    const auto open = text.find('"');
+    if (open == std::string::npos) return false;
+    const auto close = text.find('"', open + 1);
+    if (close == std::string::npos) return false;
+    std::int64_t milliseconds = 0;
+    const char* first = text.data() + open + 1;
+    const char* last = text.data() + close;
+    auto [end, error] = std::from_chars(first, last, milliseconds);
+    if (error != std::errc() || end != last) return false;
+    serverdateTime = std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(milliseconds));
+    Routines().Stop(showClock_);
+    showClock_ = Begin(ShowClock(), "ShowClock");
+    return true;
+}
+
+engine::Routine TitleScreen::ShowClock() {
+    for (;;) {
+        co_await engine::Seconds(1);
+        serverdateTime += std::chrono::seconds(1);
+    }
+}
+
+void TitleScreen::Check_ServerTime() {
+    net::SocketIoClient* socket = Socket();
+    if (!socket) return;
+    std::weak_ptr<bool> alive = alive_;
+    socket->Emit("srever_time", nlohmann::json::object(), [this, alive](const nlohmann::json& ack) {
+        if (alive.expired() || !ack.is_object() || !ack.contains("server_time")) return;
+        SetServerTime(ack["server_time"]);
+    });
+}
+
+void TitleScreen::RegisterSocket() {
+    if (ISRegistred || GameDefaults::AUTH_KEY().empty()) return;
+    net::SocketIoClient* socket = Socket();
+    if (!socket) return;
+    std::weak_ptr<bool> alive = alive_;
+    socket->Emit("join", nlohmann::json{{"token", GameDefaults::AUTH_KEY()}}, [this, alive](const nlohmann::json& ack) {
+        if (alive.expired() || !ack.is_object()) return;
+        auto status = ack.find("status");
+        if (status == ack.end() || !status->is_number_integer()) return;
+        if (status->get<std::int64_t>() != 1) {
+            DeleteSession();
+            return;
+        }
+        // A time that is not a JSON string stops here: not registered, the next "connect" retries.
+        if (!ack.contains("server_time") || !ack["server_time"].is_string() || !SetServerTime(ack["server_time"])) return;
+        ISRegistred = true;
+        auto joined = ack.find("joined");
+        if (joined != ack.end() && joined->is_number_integer() && joined->get<std::int64_t>() == 1) {
+            AlreadyJoined = true;
+            // The indicator, if shown, stays up until the online board hides it.
+            Routines().Delay(kRegisterDelaySeconds, [this] { Application().LoadScene(kOnlineBoardScene); }, this);
+            return;
+        }
+        net::SocketIoClient* client = Socket();
+        if (client) {
+            client->Emit("get_online_players", nlohmann::json::object(), [this, alive](const nlohmann::json& count) {
+                if (alive.expired() || !count.is_object() || !count.contains("count") || !count["count"].is_number()) return;
+                SetText(txtOnlinePlayerCount, count["count"].dump());
+            });
+        }
+        HudHide();
+    });
+}
+
+// ---- Refresh, user data, permissions ----
+
+void TitleScreen::RefreshData() { Begin(RefreshDataProcess(), "RefreshDataProcess"); }
+
+engine::Routine TitleScreen::RefreshDataProcess() {
+    if (GameDefaults::AUTH_KEY().empty()) {
+        SlideY(TitleUI, 0);
+    } else {
+        HudShow();
+        ApiReply reply = co_await Api().Post("/auto_login", WebApi::FormWithToken());
+        // Anything but a success leaves the stored data as it was and the indicator to its
+        // watchdog; an unreadable reply stops here.
+        if (!reply.Empty()) {
+            std::optional<int> status = reply.Status();
+            if (!status) co_return;
+            if (*status == 1) {
+                const nlohmann::json* data = reply.Data();
+                if (!data) co_return;
+                UserRecordResult record = StoreUserRecord(*data, UserRecordReader::Refresh);
+                if (!record.complete) co_return;
+                if (!record.facebookId->empty()) HideChangePassword();
+                SetUserData();
+                HudHide();
+            }
+        }
+    }
+    CheckSettings();
+}
+
+void TitleScreen::UserCheck() {
+    if (share) share->interactable = IsRefer;
+    Show(Addcash, IsDeposit);
+    Show(RedeemCash, IsWithdraw);
+}
+
+void TitleScreen::SetUserData() {
+    const std::string username = GameDefaults::USERNAME();
+    for (engine::Text* label : txtusername) SetText(label, username);
+    const std::string fullname = GameDefaults::FULLNAME();
+    for (engine::Text* label : txtfullname) SetText(label, fullname);
+    SetText(txtWallet, SecurePrefs::FloatText(GameDefaults::WALLET() + GameDefaults::WINAMOUNT()));
+    SetText(txtTotalMatch, std::to_string(GameDefaults::TOTALMATCH()));
+    SetText(txtTotalWinMatch, std::to_string(GameDefaults::TOTALWINMATCH()));
+    LoadImage(GameDefaults::PROFILEPIC());
+    for (auto& refresh : onUserData)
+        if (refresh) refresh();
+}
+
+void TitleScreen::LoadImage(const std::string& url) {
+    if (url.empty()) return;
+    std::vector<engine::Weak<engine::Image>> slots;
+    for (engine::Image* slot : profilePictures) slots.emplace_back(slot);
+    ui::LoadPicture(Application(), url, std::move(slots));
+}
+
+void TitleScreen::ResetPictures() {
+    for (engine::Image* slot : profilePictures)
+        if (slot) slot->sprite = kDefaultPicture;
+    pictureForUpload.clear();
+    pictureForUploadPath.clear();
+    if (signupPicture) signupPicture->sprite = kDefaultPicture;
+}
+
+// ---- Settings ----
+
+void TitleScreen::CheckSettings() {
+    const bool soundOn = SoundManager::StoredSoundStateMusic(Application().Store());
+    if (SoundManager* sound = SoundManager::Instance()) sound->SetSoundStateMusic(soundOn);
+    else SoundManager::SoundStateMusic = soundOn;
+    if (TglSound) TglSound->SetIsOn(SoundManager::SoundStateMusic, false);
+    if (TglVibration) TglVibration->SetIsOn(GameDefaults::VIBRATION(), false);
+    if (TglNotification) TglNotification->SetIsOn(GameDefaults::NOTIFICATION(), false);
+}
+
+void TitleScreen::ChangeSettings_Sound(bool on) {
+    if (SoundManager* sound = SoundManager::Instance()) sound->SetSoundStateMusic(on);
+}
+
+void TitleScreen::ChangeSettings_Vibration(bool on) { GameDefaults::VIBRATION(on); }
+
+void TitleScreen::ChangeSettings_Notification(bool on) {
+    GameDefaults::NOTIFICATION(on);
+    Begin(PushStatusUpdate(on), "PushStatusUpdate");
+}
+
+engine::Routine TitleScreen::PushStatusUpdate(bool on) {
+    HudShow();
+    net::HttpForm form = WebApi::FormWithToken();
+    form.Add("push_status", on ? "True" : "False");
+    co_await Api().Post("/profile_update", std::move(form));
+    HudHide();
+}
+
+void TitleScreen::Action_Settings_Open() {
+    Tap();
+    // A player who has not signed in has no account to change or leave: only the toggles and links.
+    const bool signedIn = !GameDefaults::AUTH_KEY().empty();
+    if (SettingsUI) {
+        for (const char* name : {"Panel/btnVerifyEmail", "Panel/btnLogOut"})
+            if (engine::Element* button = SettingsUI->Find(name)) button->SetActive(signedIn);
+        if (engine::Element* hint = SettingsUI->Find("Panel/GuestHint")) hint->SetActive(!signedIn);
+    }
+    Show(btnchangepws, signedIn && !changePasswordHidden_);
+    Show(SettingsUI, true);
+}
+
+void TitleScreen::HideChangePassword() {
+    // An account made with an outside identity has no password of its own.
+    changePasswordHidden_ = true;
+    Show(btnchangepws, false);
+}
+
+void TitleScreen::Action_Settings_Close() {
+    Tap();
+    Show(SettingsUI, false);
+}
+
+// ---- Sign-out ----
+
+void TitleScreen::Action_LogOut() {
+    Tap();
+    if (net::SocketIoClient* socket = Socket()) socket->Close();
+    GameDefaults::AUTH_KEY("");
+    GameDefaults::DeleteAll();
+    ISRegistred = false;
+    GameDefaults::PROFILEPIC("");
+    ResetPictures();
+    Show(LobbyUI, false);
+    Show(SettingsUI, false);
+    Application().LoadScene(kSplashScene);
+}
+
+void TitleScreen::DeleteSession() {
+    GameDefaults::AUTH_KEY("");
+    Show(LobbyUI, false);
+    Show(SettingsUI, false);
+    GameDefaults::DeleteAll();
+    ISRegistred = false;
+    SlideY(TitleUI, 0, 0.3);
+    GameDefaults::PROFILEPIC("");
+    ResetPictures();
+    Application().LoadScene(kSplashScene);
+}
+
+// ---- Exit question, links, coming soon ----
+
+void TitleScreen::Action_Exit_Yes() {
+    Tap();
+    Application().Device().Quit();
+}
+
+void TitleScreen::Actoin_Exit_No() {
+    Tap();
+    Show(ExitUI, false);
+}
+
+void TitleScreen::Action_Open_Web() {
+    Tap();
+    if (!New_version_Link.empty()) Application().Device().OpenBrowser(New_version_Link);
+}
+
+void TitleScreen::Action_A_Open_Web_site(const std::string& url) {
+    Tap();
+    Application().Device().OpenBrowser(url);
+}
+
+void TitleScreen::Action_Open_WebView(const std::string& url) {
+    Tap();
+    std::weak_ptr<bool> alive = alive_;
+    Application().Device().OpenWebView(url, [this, alive](const std::string&) {
+        // The view has cleared its cache and closed; whatever the page did, refresh the data.
+        if (!alive.expired()) RefreshData();
+    });
+}
+
+void TitleScreen::Action_ComingSoon_Open() {
+    Tap();
+    Show(ComingSoonUI, true);
+}
+
+void TitleScreen::Action_ComingSoon_Close() {
+    Tap();
+    Show(ComingSoonUI, false);
+}
+
+// ---- Panel slides ----
+
+void TitleScreen::Slide(engine::Element* panel, engine::Vec2 to, double seconds) {
+    if (!panel) return;
+    engine::TweenRunner& tweens = Tweens();
+    tweens.KillAll(panel);
+    panel->SetActive(true);
+    engine::Weak<engine::Element> weak(panel);
+    auto settle = [weak, to] {
+        if (engine::Element* moved = weak.Get()) moved->SetActive(to.x == 0 && to.y == 0);
+    };
+    if (seconds <= 0) {
+        panel->localPosition = to;
+        settle();
+        return;
+    }
+    tweens.LocalMove(*panel, to, seconds, engine::Ease::OutQuad, settle);
+}
+
+void TitleScreen::SlideX(engine::Element* panel, float x, double seconds) {
+    if (panel) Slide(panel, {x, panel->localPosition.y}, seconds);
+}
+
+void TitleScreen::SlideY(engine::Element* panel, float y, double seconds) {
+    if (panel) Slide(panel, {panel->localPosition.x, y}, seconds);
+}
+
+}  // namespace tolvani

@@ -1,0 +1,486 @@
+// Login by mobile number and one-time password, sign-up with its mobile verification, the
+// resend countdown, the password reset and change, and the e-mail verification message.
+
+#include <iterator>
+
+#include "engine/App.h"
+#include "frontend/TitleScreen.h"
+#include "frontend/UserRecord.h"
+#include "services/GameDefaults.h"
+#include "services/SecurePrefs.h"
+#include "ui/OrvuHud.h"
+
+namespace tolvani {
+
+namespace {
+
+constexpr const char* kLoginMode = "verify_login_otp";
+constexpr const char* kVerifyMode = "otp_verify";
+constexpr const char* kLoginResend = "login_otp_Resend_Process";
+constexpr const char* kVerifyResend = "Otp_Resend_Process";
+
+void Show(engine::Element* element, bool shown) {
+    if (element) element->SetActive(shown);
+}
+
+void SetText(engine::Text* text, const std::string& value) {
+    if (text) text->SetText(value);
+}
+
+std::string FieldText(const engine::InputField* field) { return field ? field->TextValue() : std::string(); }
+
+void Clear(engine::InputField* field) {
+    if (field) field->SetTextWithoutNotify("");
+}
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n\v\f");
+    return text.substr(first, last - first + 1);
+}
+
+void Hud(void (OrvuHud::*hide)()) {
+    if (OrvuHud::Instance) (OrvuHud::Instance->*hide)();
+}
+
+}  // namespace
+
+// ---- Panel handlers ----
+
+void TitleScreen::Action_LoginOpen() {
+    Tap();
+    Clear(inploginPhone);
+    Clear(inploginpass);
+    SlideY(LoginUI, 0);
+    SlideY(TitleUI, kAway);
+}
+
+void TitleScreen::ClearLoginField() {
+    SetText(LoginFailedInfo, "");
+    Clear(inploginPhone);
+    Clear(inploginpass);
+}
+
+void TitleScreen::Action_LoginClose() {
+    Tap();
+    ClearLoginField();
+    SlideY(TitleUI, 0);
+    SlideY(LoginUI, kAway);
+}
+
+void TitleScreen::ClearSignUpFiled() {
+    for (engine::InputField* field : {inpsignname, inpsignusername, inpsignnemail, inpsignpass1, inpsignpass2, inpmobile, inprefcode})
+        Clear(field);
+}
+
+void TitleScreen::Action_SignupOpen() {
+    Tap();
+    ClearSignUpFiled();
+    SlideY(TitleUI, kAway);
+    SlideX(SignupUI, 0);
+    SetText(txtsignupinfo, "");
+}
+
+void TitleScreen::Action_SignupClose() {
+    Tap();
+    ClearSignUpFiled();
+    SlideY(TitleUI, 0);
+    SlideX(SignupUI, -kAway);
+}
+
+void TitleScreen::Action_OtpOpen() {
+    Tap();
+    SlideX(LoginUI, -kAway);
+    SlideX(OtpUI, 0);
+    Clear(inpOtp);
+}
+
+void TitleScreen::Action_OtpClose() {
+    Tap();
+    SlideX(OtpUI, kAway);
+    // Back to the login panel: it may have left sideways (Action_OtpOpen), so both coordinates
+    // come home, or the panel would stay out of sight.
+    Slide(LoginUI, {0, 0});
+}
+
+void TitleScreen::Action_ForgotOpen() {
+    Tap();
+    SlideY(LoginUI, kAway);
+    SlideX(ForgotUI, 0);
+    Clear(inpforgotemail);
+    SetText(txtforgotinfo, "");
+}
+
+void TitleScreen::Action_ForgotClose() {
+    Tap();
+    SlideY(LoginUI, 0);
+    SlideX(ForgotUI, -kAway);
+}
+
+void TitleScreen::Action_Open_ChangePws() {
+    Tap();
+    SetText(txtChangePwsinfo, "");
+    Clear(inpCPOldPws);
+    Clear(inpCPNewPws1);
+    Clear(inpCPNewPws2);
+    Show(ChangePasswordUI, true);
+}
+
+void TitleScreen::Action_Close_ChangePws() {
+    Tap();
+    SetText(txtChangePwsinfo, "");
+    Show(ChangePasswordUI, false);
+}
+
+void TitleScreen::Action_Email_Veri_Open() {
+    Tap();
+    Show(VerifyEmailUI, true);
+    if (inpVerifyEmail) inpVerifyEmail->SetTextWithoutNotify(GameDefaults::EMAIL());
+    SetText(txtVerifyemailInfo, "");
+}
+
+void TitleScreen::Action_Email_Veri_Close() {
+    Tap();
+    Show(VerifyEmailUI, false);
+}
+
+// ---- Login ----
+
+void TitleScreen::Action_Login() {
+    Tap();
+    SetText(LoginFailedInfo, "");
+    const std::string phone = FieldText(inploginPhone);
+    if (phone.empty()) {
+        SetText(LoginFailedInfo, "Incorrect mobile no. or password");
+        return;
+    }
+    Begin(NewLoginProcess(phone), "NewLoginProcess");
+}
+
+engine::Routine TitleScreen::NewLoginProcess(std::string phone) {
+    HudShow();
+    net::HttpForm form;
+    form.Add("mobile_no", phone);
+    ApiReply reply = co_await Api().Post("/send_login_otp", std::move(form));
+    if (reply.Empty()) {
+        SetText(LoginFailedInfo, "Login Failed");
+        HudHide();
+        co_return;
+    }
+    std::optional<int> status = reply.Status();
+    std::optional<std::string> message = reply.Message();
+    if (!status || !message) co_return;
+    if (*status == 1) {
+        Mobile(phone);
+        SecurePrefs::Save();
+        SetText(txtOptinfo, *message);
+        SlideX(OtpUI, 0);
+        VerifyProcess = kLoginMode;
+        ResendProcess = kLoginResend;
+        StartTrackedCountdown();
+        HudHide();
+        SlideY(LoginUI, -kAway);
+    } else {
+        SetText(LoginFailedInfo, *message);
+        HudHide();
+    }
+}
+
+void TitleScreen::Action_Otp_Ok() {
+    Tap();
+    const std::string otp = FieldText(inpOtp);
+    if (otp.empty()) return;
+    if (VerifyProcess == kLoginMode) {
+        HudShow();
+        Begin(VerifyLoginProcess(otp), "VerifyLoginProcess");
+    } else if (VerifyProcess == kVerifyMode) {
+        HudShow();
+        Begin(Otp_Verify_Process(otp), "Otp_Verify_Process");
+    }
+}
+
+engine::Routine TitleScreen::VerifyLoginProcess(std::string otp) {
+    HudShow();
+    net::HttpForm form;
+    form.Add("mobile_no", Mobile());
+    form.Add("otp", otp);
+    WebApi::AddDeviceFields(form, Application().Services().device, DeviceFieldOrder::DeviceIdFirst);
+    ApiReply reply = co_await Api().Post("/verify_login_otp", std::move(form));
+    if (reply.Empty()) {
+        SetText(LoginFailedInfo, "Login Failed");
+        HudHide();
+        co_return;
+    }
+    std::optional<int> status = reply.Status();
+    if (!status) co_return;
+    if (*status == 1) {
+        const nlohmann::json* data = reply.Data();
+        if (!data) co_return;
+        std::optional<std::string> token = ReplyValue::Text(*data, "token");
+        if (!token) co_return;
+        if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+        Mobile(mobile);
+        UserRecordResult record = StoreUserRecord(*data, UserRecordReader::LoginOtp);
+        if (!record.complete) co_return;
+        if (!record.facebookId->empty()) HideChangePassword();
+        SetUserData();
+        Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
+        if (*record.otpVerified) {
+            SlideX(OtpUI, kAway);
+            SlideY(LoginUI, -kAway);
+            ShowLobby();
+            HudHide();
+        }
+        // An unverified number: the key is stored and the next start sends the verification code;
+        // until then the indicator stays up and its watchdog returns to the splash, which does that.
+    } else {
+        std::optional<std::string> message = reply.Message();
+        if (!message) co_return;
+        SetText(LoginFailedInfo, *message);
+        HudHide();
+    }
+}
+
+engine::Routine TitleScreen::login_otp_Resend_Process() {
+    net::HttpForm form;
+    form.Add("mobile_no", mobile);
+    ApiReply reply = co_await Api().Post("/send_login_otp", std::move(form));
+    if (reply.Empty()) co_return;
+    if (std::optional<std::string> message = reply.Message()) SetText(txtOptinfo, *message);
+}
+
+engine::Routine TitleScreen::Otp_Resend_Process() {
+    ApiReply reply = co_await Api().Post("/send_otp", WebApi::FormWithToken());
+    if (reply.Empty()) co_return;
+    if (std::optional<std::string> message = reply.Message()) SetText(txtOptinfo, *message);
+}
+
+void TitleScreen::Action_Otp_Resend() {
+    Tap();
+    Begin(Otp_ResendTimer(), "Otp_ResendTimer");
+    if (ResendProcess == kLoginResend) Begin(login_otp_Resend_Process(), kLoginResend);
+    else if (ResendProcess == kVerifyResend) Begin(Otp_Resend_Process(), kVerifyResend);
+    if (btnotpresend) btnotpresend->interactable = false;
+}
+
+void TitleScreen::StartTrackedCountdown() {
+    Routines().Stop(otpTimer_);
+    otpTimer_ = Begin(Otp_ResendTimer(), "Otp_ResendTimer");
+}
+
+engine::Routine TitleScreen::Otp_ResendTimer() {
+    if (btnotpresend) btnotpresend->interactable = false;
+    if (btnotpresendLabel) btnotpresendLabel->fontSize = 17;
+    for (int i = 0;;) {
+        co_await engine::Seconds(1);
+        SetText(btnotpresendLabel, "RESEND (" + std::to_string(kResendSeconds - i) + ")");
+        ++i;
+        if (i == kResendSeconds) {
+            if (btnotpresend) btnotpresend->interactable = true;
+            if (btnotpresendLabel) btnotpresendLabel->fontSize = 20;
+            SetText(btnotpresendLabel, "RESEND");
+            co_return;
+        }
+    }
+}
+
+// ---- Sign-up and mobile verification ----
+
+void TitleScreen::Action_Pick_Picture() {
+    Tap();
+    // The sign-up picture takes the profile picture's route: the same checks and warnings, and
+    // with no key stored yet it is only held for the form.
+    pickerType = PickerType::profilePic;
+    OpenPicker();
+}
+
+void TitleScreen::Action_SignUp() {
+    Tap();
+    SetText(txtsignupinfo, "");
+    Begin(SignUpProcess(), "SignUpProcess");
+}
+
+engine::Routine TitleScreen::SignUpProcess() {
+    co_await engine::NextFrame();
+    SetText(txtsignupinfo, "");
+    const std::string email = FieldText(inpsignnemail);
+    const std::string phone = FieldText(inpmobile);
+    const std::string name = FieldText(inpsignname);
+    if (email.empty() && phone.empty() && name.empty()) {
+        SetText(txtsignupinfo, "Please check the entered data");
+        co_return;
+    }
+    if (FieldText(inpsignpass1) != FieldText(inpsignpass2)) {
+        SetText(txtsignupinfo, "both password not matching");
+        co_return;
+    }
+    if (!tglSinupT_C || !tglSinupT_C->IsOn()) {
+        SetText(txtsignupinfo, "Please Select T&C");
+        co_return;
+    }
+    HudShow();
+    net::HttpForm form;
+    form.Add("email", Trim(email));
+    form.Add("mobile_no", Trim(phone));
+    form.Add("name", Trim(name));
+    form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
+    form.Add("referral_code", Trim(FieldText(inprefcode)));
+    form.Add("username", Trim(FieldText(inpsignusername)));
+    form.AddFile("profile_pic", pictureForUpload, "pic.png");
+    WebApi::AddDeviceFields(form, Application().Services().device, DeviceFieldOrder::PlatformFirst);
+    ApiReply reply = co_await Api().Post("/signup", std::move(form));
+    if (reply.Empty()) {
+        HudHide();
+        co_return;
+    }
+    std::optional<int> status = reply.Status();
+    if (!status) co_return;
+    if (*status == 1) {
+        std::optional<std::string> message = reply.Message();
+        if (!message) co_return;
+        SetText(txtOptinfo, *message);
+        Clear(inpOtp);
+        SlideX(OtpUI, 0);
+        VerifyProcess = kVerifyMode;
+        ResendProcess = kVerifyResend;
+        StartTrackedCountdown();
+        SlideX(SignupUI, -500);
+        HudHide();
+        const nlohmann::json* data = reply.Data();
+        if (!data) co_return;
+        std::optional<std::string> token = ReplyValue::Text(*data, "token");
+        if (!token) co_return;
+        if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+        std::optional<std::string> numericId = ReplyValue::Text(*data, "numeric_id");
+        if (!numericId) co_return;
+        if (!numericId->empty()) GameDefaults::USERID(*numericId);
+    } else if (*status == 0) {
+        std::optional<std::string> message = reply.Message();
+        if (!message) co_return;
+        SetText(txtsignupinfo, *message);
+        HudHide();
+    } else {
+        HudHide();
+    }
+}
+
+engine::Routine TitleScreen::Otp_Verify_Process(std::string otp) {
+    net::HttpForm form = WebApi::FormWithToken();
+    form.Add("numeric_id", GameDefaults::USERID());
+    form.Add("otp", otp);
+    ApiReply reply = co_await Api().Post("/otp_verify", std::move(form));
+    // An empty reply leaves the indicator to its watchdog.
+    if (reply.Empty()) co_return;
+    std::optional<int> status = reply.Status();
+    if (!status) co_return;
+    if (*status == 1) {
+        const nlohmann::json* data = reply.Data();
+        if (!data) co_return;
+        UserRecordResult record = StoreUserRecord(*data, UserRecordReader::SignUpVerify);
+        if (!record.complete) co_return;
+        IsRefer = *record.canRefer;
+        IsWithdraw = *record.canWithdraw;
+        IsDeposit = *record.canDeposit;
+        UserCheck();
+        SetUserData();
+        SlideX(OtpUI, 500);
+        ShowLobby();
+        HudHide();
+    } else {
+        HudHide();
+        if (std::optional<std::string> message = reply.Message()) SetText(txtOptinfo, *message);
+    }
+}
+
+// ---- Passwords and e-mail ----
+
+void TitleScreen::Action_Forgot() {
+    Tap();
+    SetText(txtforgotinfo, "");
+    Begin(ForgotProcess(), "ForgotProcess");
+}
+
+engine::Routine TitleScreen::ForgotProcess() {
+    HudShow();
+    net::HttpForm form;
+    form.Add("email", FieldText(inpforgotemail));
+    ApiReply reply = co_await Api().Post("/reset_password", std::move(form));
+    if (reply.Empty()) {
+        SetText(txtforgotinfo, "Failed");
+    } else {
+        std::optional<std::string> message = reply.Message();
+        if (!message) co_return;
+        SetText(txtforgotinfo, *message);
+    }
+    HudHide();
+}
+
+void TitleScreen::Action_Change_Password() {
+    Tap();
+    SetText(txtChangePwsinfo, "");
+    Begin(Change_pass_process(), "Change_pass_process");
+}
+
+engine::Routine TitleScreen::Change_pass_process() {
+    const std::string oldPassword = FieldText(inpCPOldPws);
+    const std::string newPassword = FieldText(inpCPNewPws1);
+    if (oldPassword.empty() || newPassword.empty() || FieldText(inpCPNewPws2).empty()) {
+        SetText(txtChangePwsinfo, "Details Missing");
+        co_return;
+    }
+    if (newPassword != FieldText(inpCPNewPws2)) {
+        SetText(txtChangePwsinfo, "Both password not match");
+        co_return;
+    }
+    HudShow();
+    net::HttpForm form = WebApi::FormWithToken();
+    form.Add("old_password", oldPassword);
+    form.Add("new_password", newPassword);
+    ApiReply reply = co_await Api().Post("/password_update", std::move(form));
+    if (reply.TransportFailed() || reply.Empty()) {
+        SetText(txtChangePwsinfo, "Password Change failed");
+    } else {
+        std::optional<int> status = reply.Status();
+        std::optional<std::string> message = reply.Message();
+        if (!status || !message) co_return;
+        if (*status == 1) {
+            SetText(txtChangePwsinfo, *message);
+            Clear(inpCPOldPws);
+            Clear(inpCPNewPws1);
+            Clear(inpCPNewPws2);
+        } else if (*status == 0) {
+            SetText(txtChangePwsinfo, *message);
+        }
+    }
+    HudHide();
+}
+
+void TitleScreen::Action_Verify_Email() {
+    Tap();
+    Begin(Email_Verfy_Process(), "Email_Verfy_Process");
+}
+
+engine::Routine TitleScreen::Email_Verfy_Process() {
+    const std::string email = FieldText(inpVerifyEmail);
+    if (email.empty()) {
+        SetText(txtVerifyemailInfo, "Enter your Email ID");
+        co_return;
+    }
+    HudShow();
+    net::HttpForm form;
+    form.Add("email", email);
+    form.Add("token", GameDefaults::AUTH_KEY());
+    ApiReply reply = co_await Api().Post("/resend_verify_email", std::move(form));
+    if (reply.TransportFailed() || reply.Empty()) {
+        Hud(&OrvuHud::HudHideFailed);
+        co_return;
+    }
+    std::optional<int> status = reply.Status();
+    std::optional<std::string> message = reply.Message();
+    if (!status || !message) co_return;
+    SetText(txtVerifyemailInfo, *message);
+    Hud(*status == 1 ? &OrvuHud::HudHideSuccess : &OrvuHud::HudHideFailed);
+}
+
+}  // namespace tolvani

@@ -1,0 +1,363 @@
+// The lobby, the profile and the connectivity gate through the game's own --headless program,
+// against the real stand-in servers started in test mode on free loopback ports. Users are made
+// through the web API and its development OTP endpoint; the game signs in through its login panel.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tests/app/LineProcess.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tolvani::testing::LineProcess;
+
+namespace {
+
+// A 1 x 1 PNG.
+const unsigned char kTinyPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49,
+    0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d,
+    0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+std::string SourceDir() {
+    const char* dir = std::getenv("TOLVANI_SOURCE_DIR");
+    return dir ? dir : ".";
+}
+
+// The game program on a data folder of its own, pointed at the stand-in servers.
+class Game {
+public:
+    Game(const fs::path& data, const json& servers)
+        : process_(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
+                                        "--socket-url", servers["socket"].get<std::string>()}) {}
+
+    json Send(const std::string& command) { return process_.Send(command); }
+    bool Ok(const std::string& command) {
+        const json reply = Send(command);
+        EXPECT_TRUE(reply.is_object() && reply.value("ok", false)) << command << ": " << reply.dump();
+        return reply.is_object() && reply.value("ok", false);
+    }
+    json Tree(const std::string& path) {
+        const json reply = Send("tree " + path);
+        return reply.is_object() && reply.value("ok", false) ? reply["tree"] : json();
+    }
+    bool Visible(const std::string& path) {
+        const json tree = Tree(path);
+        return tree.is_object() && tree.value("visible", false);
+    }
+    std::string Text(const std::string& path) {
+        const json tree = Tree(path);
+        return tree.is_object() ? tree.value("text", std::string()) : std::string();
+    }
+    int Scene() { return Send("scene").value("scene", -1); }
+    // Whether the events since the last look include a load of that scene.
+    bool Loaded(int scene) {
+        bool loaded = false;
+        for (const json& event : Events())
+            loaded |= event.value("kind", "") == "scene" && event.value("detail", "") == std::to_string(scene);
+        return loaded;
+    }
+    // After a start with a stored key: the automatic sign-in's reply shows the lobby, and the
+    // registration 2 s later hides the indicator.
+    bool SignedInAgain() {
+        if (!WaitFor([&] { return Scene() == 1 && Visible("LobbyUI"); })) return false;
+        Send("advance 2.2");
+        return WaitFor([&] { return !HudShown(); });
+    }
+    json Prefs() { return Send("prefs").value("prefs", json::object()); }
+    bool HudShown() { return Visible("OrvuHud/Hud"); }
+    json Events() { return Send("events").value("events", json::array()); }
+
+    // Runs frames without moving the clock until the condition holds or `seconds` of wall time
+    // pass: the servers answer in real time, the game's own timers do not move meanwhile.
+    bool WaitFor(const std::function<bool()>& condition, double seconds = 20) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Send("frame");
+            if (condition()) return true;
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 2);  // let the servers' process run
+        }
+        return condition();
+    }
+
+private:
+    LineProcess process_;
+};
+
+class LobbyEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("tolvani-lobby-e2e-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        standIn = std::make_unique<LineProcess>("node", std::vector<std::string>{SourceDir() + "/tests/app/stand_in_servers.js"});
+        servers = standIn->ReadJson(30);
+        ASSERT_TRUE(servers.is_object() && servers.contains("api")) << "the stand-in servers did not start: " << servers.dump();
+    }
+    void TearDown() override {
+        if (standIn) standIn->Send("quit", 5);
+        standIn.reset();
+        fs::remove_all(folder);
+    }
+
+    json Helper(const std::string& command) {
+        json reply = standIn->Send(command);
+        EXPECT_TRUE(reply.is_object() && reply.value("ok", false)) << command << ": " << reply.dump();
+        return reply;
+    }
+    std::unique_ptr<Game> StartGame(const std::string& name) {
+        auto game = std::make_unique<Game>(folder / name, servers);
+        game->Send("advance 3");
+        EXPECT_TRUE(game->WaitFor([&] { return game->Scene() == 1 && !game->HudShown(); })) << "the title screen settles";
+        return game;
+    }
+    // Signs the game in through its login panel with the one-time password the server sent.
+    void SignIn(Game& game, const std::string& mobile) {
+        ASSERT_TRUE(game.Ok("tap TitleUI/btnLogin"));
+        game.Send("advance 1");
+        ASSERT_TRUE(game.Ok("type inploginPhone " + mobile));
+        ASSERT_TRUE(game.Ok("tap LoginUI/Panel/btnLogin"));
+        ASSERT_TRUE(game.WaitFor([&] { return !game.HudShown() && game.Visible("OtpUI"); }));
+        const std::string otp = Helper("otp " + mobile + " login").value("otp", "");
+        ASSERT_FALSE(otp.empty());
+        game.Send("advance 1");
+        ASSERT_TRUE(game.Ok("type inpOtp " + otp));
+        ASSERT_TRUE(game.Ok("tap btnOtpOk"));
+        ASSERT_TRUE(game.WaitFor([&] { return game.Prefs().value("AUTH_KEY", "") == "***"; }));
+        // The registration on the match connection follows 2 s later and hides the indicator.
+        game.Send("advance 2.2");
+        ASSERT_TRUE(game.WaitFor([&] { return !game.HudShown() && game.Visible("LobbyUI"); }));
+    }
+    std::string WritePng(const std::string& name) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kTinyPng), sizeof kTinyPng);
+        return path.string();
+    }
+
+    fs::path folder;
+    std::unique_ptr<LineProcess> standIn;
+    json servers;
+};
+
+TEST_F(LobbyEndToEndTest, NameEmailAndPictureChangesReachTheServer) {
+    Helper("user 9000000001 asha asha@tolvani.test");
+    auto game = StartGame("asha");
+    SignIn(*game, "9000000001");
+    ASSERT_TRUE(game->Ok("tap btnProfile"));
+    game->Send("advance 1");
+    EXPECT_EQ(game->Tree("inpusername").value("text", ""), "asha");
+
+    ASSERT_TRUE(game->Ok("type inpusername asha_rao"));
+    ASSERT_TRUE(game->WaitFor([&] { return game->Prefs().value("USERNAME", "") == "asha_rao"; }));
+    EXPECT_EQ(Helper("profile 9000000001").value("name", ""), "asha_rao");
+    EXPECT_EQ(game->Text("PlayerStrip/txtusername"), "asha_rao");
+
+    ASSERT_TRUE(game->Ok("type inpprofileEmail rao@tolvani.test"));
+    ASSERT_TRUE(game->WaitFor([&] { return game->Prefs().value("EMAIL", "") == "rao@tolvani.test"; }));
+    EXPECT_EQ(Helper("profile 9000000001").value("email", ""), "rao@tolvani.test");
+
+    // A name another user holds is refused and the field shows the stored one again.
+    Helper("user 9000000002 bina bina@tolvani.test");
+    ASSERT_TRUE(game->Ok("type inpusername bina"));
+    ASSERT_TRUE(game->WaitFor([&] { return !game->HudShown(); }));
+    EXPECT_EQ(game->Tree("inpusername").value("text", ""), "asha_rao");
+    EXPECT_EQ(game->Prefs().value("USERNAME", ""), "asha_rao");
+
+    const std::string before = game->Tree("ProfileImage").value("sprite", "");
+    ASSERT_TRUE(game->Ok("tap btnSelectProfile"));
+    ASSERT_TRUE(game->Ok("pick " + WritePng("face.png")));
+    ASSERT_TRUE(game->WaitFor([&] { return !game->Prefs().value("PROFILEPIC", "").empty(); }));
+    // The picker hands over the picture as a PNG of its own making, so only its presence is known.
+    EXPECT_GT(Helper("profile 9000000001").value("picture", 0), 0);
+    ASSERT_TRUE(game->WaitFor([&] { return !game->HudShown(); }));
+    EXPECT_NE(game->Tree("ProfileImage").value("sprite", ""), before);
+    game->Send("quit");
+}
+
+TEST_F(LobbyEndToEndTest, AVerifiedEmailShowsItsBadgeAfterTheNextStart) {
+    Helper("user 9000000011 chitra chitra@tolvani.test");
+    {
+        auto game = StartGame("chitra");
+        SignIn(*game, "9000000011");
+        ASSERT_TRUE(game->Ok("tap btnProfile"));
+        game->Send("advance 1");
+        EXPECT_TRUE(game->Visible("imgEditEmail"));
+        EXPECT_FALSE(game->Visible("imgEmailVerified"));
+        EXPECT_TRUE(game->Visible("txtEmailVerifed"));
+        ASSERT_TRUE(game->Ok("tap ProfileUI/Panel/btnClose"));
+        ASSERT_TRUE(game->Ok("tap btnSettings"));
+        game->Send("advance 1");
+        ASSERT_TRUE(game->Ok("tap btnVerifyEmail"));
+        game->Send("advance 1");
+        ASSERT_TRUE(game->Ok("type inpVerifyEmail chitra@tolvani.test"));
+        ASSERT_TRUE(game->Ok("tap btnVerify"));
+        ASSERT_TRUE(game->WaitFor([&] { return !game->HudShown() && !game->Text("txtVerifyemailInfo").empty(); }));
+        game->Send("quit");
+    }
+    const std::string mail = Helper("mail chitra@tolvani.test").value("text", "");
+    const auto at = mail.find("/verify_email?token=");
+    ASSERT_NE(at, std::string::npos) << mail;
+    std::string link = mail.substr(at);
+    link = link.substr(0, link.find_first_of(" \n\"'<"));
+    EXPECT_EQ(Helper("get " + link).value("status", 0), 200);
+    EXPECT_TRUE(Helper("profile 9000000011").value("email_verified", false));
+
+    auto again = std::make_unique<Game>(folder / "chitra", servers);
+    again->Send("advance 3");
+    ASSERT_TRUE(again->SignedInAgain());
+    EXPECT_TRUE(again->Prefs().value("EMAIL_VERIFIED", false));
+    ASSERT_TRUE(again->Ok("tap btnProfile"));
+    again->Send("advance 1");
+    EXPECT_TRUE(again->Visible("imgEmailVerified"));
+    EXPECT_FALSE(again->Visible("imgEditEmail"));
+    EXPECT_FALSE(again->Visible("txtEmailVerifed"));
+    again->Send("quit");
+}
+
+TEST_F(LobbyEndToEndTest, ARoomActionWithARevokedKeySignsOut) {
+    Helper("user 9000000021 dev dev@tolvani.test");
+    auto game = StartGame("dev");
+    SignIn(*game, "9000000021");
+    Helper("revoke 9000000021");
+    ASSERT_TRUE(game->Ok("tap btnPlayOnline"));
+    game->Send("advance 1");
+    ASSERT_TRUE(game->WaitFor([&] { return game->Tree("PlayWithMoneyUI/Panel/btnJoin").value("visible", false); }));
+    ASSERT_TRUE(game->Ok("tap PlayWithMoneyUI/Panel/btnJoin"));
+    ASSERT_TRUE(game->WaitFor([&] { return game->Scene() == 0; }));
+    EXPECT_EQ(game->Prefs().value("AUTH_KEY", "x"), "");
+    game->Send("advance 4");
+    EXPECT_EQ(game->Scene(), 1);
+    EXPECT_TRUE(game->Visible("TitleUI/btnLogin")) << "signed out, the title panel offers the login again";
+    game->Send("quit");
+}
+
+TEST_F(LobbyEndToEndTest, AFeeAboveBothBalancesIsRefused) {
+    Helper("user 9000000031 esha esha@tolvani.test");
+    auto game = StartGame("esha");
+    SignIn(*game, "9000000031");
+    game->Events();
+    ASSERT_TRUE(game->Ok("tap btnPlayOnline"));
+    game->Send("advance 1");
+    ASSERT_TRUE(game->Ok("choose dropdownMoneyAmount 10"));  // 50000
+    ASSERT_TRUE(game->Ok("tap PlayWithMoneyUI/Panel/btnJoin"));
+    bool refused = false;
+    ASSERT_TRUE(game->WaitFor([&] {
+        for (const json& event : game->Events())
+            refused |= event.value("kind", "") == "toast" &&
+                       event.value("detail", "") == "Not enough amount in both wallet to play the game.";
+        return refused;
+    }));
+    EXPECT_EQ(game->Scene(), 1);
+    game->Send("quit");
+}
+
+TEST_F(LobbyEndToEndTest, APrivateRoomCodeTakesASecondPlayerToTheOnlineBoard) {
+    Helper("user 9000000041 farah farah@tolvani.test");
+    Helper("user 9000000042 gita gita@tolvani.test");
+    Helper("deposit 9000000041 100");
+    Helper("deposit 9000000042 100");
+    auto creator = StartGame("farah");
+    SignIn(*creator, "9000000041");
+    ASSERT_TRUE(creator->Ok("tap btnPrivateRoom"));
+    creator->Send("advance 1");
+    ASSERT_TRUE(creator->Ok("tap PrivateRoomUI/Panel/btnCreate"));
+    creator->Send("advance 1");
+    ASSERT_TRUE(creator->Ok("choose dropdownCreatePlayer 0"));
+    ASSERT_TRUE(creator->Ok("choose dropdownCreateAmount 0"));  // 20
+    ASSERT_TRUE(creator->Ok("tap btnCreateRoom"));
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("CreatedRoomUI"); }));
+    const std::string code = creator->Text("txtCreatedRoomCode");
+    ASSERT_FALSE(code.empty());
+    creator->Events();
+    ASSERT_TRUE(creator->Ok("tap btnCopy"));
+    bool copied = false;
+    for (const json& event : creator->Events()) copied |= event.value("kind", "") == "clipboard" && event.value("detail", "") == code;
+    EXPECT_TRUE(copied);
+    ASSERT_TRUE(creator->Ok("tap btnJoinCreatedRoom"));
+    creator->Send("advance 0.1");
+    EXPECT_EQ(creator->Scene(), 3);
+
+    auto joiner = StartGame("gita");
+    SignIn(*joiner, "9000000042");
+    ASSERT_TRUE(joiner->Ok("tap btnPrivateRoom"));
+    joiner->Send("advance 1");
+    ASSERT_TRUE(joiner->Ok("tap PrivateRoomUI/Panel/btnJoin"));
+    joiner->Send("advance 1");
+    ASSERT_TRUE(joiner->Ok("type inpjoinroom " + code));
+    ASSERT_TRUE(joiner->Ok("tap btnJoinRoom"));
+    ASSERT_TRUE(joiner->WaitFor([&] { return joiner->Scene() == 3; }));
+    creator->Send("quit");
+    joiner->Send("quit");
+}
+
+TEST_F(LobbyEndToEndTest, NoInternetCoversEveryScreenButTheOnlineBoardAndItsReturnRestarts) {
+    Helper("user 9000000051 hari hari@tolvani.test");
+    Helper("deposit 9000000051 50");
+    auto game = std::make_unique<Game>(folder / "hari", servers);
+    // Scene 0: the first look comes with the first frame.
+    ASSERT_TRUE(game->Ok("net off"));
+    EXPECT_EQ(game->Scene(), 0);
+    EXPECT_TRUE(game->Visible("NetfailedUI"));
+    ASSERT_TRUE(game->Ok("net on"));
+    game->Send("advance 4.1");
+    EXPECT_FALSE(game->Visible("NetfailedUI"));
+    ASSERT_TRUE(game->WaitFor([&] { return game->Scene() == 1 && !game->HudShown(); }));
+    SignIn(*game, "9000000051");
+
+    // Scene 1, then back on: a restart at the splash that signs in again.
+    ASSERT_TRUE(game->Ok("net off"));
+    game->Send("advance 4.1");
+    EXPECT_TRUE(game->Visible("NetfailedUI"));
+    EXPECT_EQ(game->Scene(), 1);
+    game->Events();
+    ASSERT_TRUE(game->Ok("net on"));
+    game->Send("advance 4.1");
+    EXPECT_FALSE(game->Visible("NetfailedUI"));
+    EXPECT_TRUE(game->Loaded(0)) << "the return of the network restarts at the splash";
+    game->Send("advance 3");
+    ASSERT_TRUE(game->SignedInAgain()) << "signed in again after the restart";
+
+    // Scene 2: the offline board.
+    ASSERT_TRUE(game->Ok("tap btnComputer"));
+    game->Send("advance 1");
+    ASSERT_TRUE(game->Ok("tap AIColorUI/Panel/btnOK"));
+    game->Send("advance 1");
+    ASSERT_EQ(game->Scene(), 2);
+    ASSERT_TRUE(game->Ok("net off"));
+    game->Send("advance 4.1");
+    EXPECT_TRUE(game->Visible("NetfailedUI"));
+    game->Events();
+    ASSERT_TRUE(game->Ok("net on"));
+    game->Send("advance 4.1");
+    EXPECT_TRUE(game->Loaded(0)) << "the return of the network restarts at the splash";
+    game->Send("advance 3");
+    ASSERT_TRUE(game->SignedInAgain());
+
+    // Scene 3: the online board keeps its own upkeep; the panel never shows there.
+    ASSERT_TRUE(game->Ok("tap btnPrivateRoom"));
+    game->Send("advance 1");
+    ASSERT_TRUE(game->Ok("tap PrivateRoomUI/Panel/btnJoin"));
+    game->Send("advance 1");
+    ASSERT_TRUE(game->Ok("type inpjoinroom 424242"));
+    ASSERT_TRUE(game->Ok("tap btnJoinRoom"));
+    ASSERT_TRUE(game->WaitFor([&] { return game->Scene() == 3; }));
+    ASSERT_TRUE(game->Ok("net off"));
+    game->Send("advance 9");
+    EXPECT_EQ(game->Scene(), 3);
+    EXPECT_FALSE(game->Visible("NetfailedUI"));
+    game->Send("quit");
+}
+
+}  // namespace
