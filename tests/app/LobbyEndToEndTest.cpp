@@ -361,3 +361,68 @@ TEST_F(LobbyEndToEndTest, NoInternetCoversEveryScreenButTheOnlineBoardAndItsRetu
 }
 
 }  // namespace
+
+// Two players of a private room reach the started online board, each at the bottom of his own
+// screen, and the first roll shows the same value on both.
+TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndSeeTheSameRoll) {
+    Helper("user 9000000051 hari hari@tolvani.test");
+    Helper("user 9000000052 indu indu@tolvani.test");
+    Helper("deposit 9000000051 100");
+    Helper("deposit 9000000052 100");
+    auto creator = StartGame("hari");
+    SignIn(*creator, "9000000051");
+    ASSERT_TRUE(creator->Ok("tap btnPrivateRoom"));
+    creator->Send("advance 1");
+    ASSERT_TRUE(creator->Ok("tap PrivateRoomUI/Panel/btnCreate"));
+    creator->Send("advance 1");
+    ASSERT_TRUE(creator->Ok("choose dropdownCreatePlayer 0"));
+    ASSERT_TRUE(creator->Ok("choose dropdownCreateAmount 0"));
+    ASSERT_TRUE(creator->Ok("tap btnCreateRoom"));
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("CreatedRoomUI"); }));
+    const std::string code = creator->Text("txtCreatedRoomCode");
+    ASSERT_TRUE(creator->Ok("tap btnJoinCreatedRoom"));
+    creator->Send("advance 2.5");
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("JoinWaitScreen"); })) << "the creator waits for a player";
+    EXPECT_EQ(creator->Text("txtjoincode"), "Room code : " + code);
+
+    auto joiner = StartGame("indu");
+    SignIn(*joiner, "9000000052");
+    ASSERT_TRUE(joiner->Ok("tap btnPrivateRoom"));
+    joiner->Send("advance 1");
+    ASSERT_TRUE(joiner->Ok("tap PrivateRoomUI/Panel/btnJoin"));
+    joiner->Send("advance 1");
+    ASSERT_TRUE(joiner->Ok("type inpjoinroom " + code));
+    ASSERT_TRUE(joiner->Ok("tap btnJoinRoom"));
+    ASSERT_TRUE(joiner->WaitFor([&] { return joiner->Scene() == 3; }));
+    joiner->Send("advance 2.5");
+    Game* games[2] = {creator.get(), joiner.get()};
+    for (Game* game : games) {
+        ASSERT_TRUE(game->WaitFor([&] { return game->Scene() == 3 && !game->Visible("JoinWaitScreen") && game->Visible("Panel0"); }))
+            << "the game starts on both boards";
+    }
+    EXPECT_EQ(creator->Text("Panel0/txtPlayerName"), "hari") << "each player sits at the bottom of his own board";
+    EXPECT_EQ(joiner->Text("Panel0/txtPlayerName"), "indu");
+    EXPECT_EQ(creator->Text("Panel2/txtPlayerName"), "indu");
+
+    // Whoever has the first roll taps his dice; the other board replays the same value.
+    auto rolls = [](Game& game) {
+        const json dice = game.Tree("Panel0/Dice");
+        return dice.is_object() && dice.value("visible", false) && dice.value("interactable", false);
+    };
+    ASSERT_TRUE(creator->WaitFor([&] { return rolls(*creator) || rolls(*joiner); }));
+    Game& roller = rolls(*creator) ? *creator : *joiner;
+    Game& watcher = &roller == creator.get() ? *joiner : *creator;
+    ASSERT_TRUE(roller.Ok("tap Panel0/Dice"));
+    ASSERT_TRUE(roller.WaitFor([&] {
+        roller.Send("advance 0.1");
+        return !roller.Text("Panel0/Dice/txtDice").empty();
+    }));
+    roller.Send("advance 1");
+    const std::string value = roller.Text("Panel0/Dice/txtDice");
+    ASSERT_TRUE(watcher.WaitFor([&] {
+        watcher.Send("advance 0.1");
+        return watcher.Text("Panel2/Dice/txtDice") == value;
+    })) << "rolled " << value << ", the other board shows " << watcher.Text("Panel2/Dice/txtDice");
+    creator->Send("quit");
+    joiner->Send("quit");
+}
