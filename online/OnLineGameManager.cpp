@@ -16,6 +16,7 @@
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
+#include "ui/PictureLoader.h"
 #include "ui/Toast.h"
 
 namespace tolvani {
@@ -298,7 +299,15 @@ void OnLineGameManager::SetPlayerUI() {
     for (int seat = 0; seat < 4 && seat < static_cast<int>(users.size()); ++seat) {
         if (UIPlayer[seat].txtPlayerName) UIPlayer[seat].txtPlayerName->text = users[seat].name;
         if (joinProfiles[seat].txtname) joinProfiles[seat].txtname->text = users[seat].name;
+        LoadProfilePic(users[seat].profile_pic, seat);
     }
+}
+
+void OnLineGameManager::LoadProfilePic(const std::string& url, int seat) {
+    std::vector<engine::Weak<engine::Image>> slots;
+    if (UIPlayer[seat].ProfilePic) slots.emplace_back(UIPlayer[seat].ProfilePic);
+    if (joinProfiles[seat].profilepic) slots.emplace_back(joinProfiles[seat].profilepic);
+    if (!slots.empty()) ui::LoadPicture(Application(), url, std::move(slots));
 }
 
 void OnLineGameManager::Action_Exit_Yes() {
@@ -406,7 +415,10 @@ void OnLineGameManager::OnplayerJoin(const json& data) {
     auto& user = rootObject.table.users[*seat];
     if (UIPlayer[*seat].Parent) UIPlayer[*seat].Parent->SetActive(true);
     if (UIPlayer[*seat].txtPlayerName) UIPlayer[*seat].txtPlayerName->text = *name;
-    if (const auto profile = JsonToString(KeyOf(data, "profile"))) user.profile_pic = *profile;
+    if (const auto profile = JsonToString(KeyOf(data, "profile"))) {
+        user.profile_pic = *profile;
+        LoadProfilePic(*profile, *seat);
+    }
     if (joinProfiles[*seat].txtname) joinProfiles[*seat].txtname->text = *name;
     user.name = *name;
     user.is_active = true;

@@ -43,6 +43,7 @@ class SocketIoClient;
 // One seat's panel on the online board, indexed by server seat once seated.
 struct OnlineSeatPanel {
     engine::Element* Parent = nullptr;
+    engine::Image* ProfilePic = nullptr;
     engine::Text* txtPlayerName = nullptr;
     engine::Text* txtTimer = nullptr;
     engine::Text* txtLife = nullptr;
@@ -55,6 +56,7 @@ struct OnlineSeatPanel {
 // One card of the waiting room.
 struct JoinProfile {
     engine::Element* Parent = nullptr;
+    engine::Image* profilepic = nullptr;
     engine::Text* txtname = nullptr;
 };
 
@@ -132,6 +134,8 @@ public:
     void SetColors();
     void SetMySeat();
     void SetPlayerUI();
+    // Downloads a picture into the seat's panel and waiting card; a failed download leaves both.
+    void LoadProfilePic(const std::string& url, int seat);
     void InBetWeen();
     void SetTokens(const std::vector<TokenData>& tokenList);
     void Action_Exit_Yes();

@@ -10,6 +10,7 @@
 
 #include "board/TitleChoices.h"
 #include "engine/headless/HeadlessApp.h"
+#include "net/FakeHttpClient.h"
 #include "net/FakeSocketIoClient.h"
 #include "net/MatchConnection.h"
 #include "services/GameDefaults.h"
@@ -61,6 +62,8 @@ protected:
         connection->Poll();
         net::MatchConnection* kept = connection.get();
         app.Application().AddPoller([kept] { kept->Poll(); });
+        http = &app.Application().Keep<net::HttpClient>(std::make_shared<net::FakeHttpClient>());
+        app.Application().AddPoller([this] { http->Poll(); });
         TitleScreenChoices::AlreadyJoined = false;
         TitleScreenChoices::ISRandomJoin = false;
         TitleScreenChoices::RoomCode = kRoom;
@@ -120,6 +123,7 @@ protected:
     engine::HeadlessApp app;
     std::unique_ptr<net::MatchConnection> connection;
     net::FakeSocketIoClient* server = nullptr;
+    net::HttpClient* http = nullptr;
     OnLineGameManager* gm = nullptr;
 };
 
@@ -216,6 +220,21 @@ TEST_F(OnlineBoardTest, PlayersJoinAndLeaveTheWaitingRoom) {
     EXPECT_EQ(gm->toasts.back(), "You loss your all life");
     app.Advance(0.1);
     EXPECT_TRUE(OnTitle());
+}
+
+TEST_F(OnlineBoardTest, SeatPicturesComeFromTheWebAndAFailureKeepsTheOldOne) {
+    auto& pictures = static_cast<net::FakeHttpClient&>(*http);
+    pictures.Script("/broken.png", {"", "", 404});
+    Seat(4, 0);
+    Deliver("playerJoin", {{"room", kRoom}, {"position", 1}, {"name", "Asha"}});
+    EXPECT_TRUE(pictures.Requests().empty()) << "no profile, no download";
+    Deliver("playerJoin", {{"room", kRoom}, {"position", 1}, {"name", "Asha"}, {"profile", "https://pics.test/broken.png"}});
+    Step();
+    ASSERT_NE(pictures.Last("/broken.png"), nullptr);
+    EXPECT_EQ(gm->UIPlayer[1].ProfilePic->sprite, "board/avatar");
+    EXPECT_EQ(gm->joinProfiles[1].profilepic->sprite, "board/avatar");
+    Deliver("playerJoin", {{"room", kRoom}, {"position", 2}, {"name", "Ravi"}, {"profile", "/etc/passwd"}});
+    EXPECT_EQ(pictures.Requests().size(), 1u) << "only web addresses are fetched";
 }
 
 TEST_F(OnlineBoardTest, LeavingTheWaitingRoomReturnsToTheTitle) {
