@@ -65,6 +65,10 @@ net::SocketIoClient* OnLineGameManager::Client() const {
 
 void OnLineGameManager::Start() { Routines().Start(StartSequence(), this, "online start"); }
 
+void OnLineGameManager::Update(double) {
+    if (MatchTree) MatchTree->text = Tree();
+}
+
 void OnLineGameManager::OnEnable() {
     Instance = this;
     subscriptions_.clear();

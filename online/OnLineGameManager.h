@@ -103,6 +103,8 @@ public:
     std::array<engine::Text*, 2> txtDiceVerdict{};  // on the win and the loss panel
     std::array<engine::Text*, 4> lossRows{};
     engine::Text* LogInfo = nullptr;
+    // Hidden; holds Tree() so that automation can compare the boards of two players.
+    engine::Text* MatchTree = nullptr;
 
     // ---- Match state ----
     OnlinePlayClasses::RootObject rootObject;
@@ -125,6 +127,7 @@ public:
 
     // ---- Behaviour ----
     void Start() override;
+    void Update(double deltaSeconds) override;
     void OnEnable() override;
     void OnDisable() override;
 

@@ -177,6 +177,9 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     manager->txtroomcode = AddText(*bar, "txtroomcode", "", 40, {-300, 0}, {400, 100}, kWhite, true);
     manager->txtRoomAmount = AddText(*bar, "txtRoomAmount", "", 40, {300, 0}, {400, 100}, kGold, true);
 
+    manager->MatchTree = AddText(root, "MatchTree", "", 20, {0, 0}, {10, 10});
+    manager->MatchTree->SetActive(false);
+
     BuildValuePanel(root, *manager);
     BuildWaitingRoom(root, *manager);
     BuildJoinFailed(root, *manager);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "tests/app/LineProcess.h"
@@ -363,8 +364,10 @@ TEST_F(LobbyEndToEndTest, NoInternetCoversEveryScreenButTheOnlineBoardAndItsRetu
 }  // namespace
 
 // Two players of a private room reach the started online board, each at the bottom of his own
-// screen, and the first roll shows the same value on both.
-TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndSeeTheSameRoll) {
+// screen; the first roll shows the same value on both, and over the turns that follow both boards
+// hold every token in the same place after every move.
+TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndAgreeOnEveryMove) {
+    Helper("seed " + std::string(64, 'a'));
     Helper("user 9000000051 hari hari@tolvani.test");
     Helper("user 9000000052 indu indu@tolvani.test");
     Helper("deposit 9000000051 100");
@@ -423,6 +426,36 @@ TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndSeeTheSameRoll) {
         watcher.Send("advance 0.1");
         return watcher.Text("Panel2/Dice/txtDice") == value;
     })) << "rolled " << value << ", the other board shows " << watcher.Text("Panel2/Dice/txtDice");
+
+    // Play on: each side rolls when its dice is offered and taps its first tappable token (and the
+    // first value it may use). The boards must agree whenever both have settled.
+    auto tappable = [](Game& game, const std::string& path) {
+        const json element = game.Tree(path);
+        return element.is_object() && element.value("visible", false) && element.value("interactable", false);
+    };
+    std::set<std::string> states;
+    for (int step = 0; step < 120 && states.size() < 8; ++step) {
+        for (Game* game : games) {
+            if (tappable(*game, "Panel0/Dice")) game->Send("tap Panel0/Dice");
+            for (int k = 0; k < 4; ++k)
+                if (tappable(*game, "Token0_" + std::to_string(k))) {
+                    game->Send("tap Token0_" + std::to_string(k));
+                    break;
+                }
+            for (int i = 0; i < 3; ++i)
+                if (tappable(*game, "ValueSelectionPanel/dbutton" + std::to_string(i))) {
+                    game->Send("tap ValueSelectionPanel/dbutton" + std::to_string(i));
+                    break;
+                }
+            game->Send("advance 0.5");
+        }
+        ASSERT_TRUE(creator->WaitFor([&] {
+            joiner->Send("frame");
+            return creator->Text("MatchTree") == joiner->Text("MatchTree");
+        }, 5)) << "after step " << step << ":\n" << creator->Text("MatchTree") << "vs\n" << joiner->Text("MatchTree");
+        states.insert(creator->Text("MatchTree"));
+    }
+    EXPECT_GE(states.size(), 4u) << "tokens moved on both boards";
     creator->Send("quit");
     joiner->Send("quit");
 }
