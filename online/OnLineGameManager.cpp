@@ -67,6 +67,7 @@ void OnLineGameManager::Start() { Routines().Start(StartSequence(), this, "onlin
 
 void OnLineGameManager::Update(double) {
     if (MatchTree) MatchTree->text = Tree();
+    if (ISSeated && Application().BackKeyUp()) Action_Open_Exit();
 }
 
 void OnLineGameManager::OnEnable() {
@@ -312,6 +313,22 @@ void OnLineGameManager::LoadProfilePic(const std::string& url, int seat) {
     if (UIPlayer[seat].ProfilePic) slots.emplace_back(UIPlayer[seat].ProfilePic);
     if (joinProfiles[seat].profilepic) slots.emplace_back(joinProfiles[seat].profilepic);
     if (!slots.empty()) ui::LoadPicture(Application(), url, std::move(slots));
+}
+
+void OnLineGameManager::Action_Open_Exit() {
+    Cue(&SoundManager::PlayTapSound);
+    const bool won = WinUI && WinUI->Active();
+    if (infoTxt) infoTxt->text = won ? quitMessage : warningMessage;
+    if (textHeader) textHeader->SetActive(!won);
+    if (ExitUI) {
+        ExitUI->SetActive(true);
+        ExitUI->SetAsLastSibling();
+    }
+}
+
+void OnLineGameManager::Action_Close_Exit() {
+    Cue(&SoundManager::PlayTapSound);
+    if (ExitUI) ExitUI->SetActive(false);
 }
 
 void OnLineGameManager::Action_Exit_Yes() {

@@ -102,6 +102,11 @@ public:
     engine::Text* txtlossroomcode = nullptr;
     std::array<engine::Text*, 2> txtDiceVerdict{};  // on the win and the loss panel
     std::array<engine::Text*, 4> lossRows{};
+    engine::Element* ExitUI = nullptr;
+    engine::Text* infoTxt = nullptr;
+    engine::Element* textHeader = nullptr;
+    std::string quitMessage = "Are you sure you \nwant to quit?";
+    std::string warningMessage = "Your Opponent \nWill win if you quit";
     engine::Text* LogInfo = nullptr;
     // Hidden; holds Tree() so that automation can compare the boards of two players.
     engine::Text* MatchTree = nullptr;
@@ -141,6 +146,8 @@ public:
     void LoadProfilePic(const std::string& url, int seat);
     void InBetWeen();
     void SetTokens(const std::vector<TokenData>& tokenList);
+    void Action_Open_Exit();
+    void Action_Close_Exit();
     void Action_Exit_Yes();
     void Action_Back();
 

@@ -137,6 +137,20 @@ void BuildResults(Element& root, OnLineGameManager& manager) {
     }
 }
 
+void BuildExitQuestion(Element& root, OnLineGameManager& manager) {
+    auto* exit = AddPanel(root, "ExitUI");
+    auto* card = ui::AddImage(*exit, "Card", "board/dialog_card", {0, 0}, {820, 600});
+    auto* header = ui::AddImage(*card, "textHeader", "board/dialog_header", {0, 240}, {560, 120});
+    AddText(*header, "Label", "Warning!", 56, {0, 4}, {520, 100}, kWhite, true);
+    manager.infoTxt = AddText(*card, "infoTxt", manager.warningMessage, 50, {0, 40}, {720, 220}, kInk, true);
+    auto* yes = AddButton(*card, "btnYes", "board/button_red", "Yes", {-190, -200}, {320, 120}, 50);
+    yes->AddListener([&manager] { manager.Action_Exit_Yes(); });
+    auto* no = AddButton(*card, "btnNo", "board/button_green", "No", {190, -200}, {320, 120}, 50);
+    no->AddListener([&manager] { manager.Action_Close_Exit(); });
+    manager.ExitUI = exit;
+    manager.textHeader = header;
+}
+
 }  // namespace
 
 void BuildOnlineBoardScene(engine::Scene& scene) {
@@ -175,7 +189,9 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     bar->size = {1080, 130};
     bar->localPosition = {0, 880};
     manager->txtroomcode = AddText(*bar, "txtroomcode", "", 40, {-300, 0}, {400, 100}, kWhite, true);
-    manager->txtRoomAmount = AddText(*bar, "txtRoomAmount", "", 40, {300, 0}, {400, 100}, kGold, true);
+    manager->txtRoomAmount = AddText(*bar, "txtRoomAmount", "", 40, {250, 0}, {300, 100}, kGold, true);
+    auto* exitButton = AddButton(*bar, "btnExit", "board/button_exit", "", {450, 0}, {120, 120});
+    exitButton->AddListener([manager] { manager->Action_Open_Exit(); });
 
     manager->MatchTree = AddText(root, "MatchTree", "", 20, {0, 0}, {10, 10});
     manager->MatchTree->SetActive(false);
@@ -184,6 +200,7 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     BuildWaitingRoom(root, *manager);
     BuildJoinFailed(root, *manager);
     BuildResults(root, *manager);
+    BuildExitQuestion(root, *manager);
 }
 
 }  // namespace tolvani

@@ -245,6 +245,21 @@ TEST_F(OnlineBoardTest, LeavingTheWaitingRoomReturnsToTheTitle) {
     EXPECT_TRUE(OnTitle());
 }
 
+TEST_F(OnlineBoardTest, LeavingDuringTheMatchAsksFirstThenLeavesTheTable) {
+    Start(2, 0, 2);
+    ASSERT_EQ(app.Tap("TopBar/btnExit"), "");
+    EXPECT_TRUE(gm->ExitUI->Active());
+    EXPECT_EQ(gm->infoTxt->text, "Your Opponent \nWill win if you quit");
+    app.Tap("ExitUI/Card/btnNo");
+    EXPECT_FALSE(gm->ExitUI->Active());
+    EXPECT_EQ(Sent("leaveTable"), 0);
+    app.Tap("TopBar/btnExit");
+    app.Tap("ExitUI/Card/btnYes");
+    app.Advance(0.1);
+    EXPECT_EQ(Sent("leaveTable"), 1);
+    EXPECT_TRUE(OnTitle());
+}
+
 TEST_F(OnlineBoardTest, AbortForThisTableOnlyReturnsToTheTitle) {
     Seat(2, 0);
     Deliver("startGameAbort", {{"table", {{"room", 12}}}});
