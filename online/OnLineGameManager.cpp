@@ -1065,6 +1065,7 @@ engine::Routine OnLineGameManager::Timer(int seat, double duration) {
     const int total = static_cast<int>(duration);
     if (UIPlayer[seat].txtTimer) UIPlayer[seat].txtTimer->SetActive(false);
     SetTimerText(seat, TwoDigits(total));
+    if (turnTimer && UIPlayer[seat].frame) turnTimer->StartAnimation(UIPlayer[seat].frame);
     for (int i = 0; i <= total; ++i) {
         co_await engine::Seconds(1);
         if (UIPlayer[seat].txtTimer) UIPlayer[seat].txtTimer->SetActive(true);

@@ -25,6 +25,7 @@
 #include "board/Match.h"
 #include "board/Player.h"
 #include "board/SetChild.h"
+#include "board/TurnTimer.h"
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
 #include "engine/Routine.h"
@@ -43,6 +44,7 @@ class SocketIoClient;
 // One seat's panel on the online board, indexed by server seat once seated.
 struct OnlineSeatPanel {
     engine::Element* Parent = nullptr;
+    engine::Image* frame = nullptr;  // pulses while the seat plays
     engine::Image* ProfilePic = nullptr;
     engine::Text* txtPlayerName = nullptr;
     engine::Text* txtTimer = nullptr;
@@ -83,6 +85,7 @@ public:
     std::array<std::array<Player*, 4>, 4> cornerTokens{};
     std::array<std::vector<GridElement*>, 4> cornerWays;
     SetChild* setChild = nullptr;
+    TurnTimer* turnTimer = nullptr;
     engine::Image* GameBoard = nullptr;
     engine::Element* JoinWaitScreen = nullptr;
     engine::Text* txtjoincode = nullptr;

@@ -50,6 +50,7 @@ OnlineSeatPanel BuildSeatPanel(Element& root, int corner, Vec2 centre, OnLineGam
     auto* card = ui::AddImage(root, "Panel" + std::to_string(corner), "board/panel_card", centre, {520, 240});
     const float mirror = corner < 2 ? 1 : -1;
     panel.Parent = card;
+    panel.frame = card;
     panel.ProfilePic = ui::AddImage(*card, "ProfilePic", "board/avatar", {-170 * mirror, 0}, {136, 136});
     panel.txtPlayerName = AddText(*card, "txtPlayerName", "", 40, {10 * mirror, 76}, {250, 56}, kWhite, true);
     panel.txtLife = AddText(*card, "txtLife", "***", 44, {10 * mirror, 24}, {200, 44}, Color::Rgb(0xff5252), true);
@@ -174,6 +175,7 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     board.GameBoard->sprite.clear();
     board.GameBoard->color = Color::Rgba(0x00000000);
     manager->setChild = board.setChild;
+    manager->turnTimer = board.Board->AddBehaviour<TurnTimer>();
     const Vec2 centres[4] = {{-275, -680}, {-275, 680}, {275, 680}, {275, -680}};
     for (int corner = 0; corner < 4; ++corner) {
         manager->cornerWays[corner] = board.Way[corner];
@@ -183,6 +185,7 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
             token->AddListener([manager, k] { manager->Action_MovePlayer(k); });
         }
         manager->UIPlayer[corner] = BuildSeatPanel(root, corner, centres[corner], *manager);
+        manager->turnTimer->images.push_back(manager->UIPlayer[corner].frame);
     }
 
     auto* bar = root.Add<Element>("TopBar");

@@ -283,6 +283,7 @@ TEST_F(OnlineBoardTest, StartPlacesTokensFromTheTable) {
     EXPECT_EQ(gm->Life(2), 2);
     EXPECT_EQ(gm->CurrentTurn, 2);
     EXPECT_TRUE(gm->TimerRunning());
+    EXPECT_EQ(gm->turnTimer->image, gm->UIPlayer[2].frame) << "the ring pulses on the seat in turn";
     EXPECT_FALSE(gm->DiceClickable()) << "seat 2 rolls, not the local seat";
     EXPECT_EQ(gm->toasts.back(), "Start the game");
 }
