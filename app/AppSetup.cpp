@@ -11,8 +11,11 @@
 #include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
 #include "services/IPManager.h"
+#include "services/PushManager.h"
+#include "services/StandInPushService.h"
 #include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
+#include "ui/Toast.h"
 #include "ui/UiKit.h"
 
 namespace tolvani {
@@ -48,6 +51,20 @@ void OpenHttpClient(engine::App& app) {
     net::HttpClient* http = app.Find<net::HttpClient>();
     if (!http) http = &app.Keep<net::HttpClient>(std::make_shared<net::CurlHttpClient>());
     app.AddPoller([http] { http->Poll(); });
+}
+
+// The push service and its manager, in the app root for the whole run. The manager starts the
+// service with the root's first frame.
+void StartPush(engine::App& app, const std::string& pushUrl) {
+    net::SocketIoOptions options;
+    options.url = StandInPushService::SocketUrlFor(pushUrl);
+    auto service = std::make_shared<StandInPushService>(pushUrl, *app.Find<net::HttpClient>(),
+                                                        net::CreateSocketIoClient(options, *app.Services().clock), app.Device());
+    StandInPushService* kept = &app.Keep(service);
+    app.AddPoller([kept] { kept->Poll(); });
+    engine::App* owner = &app;
+    app.Persistent().Root().Add<engine::Element>("PushManager")->AddBehaviour<PushManager>(
+        *kept, [owner](const std::string& text) { Toast::Show(*owner, text); });
 }
 
 // A scene that a later part of the game fills: a plain screen that leads back to the title.
@@ -88,6 +105,7 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     InstallUiKit(app);
     OpenHttpClient(app);
     OpenMatchConnection(app);
+    StartPush(app, options.pushUrl.empty() ? std::string(build::kPushUrl) : options.pushUrl);
 
     app.RegisterScene(
         0,

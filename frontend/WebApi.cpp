@@ -1,6 +1,7 @@
 #include "frontend/WebApi.h"
 
 #include "services/GameDefaults.h"
+#include "services/PushManager.h"
 
 namespace tolvani {
 namespace {
@@ -53,6 +54,14 @@ net::HttpForm WebApi::FormWithToken() {
 }
 
 std::string WebApi::PushSubscriberId() {
+    // The push service may have registered since the start stored PUSHID.
+    if (PushManager::Instance) {
+        const std::string current = PushManager::Instance->GetPushID();
+        if (!current.empty()) {
+            if (current != GameDefaults::PUSHID()) GameDefaults::PUSHID(current);
+            return current;
+        }
+    }
     std::string stored = GameDefaults::PUSHID();
     if (!stored.empty()) return stored;
     GameDefaults::PUSHID(kNoPushService);

@@ -48,7 +48,8 @@ public:
     // Appends "device_id", "platform", "onesignal_id", "deviceName", "deviceModel", "os",
     // "processorType" and "systemMemorySize" in the given order.
     static void AddDeviceFields(net::HttpForm& form, const engine::DeviceInfo& device, DeviceFieldOrder order);
-    // The push subscriber id: the stored PUSHID, or (with no push service on this device)
+    // The push subscriber id: the push service's current one (then stored as PUSHID), the stored
+    // PUSHID, or (with no push service on this device)
     // "ABC", which is then stored as PUSHID.
     static std::string PushSubscriberId();
 
