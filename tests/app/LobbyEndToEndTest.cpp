@@ -39,7 +39,8 @@ class Game {
 public:
     Game(const fs::path& data, const json& servers)
         : process_(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
-                                        "--socket-url", servers["socket"].get<std::string>()}) {}
+                                        "--socket-url", servers["socket"].get<std::string>(), "--push-url",
+                                        servers.value("push", std::string())}) {}
 
     json Send(const std::string& command) { return process_.Send(command); }
     bool Ok(const std::string& command) {
@@ -361,3 +362,35 @@ TEST_F(LobbyEndToEndTest, NoInternetCoversEveryScreenButTheOnlineBoardAndItsRetu
 }
 
 }  // namespace
+
+// One signed-in player invites another to a private room; the invitation comes through the push
+// service as a desktop notification, and a tap on it shows the room.
+TEST_F(LobbyEndToEndTest, APrivateRoomInvitationArrivesAsANotificationThatShowsTheRoom) {
+    Helper("user 9000000041 host host@tolvani.test");
+    Helper("user 9000000042 guest guest@tolvani.test");
+    auto game = StartGame("guest");
+    // The device registered with the push service at start (the first request of the run), and
+    // the sign-in told the web API its subscriber id, which the invitation is addressed to.
+    SignIn(*game, "9000000042");
+    const std::string pushId = game->Prefs().value("PUSHID", "");
+    EXPECT_EQ(pushId.size(), 36u) << pushId;
+    game->Events();
+
+    const json invited = Helper("invite 9000000041 9000000042");
+    ASSERT_EQ(invited.value("status", 0), 1) << invited.dump();
+    const std::string room = invited.value("room", "");
+    json shown;
+    ASSERT_TRUE(game->WaitFor([&] {
+        for (const json& event : game->Events())
+            if (event.value("kind", "") == "notification") shown = event;
+        return shown.is_object();
+    }));
+    EXPECT_EQ(shown["detail"]["data"], (json{{"method", "join"}, {"room", room}})) << shown.dump();
+
+    ASSERT_TRUE(game->Ok("notify click " + shown["detail"]["data"].dump()));
+    bool toasted = false;
+    for (const json& event : game->Events())
+        toasted |= event.value("kind", "") == "toast" && event.value("detail", "") == room;
+    EXPECT_TRUE(toasted) << "the tap shows the room";
+    game->Send("quit");
+}
