@@ -1,0 +1,64 @@
+'use strict';
+// The stand-in identity service: the code flow with PKCE, spent and forged codes, and the
+// profile behind the access token.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
+const { startTestServers } = require('./support/peers');
+
+const REDIRECT = 'tolvani://auth/callback';
+const b64 = (buffer) => buffer.toString('base64url');
+
+async function signIn(servers, { login = 'meera', password = 'secret-1', verifier = b64(crypto.randomBytes(32)), state = 'st1', redirect = REDIRECT } = {}) {
+  const challenge = b64(crypto.createHash('sha256').update(verifier).digest());
+  const fields = { response_type: 'code', client_id: '27', redirect_uri: redirect, state, code_challenge: challenge, code_challenge_method: 'S256', login, password };
+  const response = await fetch(`${servers.identityUrl}login`, { method: 'POST', body: new URLSearchParams(fields), redirect: 'manual' });
+  return { response, verifier, location: response.headers.get('location') };
+}
+
+function exchange(servers, fields) {
+  return fetch(`${servers.identityUrl}auth/token`, {
+    method: 'POST', body: new URLSearchParams({ grant_type: 'authorization_code', client_id: '27', redirect_uri: REDIRECT, ...fields }),
+  });
+}
+
+test('identity service', async (t) => {
+  const servers = await startTestServers();
+  t.after(() => servers.close());
+  servers.identity.addUser({ login: 'meera', password: 'secret-1', name: 'Meera', email: 'meera@example.test', picture: 'http://pic.test/m.png' });
+
+  await t.test('the login page needs a known client, its redirect URI and a S256 challenge', async () => {
+    const good = new URLSearchParams({ response_type: 'code', client_id: '27', redirect_uri: REDIRECT, state: 'x', code_challenge: 'a'.repeat(43), code_challenge_method: 'S256' });
+    assert.equal((await fetch(`${servers.identityUrl}login?${good}`)).status, 200);
+    for (const [name, value] of [['client_id', '28'], ['redirect_uri', 'https://evil.test/'], ['code_challenge_method', 'plain'], ['code_challenge', 'short'], ['response_type', 'token']]) {
+      const bad = new URLSearchParams(good);
+      bad.set(name, value);
+      assert.equal((await fetch(`${servers.identityUrl}login?${bad}`)).status, 400, name);
+    }
+  });
+
+  await t.test('a code is exchanged once, with its verifier, for a token that opens the profile', async () => {
+    const { response, verifier, location } = await signIn(servers);
+    assert.equal(response.status, 302);
+    const redirect = new URL(location);
+    assert.equal(redirect.searchParams.get('state'), 'st1');
+    const code = redirect.searchParams.get('code');
+    assert.equal((await exchange(servers, { code, code_verifier: 'x'.repeat(43) })).status, 400, 'wrong verifier');
+    const again = await signIn(servers);
+    const code2 = new URL(again.location).searchParams.get('code');
+    const reply = await exchange(servers, { code: code2, code_verifier: again.verifier });
+    assert.equal(reply.status, 200);
+    const { access_token: token } = await reply.json();
+    assert.equal((await exchange(servers, { code: code2, code_verifier: again.verifier })).status, 400, 'replayed code');
+    assert.equal((await exchange(servers, { code, code_verifier: verifier })).status, 400, 'a code spent by a wrong try');
+    assert.equal((await fetch(`${servers.identityUrl}Profile/basicinfo`)).status, 401);
+    const profile = await fetch(`${servers.identityUrl}Profile/basicinfo`, { headers: { authorization: `Bearer ${token}` } });
+    assert.deepEqual(await profile.json(), { id: servers.identity.users.get('meera').id, name: 'Meera', email: 'meera@example.test', picture: 'http://pic.test/m.png' });
+  });
+
+  await t.test('a wrong password gets the page again, not a code', async () => {
+    const { response, location } = await signIn(servers, { password: 'wrong' });
+    assert.equal(response.status, 200);
+    assert.equal(location, null);
+  });
+});
