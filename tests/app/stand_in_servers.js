@@ -13,6 +13,11 @@
 //   kyc MOBILE                 whether an identity document is stored
 //   invite HOST GUEST          HOST (a mobile) creates a private room on the match server and
 //                              invites GUEST (a mobile) to it; answers room, status, message
+//   identity_user LOGIN PASSWORD NAME
+//                              a user of the identity service
+//   authorize URL LOGIN PASSWORD
+//                              as the browser: posts the login page at URL with the credentials;
+//                              answers the status and the redirect's location
 //   quit
 
 'use strict';
@@ -105,6 +110,17 @@ async function main() {
         socket.close();
       }
     },
+    async identity_user([login, password, name]) {
+      servers.identity.addUser({ login, password, name, email: `${login}@identity.test` });
+      return {};
+    },
+    async authorize([pageUrl, login, password]) {
+      const fields = new URLSearchParams(new URL(pageUrl).searchParams);
+      fields.set('login', login);
+      fields.set('password', password);
+      const response = await fetch(`${servers.identityUrl}login`, { method: 'POST', body: fields, redirect: 'manual' });
+      return { status: response.status, location: response.headers.get('location') || '' };
+    },
     async kyc([mobile]) {
       const row = db.prepare("SELECT length(bytes) AS size FROM pictures WHERE user_id = ? AND kind = 'kyc' ORDER BY id DESC").get(userId(mobile));
       return { size: row ? row.size : 0 };
@@ -115,6 +131,7 @@ async function main() {
     api,
     socket: `ws://127.0.0.1:${servers.socketPort}/socket.io/?EIO=4&transport=websocket`,
     push: servers.pushUrl,
+    identity: servers.identityUrl,
   }) + '\n');
 
   const lines = readline.createInterface({ input: process.stdin });
