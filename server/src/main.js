@@ -164,7 +164,7 @@ async function startServers(given = {}) {
     store, io, timing, testMode: options.testMode, clock, log, limits, push,
     pictureUrl: (user) => api.pictureUrl(user),
   });
-  api = new WebApi({ store, match, config: options, log, clock, limits, uploadDir: options.uploadDir });
+  api = new WebApi({ store, match, identity, config: options, log, clock, limits, uploadDir: options.uploadDir });
 
   const apiPort = await listen(api.server, options.apiPort, options.host);
   const socketPort = await listen(socketHttp, options.socketPort, options.host);

@@ -62,3 +62,30 @@ test('identity service', async (t) => {
     assert.equal(location, null);
   });
 });
+
+test('the web API signs in and signs up through the identity service', async (t) => {
+  const servers = await startTestServers();
+  t.after(() => servers.close());
+  servers.identity.addUser({ login: 'ravi', password: 'pw-2', name: 'Ravi', email: 'ravi@identity.test', picture: 'http://pic.test/r.png' });
+  const { verifier, location } = await signIn(servers, { login: 'ravi', password: 'pw-2' });
+  const code = new URL(location).searchParams.get('code');
+  const { access_token: accessToken } = await (await exchange(servers, { code, code_verifier: verifier })).json();
+  const api = (path, fields) => fetch(`${servers.apiUrl}${path}`, { method: 'POST', body: new URLSearchParams(fields) }).then((r) => r.json());
+  const device = { app_version: '6', device_id: 'd1', platform: 'desktop' };
+
+  for (const token of ['', 'forged']) assert.equal((await api('fb_login', { ...device, access_token: token })).status, 0, token);
+  const unknown = await api('fb_login', { ...device, access_token: accessToken });
+  assert.equal(unknown.status, 2);
+  assert.equal(unknown.data.picture, 'http://pic.test/r.png');
+
+  assert.equal((await api('signup', { name: 'Ravi', mobile_no: '9123400001', email: '', username: 'ravi', access_token: 'forged' })).status, 0);
+  const signup = await api('signup', { name: 'Ravi', mobile_no: '9123400001', email: '', username: 'ravi', access_token: accessToken });
+  assert.equal(signup.status, 1, signup.message);
+  assert.equal((await api('signup', { name: 'Ravi2', mobile_no: '9123400002', email: '', username: 'ravi2', access_token: accessToken })).status, 0, 'one account per person');
+
+  const known = await api('fb_login', { ...device, access_token: accessToken });
+  assert.equal(known.status, 1, known.message);
+  assert.equal(known.data.numeric_id, signup.data.numeric_id);
+  assert.equal(known.data.facebook_id, servers.identity.users.get('ravi').id);
+  assert.ok(known.data.token && known.data.token !== signup.data.token);
+});
