@@ -4,6 +4,8 @@
 
 #include "net/Pkce.h"
 #include "net/UrlQuery.h"
+#include "engine/App.h"
+#include "engine/Platform.h"
 #include "services/GameDefaults.h"
 
 namespace tolvani {
@@ -41,13 +43,42 @@ void GameApiManager::Start() {
     if (!Instance) Instance = this;
 }
 
-std::string GameApiManager::BeginSignIn() {
+std::string GameApiManager::LoginPage(const std::string& redirectUri) {
     const net::PkcePair pkce = net::MakePkcePair();
     pendingState_ = net::RandomUrlToken();
     pendingVerifier_ = pkce.verifier;
+    pendingRedirectUri_ = redirectUri;
     return settings_.baseUrl + "login?response_type=code&client_id=" + FormEncode(settings_.clientId) +
-           "&redirect_uri=" + FormEncode(settings_.redirectUri) + "&state=" + pendingState_ +
+           "&redirect_uri=" + FormEncode(redirectUri) + "&state=" + pendingState_ +
            "&code_challenge=" + pkce.challenge + "&code_challenge_method=S256";
+}
+
+std::string GameApiManager::BeginSignIn() {
+    loopback_.reset();
+    return LoginPage(settings_.redirectUri);
+}
+
+std::string GameApiManager::BeginLoopbackSignIn() {
+    loopback_ = std::make_unique<net::LoopbackRedirect>();
+    if (!loopback_->Listen()) {
+        loopback_.reset();
+        Show("Error  : no local port for the sign-in");
+        return {};
+    }
+    return LoginPage(loopback_->RedirectUri());
+}
+
+void GameApiManager::Action_SignIn() {
+    const std::string page = BeginLoopbackSignIn();
+    if (!page.empty()) Application().Device().OpenBrowser(page);
+}
+
+void GameApiManager::Update(double) {
+    if (!loopback_) return;
+    if (auto redirect = loopback_->Poll()) {
+        loopback_.reset();
+        GetRequestTokan(*redirect);
+    }
 }
 
 std::string GameApiManager::CodeOf(const std::string& url) { return net::QueryValue(url, "code").value_or(std::string()); }
@@ -64,8 +95,10 @@ engine::Routine GameApiManager::LoadRequerst(std::string Url) {
     const std::string state = net::QueryValue(Url, "state").value_or(std::string());
     const bool expected = !pendingState_.empty() && state == pendingState_;
     const std::string verifier = pendingVerifier_;
+    const std::string redirectUri = pendingRedirectUri_;
     pendingState_.clear();
     pendingVerifier_.clear();
+    pendingRedirectUri_.clear();
     if (!expected) {
         Show("Error  : the sign-in answer does not belong to this sign-in");
         co_await engine::Seconds(1);
@@ -75,7 +108,7 @@ engine::Routine GameApiManager::LoadRequerst(std::string Url) {
     form.Add("grant_type", "authorization_code");
     form.Add("client_id", settings_.clientId);
     form.Add("code", code);
-    form.Add("redirect_uri", settings_.redirectUri);
+    form.Add("redirect_uri", redirectUri);
     form.Add("code_verifier", verifier);
     net::HttpRequest request = net::HttpRequest::Post(settings_.baseUrl + "auth/token", std::move(form));
     request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");

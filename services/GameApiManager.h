@@ -8,12 +8,14 @@
 // exchange sends the matching verifier. Each state is good for one redirect. The token reply is
 // kept in memory for the profile request and is never shown or logged. Frame thread only.
 
+#include <memory>
 #include <string>
 
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
 #include "engine/Routine.h"
 #include "net/HttpClient.h"
+#include "net/LoopbackRedirect.h"
 #include "tolvani/BuildSettings.h"
 
 namespace tolvani {
@@ -32,10 +34,16 @@ public:
     ~GameApiManager() override;
 
     void Start() override;
+    void Update(double deltaSeconds) override;
 
-    // The address of the service's login page for a new sign-in (a new state and PKCE pair);
-    // the platform opens it in the browser.
+    // The address of the service's login page for a new sign-in (a new state and PKCE pair)
+    // whose redirect comes back to the registered redirect URI; the caller hands it over.
     std::string BeginSignIn();
+    // The desktop's sign-in: the redirect comes back to a loopback port of this app, which hands
+    // it to GetRequestTokan by itself. Empty when no port could be had.
+    std::string BeginLoopbackSignIn();
+    // Opens the loopback sign-in's login page in the system browser.
+    void Action_SignIn();
     void GetRequestTokan(const std::string& Url);
     engine::Routine LoadRequerst(std::string Url);
     void Action_GetUserProfile();
@@ -52,11 +60,14 @@ private:
     engine::Routine GetProfile();
     void Show(const std::string& message);
     void Append(const std::string& message);
+    std::string LoginPage(const std::string& redirectUri);
 
     net::HttpClient& http_;
     IdentitySettings settings_;
     std::string pendingState_;
     std::string pendingVerifier_;
+    std::string pendingRedirectUri_;
+    std::unique_ptr<net::LoopbackRedirect> loopback_;
     std::string accessToken_;
 };
 

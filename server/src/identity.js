@@ -17,7 +17,16 @@ const IDENTITY_LIMITS = {
   wrongPasswordsPerAddressPerHour: 20,
 };
 
-const CLIENTS = new Map([['27', { redirectUris: ['tolvani://auth/callback'] }]]);
+// A desktop app takes its redirect on a loopback port it picks at each sign-in (RFC 8252), so
+// for such a client any port of 127.0.0.1 is allowed, with the registered path.
+const CLIENTS = new Map([['27', { redirectUris: ['tolvani://auth/callback'], loopbackPath: '/callback' }]]);
+const LOOPBACK = /^http:\/\/127\.0\.0\.1:([0-9]{1,5})(\/[^?#]*)$/;
+
+function redirectAllowed(client, uri) {
+  if (client.redirectUris.includes(uri)) return true;
+  const match = LOOPBACK.exec(uri);
+  return Boolean(match && client.loopbackPath && match[2] === client.loopbackPath && Number(match[1]) > 0 && Number(match[1]) < 65536);
+}
 
 function digest(text) {
   return crypto.createHash('sha256').update(text).digest('hex');
@@ -95,7 +104,7 @@ class IdentityService {
     const clientId = params.get('client_id') || '';
     const redirectUri = params.get('redirect_uri') || '';
     const client = CLIENTS.get(clientId);
-    if (!client || !client.redirectUris.includes(redirectUri)) return { error: 'unknown client or redirect URI' };
+    if (!client || !redirectAllowed(client, redirectUri)) return { error: 'unknown client or redirect URI' };
     if (params.get('response_type') !== 'code') return { error: 'only the code flow is offered' };
     const challenge = params.get('code_challenge') || '';
     if (params.get('code_challenge_method') !== 'S256' || !/^[A-Za-z0-9_-]{43}$/.test(challenge)) return { error: 'a S256 code challenge is required' };

@@ -37,6 +37,15 @@ test('identity service', async (t) => {
     }
   });
 
+  await t.test('a loopback redirect may take any port, with the registered path only', async () => {
+    for (const [redirect, allowed] of [['http://127.0.0.1:51234/callback', true], ['http://127.0.0.1:9/callback', true],
+      ['http://127.0.0.1:51234/other', false], ['http://localhost:51234/callback', false], ['http://127.0.0.1.evil.test:80/callback', false],
+      ['https://127.0.0.1:51234/callback', false]]) {
+      const { response } = await signIn(servers, { redirect });
+      assert.equal(response.status, allowed ? 302 : 400, redirect);
+    }
+  });
+
   await t.test('a code is exchanged once, with its verifier, for a token that opens the profile', async () => {
     const { response, verifier, location } = await signIn(servers);
     assert.equal(response.status, 302);

@@ -83,6 +83,15 @@ TEST_F(IdentityEndToEndTest, TheCodeFlowSignsInAndTheProfileFollows) {
     EXPECT_EQ(profile.value("name", ""), "Meera");
 }
 
+TEST_F(IdentityEndToEndTest, TheRedirectComesBackToTheLoopbackPort) {
+    const std::string page = manager->BeginLoopbackSignIn();
+    ASSERT_FALSE(page.empty()) << label->text;
+    const json answer = standIn->Send("authorize " + page + " meera pass-1 follow");
+    ASSERT_EQ(answer.value("location", "").rfind("http://127.0.0.1:", 0), 0u) << answer.dump();
+    ASSERT_TRUE(WaitFor([&] { return manager->SignedIn(); })) << label->text;
+    EXPECT_EQ(label->text, "\nData : ");
+}
+
 TEST_F(IdentityEndToEndTest, AReplayedCodeAndAForeignStateAreRefused) {
     const std::string redirect = Redirect(manager->BeginSignIn());
     manager->GetRequestTokan(redirect);

@@ -15,9 +15,10 @@
 //                              invites GUEST (a mobile) to it; answers room, status, message
 //   identity_user LOGIN PASSWORD NAME
 //                              a user of the identity service
-//   authorize URL LOGIN PASSWORD
+//   authorize URL LOGIN PASSWORD [follow]
 //                              as the browser: posts the login page at URL with the credentials;
-//                              answers the status and the redirect's location
+//                              answers the status and the redirect's location, and with "follow"
+//                              goes on to the location in the background (a loopback redirect)
 //   quit
 
 'use strict';
@@ -114,12 +115,15 @@ async function main() {
       servers.identity.addUser({ login, password, name, email: `${login}@identity.test` });
       return {};
     },
-    async authorize([pageUrl, login, password]) {
+    async authorize([pageUrl, login, password, follow]) {
       const fields = new URLSearchParams(new URL(pageUrl).searchParams);
       fields.set('login', login);
       fields.set('password', password);
       const response = await fetch(`${servers.identityUrl}login`, { method: 'POST', body: fields, redirect: 'manual' });
-      return { status: response.status, location: response.headers.get('location') || '' };
+      const location = response.headers.get('location') || '';
+      // The game answers its loopback port only while it runs frames, so this is not awaited.
+      if (follow === 'follow' && location.startsWith('http://127.0.0.1:')) fetch(location).then((r) => r.text()).catch(() => {});
+      return { status: response.status, location };
     },
     async kyc([mobile]) {
       const row = db.prepare("SELECT length(bytes) AS size FROM pictures WHERE user_id = ? AND kind = 'kyc' ORDER BY id DESC").get(userId(mobile));
