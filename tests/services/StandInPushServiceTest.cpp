@@ -92,6 +92,22 @@ TEST_F(StandInPushServiceTest, ARefusedSubscriptionRegistersAgainAndAFailedRegis
     EXPECT_FALSE(SecurePrefs::GetString(StandInPushService::kSubscriberKey, kept) && !kept.empty()) << kept;
 }
 
+TEST_F(StandInPushServiceTest, AfterADroppedConnectionTheDeviceSubscribesAgain) {
+    Subscribe();
+    socket->DropConnection();
+    Run();
+    EXPECT_FALSE(service->SubscriptionState().subscribed);
+    socket->RestoreConnection();
+    for (int i = 0; i < 60 && socket->State() != net::ConnectionState::Connected; ++i) {
+        clock.Advance(1);
+        Run();
+    }
+    ASSERT_TRUE(socket->AnswerLast("subscribe", {{"status", 1}}));
+    Run();
+    EXPECT_TRUE(service->SubscriptionState().subscribed);
+    EXPECT_EQ(http.Requests().size(), 1u) << "no second registration";
+}
+
 TEST_F(StandInPushServiceTest, NotificationsOfAnyShapeAreHandledAndAClickOpensWithTheFirstButton) {
     Subscribe();
     engine::EventLog::Instance().Take();
