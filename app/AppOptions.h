@@ -16,6 +16,7 @@ struct AppOptions {
     std::string apiUrl;
     std::string socketUrl;
     std::string pushUrl;
+    std::string identityUrl;
     std::optional<std::uint64_t> seed;
     std::optional<std::string> screenshotFile;
     double screenshotAfter = 0;

@@ -10,6 +10,7 @@
 #include "offline/OfflineBoardScene.h"
 #include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
+#include "services/GameApiManager.h"
 #include "services/IPManager.h"
 #include "services/PushManager.h"
 #include "services/StandInPushService.h"
@@ -106,6 +107,10 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     OpenHttpClient(app);
     OpenMatchConnection(app);
     StartPush(app, options.pushUrl.empty() ? std::string(build::kPushUrl) : options.pushUrl);
+    // The outside identity sign-in, which the title screen's Facebook button uses.
+    IdentitySettings identity;
+    if (!options.identityUrl.empty()) identity.baseUrl = options.identityUrl;
+    app.Persistent().Root().Add<engine::Element>("GameApiManager")->AddBehaviour<GameApiManager>(*app.Find<net::HttpClient>(), identity);
 
     app.RegisterScene(
         0,

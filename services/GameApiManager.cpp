@@ -121,6 +121,7 @@ engine::Routine GameApiManager::LoadRequerst(std::string Url) {
         if (body.is_object() && body.contains("access_token") && body["access_token"].is_string())
             accessToken_ = body["access_token"].get<std::string>();
         Append("\nData : ");
+        if (onSignedIn && !accessToken_.empty()) onSignedIn();
     }
     co_await engine::Seconds(1);
 }
@@ -128,7 +129,7 @@ engine::Routine GameApiManager::LoadRequerst(std::string Url) {
 void GameApiManager::Action_GetUserProfile() { Routines().Start(GetProfile(), this, "GetProfile"); }
 
 engine::Routine GameApiManager::GetProfile() {
-    net::HttpRequest request = net::HttpRequest::Get(settings_.baseUrl + "Profile/basicinfo");
+    net::HttpRequest request = net::HttpRequest::Get(ProfileUrl());
     // The profile is the signed-in user's own: the service wants the access token for it.
     if (!accessToken_.empty()) request.headers.emplace_back("Authorization", "Bearer " + accessToken_);
     request.maxBodyBytes = kMaxReplyBytes;

@@ -8,6 +8,7 @@
 // exchange sends the matching verifier. Each state is good for one redirect. The token reply is
 // kept in memory for the profile request and is never shown or logged. Frame thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,11 @@ public:
     static std::string CodeOf(const std::string& url);
 
     bool SignedIn() const { return !accessToken_.empty(); }
+    // For the web API, which asks the service itself who the token belongs to.
+    const std::string& AccessToken() const { return accessToken_; }
+    std::string ProfileUrl() const { return settings_.baseUrl + "Profile/basicinfo"; }
+    // Runs after each successful exchange (the Facebook sign-in goes on from there).
+    std::function<void()> onSignedIn;
 
     engine::Weak<engine::Text> text;
 

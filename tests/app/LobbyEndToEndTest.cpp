@@ -40,7 +40,8 @@ public:
     Game(const fs::path& data, const json& servers)
         : process_(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
                                         "--socket-url", servers["socket"].get<std::string>(), "--push-url",
-                                        servers.value("push", std::string())}) {}
+                                        servers.value("push", std::string()), "--identity-url",
+                                        servers.value("identity", std::string())}) {}
 
     json Send(const std::string& command) { return process_.Send(command); }
     bool Ok(const std::string& command) {
@@ -392,5 +393,50 @@ TEST_F(LobbyEndToEndTest, APrivateRoomInvitationArrivesAsANotificationThatShowsT
     for (const json& event : game->Events())
         toasted |= event.value("kind", "") == "toast" && event.value("detail", "") == room;
     EXPECT_TRUE(toasted) << "the tap shows the room";
+    game->Send("quit");
+}
+
+// The Facebook button signs in at the identity service in the browser; with no account yet the
+// sign-up panel opens, and the sign-up links the new account, so the next Facebook sign-in finds it.
+TEST_F(LobbyEndToEndTest, FacebookSignInWithoutAnAccountLeadsToTheSignUpThenToTheAccount) {
+    Helper("identity_user ravi pw-2 Ravi");
+    auto signInAtTheService = [&](Game& game) {
+        game.Events();
+        EXPECT_TRUE(game.Ok("tap TitleUI/btnFbLogin"));
+        std::string page;
+        EXPECT_TRUE(game.WaitFor([&] {
+            for (const json& event : game.Events())
+                if (event.value("kind", "") == "browser") page = event.value("detail", "");
+            return !page.empty();
+        }));
+        const json answer = Helper("authorize " + page + " ravi pw-2 follow");
+        EXPECT_EQ(answer.value("status", 0), 302) << answer.dump();
+    };
+    {
+        auto game = StartGame("ravi");
+        signInAtTheService(*game);
+        ASSERT_TRUE(game->WaitFor([&] { return game->Visible("FacbookSignUpUI") && !game->HudShown(); }))
+            << game->Tree("FacbookSignUpUI").dump();
+        game->Send("advance 1");
+        ASSERT_TRUE(game->Ok("tap btnFbSignUp"));
+        EXPECT_EQ(game->Text("txtfbsignupinfo"), "Please check the inputs");
+        ASSERT_TRUE(game->Ok("type inpfbname Ravi"));
+        ASSERT_TRUE(game->Ok("type inpfbusername ravi"));
+        ASSERT_TRUE(game->Ok("type inpfbphone 9123400077"));
+        ASSERT_TRUE(game->Ok("tap btnFbSignUp"));
+        EXPECT_EQ(game->Text("txtfbsignupinfo"), "Please Select T&C");
+        ASSERT_TRUE(game->Ok("tap tglFBSinupT_C"));
+        ASSERT_TRUE(game->Ok("tap btnFbSignUp"));
+        ASSERT_TRUE(game->WaitFor([&] { return !game->HudShown() && game->Visible("OtpUI"); }));
+        EXPECT_EQ(game->Prefs().value("AUTH_KEY", ""), "***");
+        EXPECT_EQ(Helper("profile 9123400077").value("name", ""), "ravi");
+        game->Send("quit");
+    }
+    // Another device: the same person now has an account, whose number still needs its code.
+    auto game = StartGame("ravi-again");
+    signInAtTheService(*game);
+    ASSERT_TRUE(game->WaitFor([&] { return game->Prefs().value("AUTH_KEY", "") == "***"; }));
+    ASSERT_TRUE(game->WaitFor([&] { return !game->HudShown() && game->Visible("OtpUI"); }));
+    EXPECT_FALSE(Helper("otp 9123400077 verify").value("otp", "").empty());
     game->Send("quit");
 }
