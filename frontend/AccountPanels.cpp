@@ -164,10 +164,10 @@ void BuildLoginPanel(Element& root, TitleScreen& title) {
 // The sign-up after a Facebook sign-in that has no account yet; the picture comes from the profile.
 void BuildFacebookSignupPanel(Element& root, TitleScreen& title) {
     Element* holder = nullptr;
-    Image* card = AddSlidingCard(root, "FacbookSignUpUI", {-TitleScreen::kAway, 0}, {980, 1500}, holder);
-    AddHeader(*card, "Complete your account", 680);
-    AddClose(*card, {410, 680})->AddListener([&title] { title.Action_FBSignUpClose(); });
-    float y = 480;
+    Image* card = AddSlidingCard(root, "FacbookSignUpUI", {-TitleScreen::kAway, 0}, {980, 1360}, holder);
+    AddHeader(*card, "Your account", 590);
+    AddClose(*card, {410, 610})->AddListener([&title] { title.Action_FBSignUpClose(); });
+    float y = 420;
     const float step = 132;
     title.inpfbname = AddInput(*card, "inpfbname", "Full name", {0, y}, ContentType::Name, 40);
     title.inpfbusername = AddInput(*card, "inpfbusername", "User name", {0, y -= step}, ContentType::Standard, 20);

@@ -502,7 +502,11 @@ void TitleScreen::Action_FbLogin() {
         return;
     }
     HudShow();
-    identity->onSignedIn = [this] { Begin(FacebookProfileProcess(), "FacebookProfileProcess"); };
+    // The manager outlives this scene: a sign-in finished after the title screen is gone does nothing.
+    std::weak_ptr<bool> alive = alive_;
+    identity->onSignedIn = [this, alive] {
+        if (!alive.expired()) Begin(FacebookProfileProcess(), "FacebookProfileProcess");
+    };
     identity->Action_SignIn();
 }
 
