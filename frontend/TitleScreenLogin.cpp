@@ -9,6 +9,7 @@
 #include "engine/Platform.h"
 #include "net/HttpClient.h"
 #include "services/GameApiManager.h"
+#include "services/PushManager.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
 #include "ui/OrvuHud.h"
@@ -492,6 +493,34 @@ namespace tolvani {
 
 // ---- Facebook sign-in ----
 
+namespace {
+
+// The push id the Facebook flows send: the push service's current one, or the stored one; empty
+// when there is neither, and then no "onesignal_id" goes out.
+std::string KnownPushId() {
+    if (PushManager::Instance) {
+        const std::string current = PushManager::Instance->GetPushID();
+        if (!current.empty()) {
+            if (current != GameDefaults::PUSHID()) GameDefaults::PUSHID(current);
+            return current;
+        }
+    }
+    return GameDefaults::PUSHID();
+}
+
+void AddFacebookDeviceFields(net::HttpForm& form, const engine::DeviceInfo& device, const std::string& pushId) {
+    form.Add("device_id", device.uniqueIdentifier);
+    if (!pushId.empty()) form.Add("onesignal_id", pushId);
+    form.Add("platform", WebApi::kPlatformName);
+    form.Add("deviceName", device.name);
+    form.Add("deviceModel", device.model);
+    form.Add("os", device.operatingSystem);
+    form.Add("processorType", device.processor);
+    form.Add("systemMemorySize", static_cast<long long>(device.memoryMegabytes));
+}
+
+}  // namespace
+
 // The identity service's sign-in runs in the browser; its token leads to the profile (and its
 // picture), then to "/fb_login", where the web API asks the service who the token belongs to.
 void TitleScreen::Action_FbLogin() {
@@ -538,7 +567,7 @@ engine::Routine TitleScreen::FacebookLoginProcess() {
     GameApiManager* identity = GameApiManager::Instance;
     net::HttpForm form;
     form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
-    WebApi::AddDeviceFields(form, Application().Services().device, DeviceFieldOrder::DeviceIdFirst);
+    AddFacebookDeviceFields(form, Application().Services().device, KnownPushId());
     form.Add("access_token", identity ? identity->AccessToken() : std::string());
     ApiReply reply = co_await Api().Post("/fb_login", std::move(form));
     if (reply.Empty()) {
@@ -620,7 +649,10 @@ engine::Routine TitleScreen::SignUpFBProcess() {
     form.Add("referral_code", FieldText(inpfbrefcode));
     form.Add("username", username);
     if (!pictureForUpload.empty()) form.AddFile("profile_pic", pictureForUpload, "pic.png");
-    WebApi::AddDeviceFields(form, Application().Services().device, DeviceFieldOrder::PlatformFirst);
+    std::string pushId = KnownPushId();
+    // Without any push id the placeholder is kept for later, and none is sent.
+    if (pushId.empty()) GameDefaults::PUSHID("ABCD");
+    AddFacebookDeviceFields(form, Application().Services().device, pushId);
     form.Add("access_token", identity ? identity->AccessToken() : std::string());
     ApiReply reply = co_await Api().Post("/signup", std::move(form));
     if (reply.Empty()) {

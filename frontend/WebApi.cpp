@@ -6,7 +6,7 @@
 namespace tolvani {
 namespace {
 constexpr const char* kNoPushService = "ABC";
-constexpr const char* kPlatform = "Android";
+constexpr const char* kPlatform = WebApi::kPlatformName;
 }  // namespace
 
 std::string WebApi::Url(std::string_view path) {

@@ -33,6 +33,8 @@ enum class DeviceFieldOrder { DeviceIdFirst, PlatformFirst };
 
 class WebApi {
 public:
+    // The "platform" the sign-in and sign-up forms give.
+    static constexpr const char* kPlatformName = "Android";
     WebApi(net::HttpClient* client, bool developerMode) : client_(client), developerMode_(developerMode) {}
 
     // The endpoint's address: APIURL followed by the path without its leading "/".
