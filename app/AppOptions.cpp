@@ -15,6 +15,8 @@ const char* UsageText() {
   --device-id ID          use this device identifier
   --api-url URL           web API base URL
   --socket-url URL        match server URL
+  --push-url URL          push service URL
+  --identity-url URL      outside identity service URL
   --seed N                seed of the offline dice
   --screenshot FILE       write a PNG of the window ...
   --after SECONDS         ... once this much time has run, then quit
@@ -76,6 +78,10 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
             if (!value(options.apiUrl)) return std::nullopt;
         } else if (flag == "--socket-url") {
             if (!value(options.socketUrl)) return std::nullopt;
+        } else if (flag == "--push-url") {
+            if (!value(options.pushUrl)) return std::nullopt;
+        } else if (flag == "--identity-url") {
+            if (!value(options.identityUrl)) return std::nullopt;
         } else if (flag == "--seed") {
             if (!number(n, 0, 9.0e15)) return std::nullopt;
             options.seed = static_cast<std::uint64_t>(n);

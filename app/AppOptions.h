@@ -15,6 +15,8 @@ struct AppOptions {
     std::string deviceId;
     std::string apiUrl;
     std::string socketUrl;
+    std::string pushUrl;
+    std::string identityUrl;
     std::optional<std::uint64_t> seed;
     std::optional<std::string> screenshotFile;
     double screenshotAfter = 0;

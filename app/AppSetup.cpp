@@ -12,9 +12,13 @@
 #include "online/OnLineGameManager.h"
 #include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
+#include "services/GameApiManager.h"
 #include "services/IPManager.h"
+#include "services/PushManager.h"
+#include "services/StandInPushService.h"
 #include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
+#include "ui/Toast.h"
 #include "ui/UiKit.h"
 
 namespace tolvani {
@@ -52,6 +56,20 @@ void OpenHttpClient(engine::App& app) {
     app.AddPoller([http] { http->Poll(); });
 }
 
+// The push service and its manager, in the app root for the whole run. The manager starts the
+// service with the root's first frame.
+void StartPush(engine::App& app, const std::string& pushUrl) {
+    net::SocketIoOptions options;
+    options.url = StandInPushService::SocketUrlFor(pushUrl);
+    auto service = std::make_shared<StandInPushService>(pushUrl, *app.Find<net::HttpClient>(),
+                                                        net::CreateSocketIoClient(options, *app.Services().clock), app.Device());
+    StandInPushService* kept = &app.Keep(service);
+    app.AddPoller([kept] { kept->Poll(); });
+    engine::App* owner = &app;
+    app.Persistent().Root().Add<engine::Element>("PushManager")->AddBehaviour<PushManager>(
+        *kept, [owner](const std::string& text) { Toast::Show(*owner, text); });
+}
+
 }  // namespace
 
 void InstallApp(engine::App& app, const AppOptions& options) {
@@ -67,6 +85,11 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     InstallUiKit(app);
     OpenHttpClient(app);
     OpenMatchConnection(app);
+    StartPush(app, options.pushUrl.empty() ? std::string(build::kPushUrl) : options.pushUrl);
+    // The outside identity sign-in, which the title screen's Facebook button uses.
+    IdentitySettings identity;
+    if (!options.identityUrl.empty()) identity.baseUrl = options.identityUrl;
+    app.Persistent().Root().Add<engine::Element>("GameApiManager")->AddBehaviour<GameApiManager>(*app.Find<net::HttpClient>(), identity);
 
     app.RegisterScene(
         0,

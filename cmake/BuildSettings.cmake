@@ -3,6 +3,11 @@
 # run time by flags (--api-url, --socket-url) or the environment (TOLVANI_API_URL, TOLVANI_SOCKET_URL).
 set(TOLVANI_APIURL "http://127.0.0.1:4100/" CACHE STRING "Web API base URL, ending in /")
 set(TOLVANI_SOCKETURL "ws://127.0.0.1:4200/socket.io/?EIO=4&transport=websocket" CACHE STRING "Match server URL")
+set(TOLVANI_PUSHURL "http://127.0.0.1:4300/" CACHE STRING "Push service URL")
+set(TOLVANI_PUSH_APP_ID "b51e0d94-2a7c-4f63-a8e1-59c3f7d2064e" CACHE STRING "The push service's id of this app")
+set(TOLVANI_IDENTITY_URL "http://127.0.0.1:4400/" CACHE STRING "Outside identity service base URL, ending in /")
+set(TOLVANI_IDENTITY_CLIENT_ID "27" CACHE STRING "The app's client number at the identity service")
+set(TOLVANI_IDENTITY_REDIRECT_URI "tolvani://auth/callback" CACHE STRING "The redirect URI registered at the identity service")
 set(TOLVANI_VERSION 6 CACHE STRING "The app's version code")
 set(TOLVANI_SESSION_DATA "QTuDUpjbxSsjzDvh6AfADyeMbCzOQoBcJya3PrE3IvZyLSEQK6K4AkitV93es1EsBgK4ESmpmPPykQhY76xwPPUsN2UJP4St1g9ApyzxnzdFsAQeBgklStJyc0k1oNK5jJXHVGZCB3jXmO5h5Hs5HMAP835w9gXqun6aKvY6TsxIcAVM2F2czko7l5i6fzAaK3iZbfLNMgorf31ExPmp74m2KtIi54Ts70lDnE51TCOqwqff6IEL" CACHE STRING "Developer access value sent as session-data in developer mode")
 # The app package the update button downloads, and the SHA-256 digest published with it; a package

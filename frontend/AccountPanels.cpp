@@ -161,6 +161,28 @@ void BuildLoginPanel(Element& root, TitleScreen& title) {
     title.LoginUI = holder;
 }
 
+// The sign-up after a Facebook sign-in that has no account yet; the picture comes from the profile.
+void BuildFacebookSignupPanel(Element& root, TitleScreen& title) {
+    Element* holder = nullptr;
+    Image* card = AddSlidingCard(root, "FacbookSignUpUI", {-TitleScreen::kAway, 0}, {980, 1360}, holder);
+    AddHeader(*card, "Your account", 590);
+    AddClose(*card, {410, 610})->AddListener([&title] { title.Action_FBSignUpClose(); });
+    float y = 420;
+    const float step = 132;
+    title.inpfbname = AddInput(*card, "inpfbname", "Full name", {0, y}, ContentType::Name, 40);
+    title.inpfbusername = AddInput(*card, "inpfbusername", "User name", {0, y -= step}, ContentType::Standard, 20);
+    title.inpfbemail = AddInput(*card, "inpfbemail", "E-mail", {0, y -= step}, ContentType::Email, 100);
+    title.inpfbphone = AddInput(*card, "inpfbphone", "Mobile number", {0, y -= step}, ContentType::Phone, 15);
+    title.inpfbrefcode = AddInput(*card, "inpfbrefcode", "Referral code (optional)", {0, y -= step}, ContentType::Standard, 20);
+    title.tglFBSinupT_C = AddTickBox(*card, "tglFBSinupT_C", {-330, y -= 120});
+    AddText(*card, "TermsCaption", "I accept the terms and conditions", 36, {60, y}, {660, 80}, kWhite, false)->align =
+        engine::TextAlign::Left;
+    title.txtfbsignupinfo = AddInfo(*card, "txtfbsignupinfo", {0, y -= 100});
+    AddButton(*card, "btnFbSignUp", "board/button_green", "Sign up", {0, y -= 130}, {560, 140}, 56)
+        ->AddListener([&title] { title.Action_FB_Signup(); });
+    title.FacbookSignUpUI = holder;
+}
+
 void BuildSignupPanel(Element& root, TitleScreen& title) {
     Element* holder = nullptr;
     Image* card = AddSlidingCard(root, "SignupUI", {-TitleScreen::kAway, 0}, {980, 1760}, holder);
@@ -354,6 +376,9 @@ void BuildTitleSignIn(Element& panel, TitleScreen& title) {
         ->AddListener([&title] { title.Action_LoginOpen(); });
     AddButton(panel, "btnSignup", "board/button_blue", "Sign up", {230, -430}, {420, 150}, 58)
         ->AddListener([&title] { title.Action_SignupOpen(); });
+    AddButton(panel, "btnFbLogin", "board/button_blue", "Continue with Facebook", {0, -270}, {860, 110}, 44)
+        ->AddListener([&title] { title.Action_FbLogin(); });
+    title.txtFbLoginFalied = AddInfo(panel, "txtFbLoginFalied", {0, -800});
 }
 
 void BuildPlayerStrip(Element& card, TitleScreen& title) {
@@ -393,6 +418,7 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
 void BuildAccountPanels(Element& root, TitleScreen& title) {
     BuildLoginPanel(root, title);
     BuildSignupPanel(root, title);
+    BuildFacebookSignupPanel(root, title);
     BuildOtpPanel(root, title);
     BuildForgotPanel(root, title);
     // The settings panel opens the password and e-mail panels, so they are drawn above it.

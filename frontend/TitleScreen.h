@@ -123,6 +123,16 @@ public:
     engine::Toggle* tglSinupT_C = nullptr;
     engine::Text* txtsignupinfo = nullptr;
     engine::Image* signupPicture = nullptr;
+    // The Facebook sign-in and its sign-up panel.
+    engine::Element* FacbookSignUpUI = nullptr;
+    engine::Text* txtFbLoginFalied = nullptr;
+    engine::InputField* inpfbname = nullptr;
+    engine::InputField* inpfbphone = nullptr;
+    engine::InputField* inpfbemail = nullptr;
+    engine::InputField* inpfbrefcode = nullptr;
+    engine::InputField* inpfbusername = nullptr;
+    engine::Toggle* tglFBSinupT_C = nullptr;
+    engine::Text* txtfbsignupinfo = nullptr;
     engine::InputField* inpOtp = nullptr;
     engine::Button* btnotpresend = nullptr;
     engine::Text* btnotpresendLabel = nullptr;
@@ -203,6 +213,11 @@ public:
     void Action_Otp_Ok();
     void Action_Otp_Resend();
     void Action_SignUp();
+    void Action_FbLogin();
+    void Action_FB_Signup();
+    void Action_FBSignUpClose();
+    // The picture of the Facebook profile: held for upload and shown in the picture slots.
+    void SetFBPic(const std::string& bytes);
     void Action_Pick_Picture();
     void Action_Forgot();
     void Action_Change_Password();
@@ -346,6 +361,9 @@ private:
     engine::Routine VerifyLoginProcess(std::string otp);
     engine::Routine login_otp_Resend_Process();
     engine::Routine SignUpProcess();
+    engine::Routine FacebookProfileProcess();
+    engine::Routine FacebookLoginProcess();
+    engine::Routine SignUpFBProcess();
     engine::Routine Otp_Verify_Process(std::string otp);
     engine::Routine Otp_Resend_Process();
     engine::Routine Otp_ResendTimer();

@@ -6,6 +6,10 @@
 #include "engine/App.h"
 #include "frontend/TitleScreen.h"
 #include "frontend/UserRecord.h"
+#include "engine/Platform.h"
+#include "net/HttpClient.h"
+#include "services/GameApiManager.h"
+#include "services/PushManager.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
 #include "ui/OrvuHud.h"
@@ -481,6 +485,207 @@ engine::Routine TitleScreen::Email_Verfy_Process() {
     if (!status || !message) co_return;
     SetText(txtVerifyemailInfo, *message);
     Hud(*status == 1 ? &OrvuHud::HudHideSuccess : &OrvuHud::HudHideFailed);
+}
+
+}  // namespace tolvani
+
+namespace tolvani {
+
+// ---- Facebook sign-in ----
+
+namespace {
+
+// The push id the Facebook flows send: the push service's current one, or the stored one; empty
+// when there is neither, and then no "onesignal_id" goes out.
+std::string KnownPushId() {
+    if (PushManager::Instance) {
+        const std::string current = PushManager::Instance->GetPushID();
+        if (!current.empty()) {
+            if (current != GameDefaults::PUSHID()) GameDefaults::PUSHID(current);
+            return current;
+        }
+    }
+    return GameDefaults::PUSHID();
+}
+
+void AddFacebookDeviceFields(net::HttpForm& form, const engine::DeviceInfo& device, const std::string& pushId) {
+    form.Add("device_id", device.uniqueIdentifier);
+    if (!pushId.empty()) form.Add("onesignal_id", pushId);
+    form.Add("platform", WebApi::kPlatformName);
+    form.Add("deviceName", device.name);
+    form.Add("deviceModel", device.model);
+    form.Add("os", device.operatingSystem);
+    form.Add("processorType", device.processor);
+    form.Add("systemMemorySize", static_cast<long long>(device.memoryMegabytes));
+}
+
+}  // namespace
+
+// The identity service's sign-in runs in the browser; its token leads to the profile (and its
+// picture), then to "/fb_login", where the web API asks the service who the token belongs to.
+void TitleScreen::Action_FbLogin() {
+    SetText(txtFbLoginFalied, "");
+    GameApiManager* identity = GameApiManager::Instance;
+    if (!identity) {
+        SetText(txtFbLoginFalied, "Facebook login Denied");
+        return;
+    }
+    HudShow();
+    // The manager outlives this scene: a sign-in finished after the title screen is gone does nothing.
+    std::weak_ptr<bool> alive = alive_;
+    identity->onSignedIn = [this, alive] {
+        if (!alive.expired()) Begin(FacebookProfileProcess(), "FacebookProfileProcess");
+    };
+    identity->Action_SignIn();
+}
+
+engine::Routine TitleScreen::FacebookProfileProcess() {
+    GameApiManager* identity = GameApiManager::Instance;
+    net::HttpClient* http = Application().Find<net::HttpClient>();
+    if (!identity || !http) co_return;
+    net::HttpRequest request = net::HttpRequest::Get(identity->ProfileUrl());
+    request.headers.emplace_back("Authorization", "Bearer " + identity->AccessToken());
+    request.maxBodyBytes = 64 * 1024;
+    const net::HttpReply profile = co_await http->Fetch(std::move(request));
+    const nlohmann::json body = nlohmann::json::parse(profile.body, nullptr, false);
+    const std::string picture = body.is_object() ? body.value("picture", std::string()) : std::string();
+    if (!profile.Failed() && profile.status == 200 && engine::Platform::IsWebAddress(picture)) {
+        net::HttpRequest download = net::HttpRequest::Get(picture);
+        download.maxBodyBytes = 2u << 20;
+        const net::HttpReply bytes = co_await http->Fetch(std::move(download));
+        if (!bytes.Failed() && bytes.status == 200 && !bytes.body.empty()) SetFBPic(bytes.body);
+    }
+    co_await FacebookLoginProcess();
+}
+
+void TitleScreen::SetFBPic(const std::string& bytes) {
+    pictureForUpload = bytes;
+    ShowUserPicture(bytes);
+}
+
+engine::Routine TitleScreen::FacebookLoginProcess() {
+    GameApiManager* identity = GameApiManager::Instance;
+    net::HttpForm form;
+    form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
+    AddFacebookDeviceFields(form, Application().Services().device, KnownPushId());
+    form.Add("access_token", identity ? identity->AccessToken() : std::string());
+    ApiReply reply = co_await Api().Post("/fb_login", std::move(form));
+    if (reply.Empty()) {
+        SetText(txtFbLoginFalied, "Facebook login Denied");
+        HudHide();
+        co_return;
+    }
+    std::optional<int> status = reply.Status();
+    if (!status) co_return;
+    if (*status == 2) {
+        SlideX(FacbookSignUpUI, 0);
+        SlideY(TitleUI, -700);
+        HudHide();
+    } else if (*status == 1) {
+        const nlohmann::json* data = reply.Data();
+        if (!data) co_return;
+        std::optional<std::string> token = ReplyValue::Text(*data, "token");
+        if (!token) co_return;
+        if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+        UserRecordResult record = StoreUserRecord(*data, UserRecordReader::Refresh);
+        if (!record.complete) co_return;
+        HideChangePassword();
+        SetUserData();
+        Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
+        if (record.otpVerified.value_or(false)) {
+            SlideX(OtpUI, kAway);
+            SlideY(TitleUI, -800);
+            ShowLobby();
+            HudHide();
+        } else {
+            SlideY(TitleUI, -kAway);
+            SlideX(FacbookSignUpUI, -500);
+            ApiReply sent = co_await Api().Post("/send_otp", WebApi::FormWithToken());
+            if (sent.Empty()) co_return;
+            std::optional<int> sentStatus = sent.Status();
+            std::optional<std::string> message = sent.Message();
+            if (!sentStatus || !message) co_return;
+            if (*sentStatus == 1) OpenOtpForVerification(*message);
+            else SetText(txtsignupinfo, *message);
+            HudHide();
+        }
+    } else {
+        std::optional<std::string> message = reply.Message();
+        if (message) SetText(txtFbLoginFalied, *message);
+        HudHide();
+    }
+}
+
+void TitleScreen::Action_FBSignUpClose() {
+    SlideX(FacbookSignUpUI, -500);
+    SlideY(TitleUI, 0);
+}
+
+void TitleScreen::Action_FB_Signup() {
+    SetText(txtfbsignupinfo, "");
+    Begin(SignUpFBProcess(), "SignUpFBProcess");
+}
+
+engine::Routine TitleScreen::SignUpFBProcess() {
+    const std::string name = FieldText(inpfbname);
+    const std::string email = FieldText(inpfbemail);
+    const std::string phone = FieldText(inpfbphone);
+    const std::string username = FieldText(inpfbusername);
+    if (name.empty() && email.empty() && phone.empty() && username.empty()) {
+        SetText(txtfbsignupinfo, "Please check the inputs");
+        co_return;
+    }
+    if (!tglFBSinupT_C || !tglFBSinupT_C->IsOn()) {
+        SetText(txtfbsignupinfo, "Please Select T&C");
+        co_return;
+    }
+    HudShow();
+    GameApiManager* identity = GameApiManager::Instance;
+    net::HttpForm form;
+    form.Add("email", email);
+    form.Add("mobile_no", phone);
+    form.Add("name", name);
+    form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
+    form.Add("referral_code", FieldText(inpfbrefcode));
+    form.Add("username", username);
+    if (!pictureForUpload.empty()) form.AddFile("profile_pic", pictureForUpload, "pic.png");
+    std::string pushId = KnownPushId();
+    // Without any push id the placeholder is kept for later, and none is sent.
+    if (pushId.empty()) GameDefaults::PUSHID("ABCD");
+    AddFacebookDeviceFields(form, Application().Services().device, pushId);
+    form.Add("access_token", identity ? identity->AccessToken() : std::string());
+    ApiReply reply = co_await Api().Post("/signup", std::move(form));
+    if (reply.Empty()) {
+        HudHide();
+        co_return;
+    }
+    std::optional<int> status = reply.Status();
+    if (!status) co_return;
+    if (*status == 1) {
+        const nlohmann::json* data = reply.Data();
+        if (!data) co_return;
+        std::optional<std::string> token = ReplyValue::Text(*data, "token");
+        std::optional<std::string> numericId = ReplyValue::Text(*data, "numeric_id");
+        if (!token || !numericId) co_return;
+        if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+        if (!numericId->empty()) GameDefaults::USERID(*numericId);
+        Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
+        std::optional<std::string> message = reply.Message();
+        Clear(inpOtp);
+        VerifyProcess = kVerifyMode;
+        ResendProcess = kVerifyResend;
+        SetText(txtOptinfo, message.value_or(""));
+        SlideX(OtpUI, 0);
+        SlideX(FacbookSignUpUI, -500);
+        StartTrackedCountdown();
+        HudHide();
+    } else if (*status == 0) {
+        std::optional<std::string> message = reply.Message();
+        if (message) SetText(txtfbsignupinfo, *message);
+        HudHide();
+    } else {
+        HudHide();
+    }
 }
 
 }  // namespace tolvani

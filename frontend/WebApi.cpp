@@ -1,11 +1,12 @@
 #include "frontend/WebApi.h"
 
 #include "services/GameDefaults.h"
+#include "services/PushManager.h"
 
 namespace tolvani {
 namespace {
 constexpr const char* kNoPushService = "ABC";
-constexpr const char* kPlatform = "Android";
+constexpr const char* kPlatform = WebApi::kPlatformName;
 }  // namespace
 
 std::string WebApi::Url(std::string_view path) {
@@ -59,6 +60,14 @@ net::HttpForm WebApi::FormWithToken() {
 }
 
 std::string WebApi::PushSubscriberId() {
+    // The push service may have registered since the start stored PUSHID.
+    if (PushManager::Instance) {
+        const std::string current = PushManager::Instance->GetPushID();
+        if (!current.empty()) {
+            if (current != GameDefaults::PUSHID()) GameDefaults::PUSHID(current);
+            return current;
+        }
+    }
     std::string stored = GameDefaults::PUSHID();
     if (!stored.empty()) return stored;
     GameDefaults::PUSHID(kNoPushService);

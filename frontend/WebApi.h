@@ -33,6 +33,8 @@ enum class DeviceFieldOrder { DeviceIdFirst, PlatformFirst };
 
 class WebApi {
 public:
+    // The "platform" the sign-in and sign-up forms give.
+    static constexpr const char* kPlatformName = "Android";
     WebApi(net::HttpClient* client, bool developerMode) : client_(client), developerMode_(developerMode) {}
 
     // The endpoint's address: APIURL followed by the path without its leading "/".
@@ -51,7 +53,8 @@ public:
     // Appends "device_id", "platform", "onesignal_id", "deviceName", "deviceModel", "os",
     // "processorType" and "systemMemorySize" in the given order.
     static void AddDeviceFields(net::HttpForm& form, const engine::DeviceInfo& device, DeviceFieldOrder order);
-    // The push subscriber id: the stored PUSHID, or (with no push service on this device)
+    // The push subscriber id: the push service's current one (then stored as PUSHID), the stored
+    // PUSHID, or (with no push service on this device)
     // "ABC", which is then stored as PUSHID.
     static std::string PushSubscriberId();
 

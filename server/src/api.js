@@ -68,8 +68,9 @@ class WebApi {
   // options: store, match, config (versionCode, apkLink, maintenance, maintenanceNote,
   // contactNumber, contactEmail, testMode), log, clock ({ now, setTimeout, clearTimeout }),
   // limits (limits.js), uploadDir
-  constructor({ store, match, config, log, clock, limits = LIMITS, uploadDir }) {
+  constructor({ store, match, identity, config, log, clock, limits = LIMITS, uploadDir }) {
     this.store = store;
+    this.identity = identity || null;
     this.match = match;
     this.config = config;
     this.log = log || (() => {});
@@ -160,7 +161,7 @@ class WebApi {
       win_wallet: rupees(user.win_paise),
       total_match: counts.total,
       total_win: counts.won,
-      facebook_id: '',
+      facebook_id: this.store.facebookIdOf(user.id),
       can_refer: true,
       can_withdraw: true,
       can_deposit: true,
@@ -396,6 +397,10 @@ class WebApi {
     if (!validMobile(mobile)) return envelope(0, 'Please enter a valid mobile number');
     if (email && !validEmail(email)) return envelope(0, 'Please enter a valid email address');
     if (username && !validName(username)) return envelope(0, 'Please enter a valid user name');
+    // A sign-up that carries an identity access token links the new account to that person.
+    const person = has(fields, 'access_token') ? this.identityUser(fields) : null;
+    if (has(fields, 'access_token') && !person) return envelope(0, 'Facebook login could not be verified');
+    if (person && this.store.userByFacebookId(person.id)) return envelope(0, 'This Facebook account is already registered');
     if (this.store.userByMobile(mobile)) return envelope(0, 'This mobile number is already registered');
     if (email && this.store.userByEmail(email)) return envelope(0, 'This email address is already registered');
     if (username && this.store.userByUsername(username)) return envelope(0, 'This user name is already taken');
@@ -410,14 +415,30 @@ class WebApi {
     const user = this.store.createUser({
       username, name, email, mobile, referrer, device: deviceOf(fields), picture: picture && picture.length > 0 ? picture : null,
     });
+    if (person) this.store.linkFacebook(user.id, person.id);
     const token = this.store.createSession(user.id);
     const unsent = this.sendOtpTo(mobile, 'verify', address);
     return envelope(1, unsent ? `Account created. ${unsent.message}` : `OTP sent to ${mobile}`, this.userRecord(user, token));
   }
 
-  // No outside identity service stands behind this server, so it cannot vouch for anyone.
-  facebookLogin() {
-    return envelope(0, 'Facebook login is not available');
+  // The identity service's user behind an access token the app got from it ("access_token"),
+  // or null. The server asks the service itself: nothing the client says about who it is counts.
+  identityUser(fields) {
+    const token = field(fields, 'access_token');
+    if (!this.identity || !token) return null;
+    return this.identity.userForToken(token) || null;
+  }
+
+  // Status 1 signs in the account linked to the identity service's user; status 2 says there is
+  // none yet, so the app offers the sign-up.
+  facebookLogin(fields) {
+    const person = this.identityUser(fields);
+    if (!person) return envelope(0, 'Facebook login could not be verified');
+    const user = this.store.userByFacebookId(person.id);
+    if (!user) return envelope(2, 'Please complete your sign-up', { name: person.name, email: person.email, picture: person.picture });
+    this.store.updateUser(user.id, { device: JSON.stringify(deviceOf(fields)) });
+    const token = this.store.createSession(user.id);
+    return envelope(1, 'Login successful', this.userRecord(this.store.userById(user.id), token));
   }
 
   // The password changes only through a link mailed to the account's address: asking for a

@@ -7,12 +7,16 @@ const { Server } = require('socket.io');
 const { Store } = require('./store');
 const { MatchServer } = require('./match');
 const { WebApi } = require('./api');
+const { PushService } = require('./push');
+const { IdentityService } = require('./identity');
 const { LIMITS, TEST_LIMITS, Concurrency, addressKey } = require('./limits');
 
 const DEFAULTS = {
   host: '127.0.0.1',
   apiPort: 4100,
   socketPort: 4200,
+  pushPort: 4300,
+  identityPort: 4400,
   db: path.join(__dirname, '..', 'data', 'tolvani.sqlite'),
   testMode: false,
   versionCode: 6,
@@ -33,6 +37,8 @@ const FLAGS = {
   '--host': ['host', String],
   '--api-port': ['apiPort', Number],
   '--socket-port': ['socketPort', Number],
+  '--push-port': ['pushPort', Number],
+  '--identity-port': ['identityPort', Number],
   '--db': ['db', String],
   '--version-code': ['versionCode', Number],
   '--apk-link': ['apkLink', String],
@@ -48,6 +54,8 @@ const ENVIRONMENT = {
   TOLVANI_HOST: ['host', String],
   TOLVANI_API_PORT: ['apiPort', Number],
   TOLVANI_SOCKET_PORT: ['socketPort', Number],
+  TOLVANI_PUSH_PORT: ['pushPort', Number],
+  TOLVANI_IDENTITY_PORT: ['identityPort', Number],
   TOLVANI_DB: ['db', String],
   TOLVANI_TEST_MODE: ['testMode', (value) => value === '1' || value === 'true'],
   TOLVANI_VERSION_CODE: ['versionCode', Number],
@@ -86,7 +94,7 @@ function parseOptions(argv, env) {
       throw new Error(`unknown option ${arg}\n${usage()}`);
     }
   }
-  for (const key of ['apiPort', 'socketPort', 'versionCode', 'waitSeconds', 'turnSeconds', 'graceSeconds']) {
+  for (const key of ['apiPort', 'socketPort', 'pushPort', 'identityPort', 'versionCode', 'waitSeconds', 'turnSeconds', 'graceSeconds']) {
     if (options[key] !== undefined && !(Number.isFinite(options[key]) && options[key] >= 0)) throw new Error(`invalid value for ${key}`);
   }
   return options;
@@ -110,7 +118,7 @@ const realClock = {
 
 // options: as parseOptions gives, plus waitMs / turnMs / graceMs (milliseconds, for tests),
 // log (a function, or false for silence), clock (a virtual one, for tests), limits (in place of
-// those of limits.js; test mode has looser ones). Resolves to { apiPort, socketPort, store, match, api, close }.
+// those of limits.js; test mode has looser ones). Resolves to { apiPort, socketPort, pushPort, apiUrl, pushUrl, identityUrl, store, match, api, push, identity, close }.
 async function startServers(given = {}) {
   const base = { ...DEFAULTS, ...(given.testMode ? TEST_MODE_TIMING : {}) };
   const options = { ...base, ...given };
@@ -149,17 +157,26 @@ async function startServers(given = {}) {
     transports.acquire(key);
     connection.once('close', () => transports.release(key));
   });
+  const push = new PushService({ clock, log });
+  const identity = new IdentityService({ clock, log });
   let api;
   const match = new MatchServer({
-    store, io, timing, testMode: options.testMode, clock, log, limits,
+    store, io, timing, testMode: options.testMode, clock, log, limits, push,
     pictureUrl: (user) => api.pictureUrl(user),
   });
-  api = new WebApi({ store, match, config: options, log, clock, limits, uploadDir: options.uploadDir });
+  api = new WebApi({ store, match, identity, config: options, log, clock, limits, uploadDir: options.uploadDir });
 
   const apiPort = await listen(api.server, options.apiPort, options.host);
   const socketPort = await listen(socketHttp, options.socketPort, options.host);
+  // Callers that ask for any free web API port (the tests) get any free push port too.
+  const pushPort = await listen(push.server, given.pushPort ?? (options.apiPort === 0 ? 0 : options.pushPort), options.host);
+  const identityPort = await listen(identity.server, given.identityPort ?? (options.apiPort === 0 ? 0 : options.identityPort), options.host);
   const shownHost = options.host.includes(':') ? `[${options.host}]` : options.host;
   api.baseUrl = options.publicUrl || `http://${shownHost}:${apiPort}/`;
+  const pushUrl = `http://${shownHost}:${pushPort}/`;
+  const identityUrl = `http://${shownHost}:${identityPort}/`;
+  log(`identity service on ${identityUrl}`);
+  log(`push service on ${pushUrl}`);
   log(`web API on ${api.baseUrl}, match server on http://${shownHost}:${socketPort}/socket.io/${options.testMode ? ' (test mode)' : ''}`);
 
   let closed = false;
@@ -168,11 +185,13 @@ async function startServers(given = {}) {
     closed = true;
     match.close();
     await new Promise((resolve) => io.close(() => resolve()));
+    await push.close();
+    await identity.close();
     api.server.closeAllConnections();
     await new Promise((resolve) => api.server.close(() => resolve()));
     store.close();
   }
-  return { apiPort, socketPort, apiUrl: api.baseUrl, store, match, api, close };
+  return { apiPort, socketPort, pushPort, apiUrl: api.baseUrl, pushUrl, identityPort, identityUrl, store, match, api, push, identity, close };
 }
 
 async function main() {

@@ -12,6 +12,7 @@ const TABLE_SIZES = [2, 3, 4];
 const MAX_FEE_RUPEES = 100000;
 const MAX_CHAT_LENGTH = 500;
 const MAX_EMOJI_INDEX = 999;
+const MAX_INVITATIONS_PER_ROOM = 20;
 const ROOM_CODE_SPACE = 900000;
 const ROOM_CODE_TRIES = 100;
 // Signed-in sockets are kept in this Socket.IO room: the lobby's count goes only to them.
@@ -89,6 +90,7 @@ class MatchServer {
     this.clock = options.clock;
     this.pictureUrl = options.pictureUrl;
     this.log = options.log || (() => {});
+    this.push = options.push || null;
     this.tables = new Map();
     this.seatedIn = new Map();
     this.userSockets = new Map();
@@ -416,6 +418,7 @@ class MatchServer {
     on('createTable', this.onCreateTable);
     on('get_online_players_in_table', this.onTablesList);
     on('joinTable', this.onJoinTable);
+    on('invite', this.onInvite);
     on('joinPublicTabel', this.onJoinPublicTable);
     on('join_previous', this.onJoinPrevious);
     on('leaveTable', this.onLeaveTable);
@@ -470,6 +473,32 @@ class MatchServer {
     });
     if (!table) return ack({ status: 0, message: 'No room is free right now, please try again later' });
     return ack({ status: 1, room: table.room, message: 'Room created' });
+  }
+
+  // A player of a waiting private room invites another user (by numeric id) through the push
+  // service. The invitee's device is the one of their last sign-in; a user who switched
+  // notifications off gets nothing. Invitations per room are bounded.
+  onInvite(socket, payload, ack) {
+    const { user, error } = this.userFor(socket, payload.token);
+    if (error) return ack({ status: 0, message: error });
+    const table = this.tables.get(textOf(payload.room).trim());
+    if (!table || table.roomType !== 'private' || table.status !== 'waiting' || (this.tableOf(user.id) !== table && !(table.owner && table.owner.userId === user.id))) {
+      return ack({ status: 0, message: 'Invalid room code' });
+    }
+    table.invitations = (table.invitations || 0) + 1;
+    if (table.invitations > MAX_INVITATIONS_PER_ROOM) return ack({ status: 0, message: 'Too many invitations for this room' });
+    const invitee = this.store.userByNumericId(textOf(payload.numeric_id).trim());
+    if (!invitee || invitee.id === user.id) return ack({ status: 0, message: 'Invalid user' });
+    let device = {};
+    try { device = JSON.parse(invitee.device || '{}'); } catch { device = {}; }
+    if (!this.push || !invitee.push_status || !device.onesignal_id) return ack({ status: 0, message: 'This player does not take invitations' });
+    const sent = this.push.send(device.onesignal_id, {
+      title: 'Room invitation',
+      body: `${user.name || user.username || 'A player'} invites you to room ${table.room}`,
+      data: { method: 'join', room: table.room },
+      buttons: [{ id: 'allow', text: 'Allow' }, { id: 'deny', text: 'Deny' }],
+    });
+    return ack(sent ? { status: 1, message: 'Invitation sent' } : { status: 0, message: 'This player does not take invitations' });
   }
 
   onTablesList(socket, payload, ack) {

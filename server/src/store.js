@@ -85,6 +85,10 @@ CREATE TABLE IF NOT EXISTS withdrawals (
   details TEXT NOT NULL,
   created_at INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS facebook_links (
+  identity_id TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL UNIQUE REFERENCES users(id)
+);
 CREATE TABLE IF NOT EXISTS held_fees (
   room TEXT NOT NULL,
   user_id INTEGER NOT NULL REFERENCES users(id),
@@ -205,6 +209,20 @@ class Store {
   userByNumericId(numericId) {
     const id = Number(numericId) - NUMERIC_ID_OFFSET;
     return Number.isSafeInteger(id) && id > 0 ? this.userById(id) : undefined;
+  }
+
+  // The account signed up through the outside identity service's user, if any.
+  userByFacebookId(identityId) {
+    return this.db.prepare('SELECT users.* FROM users JOIN facebook_links ON facebook_links.user_id = users.id WHERE identity_id = ?').get(String(identityId));
+  }
+
+  facebookIdOf(userId) {
+    const row = this.db.prepare('SELECT identity_id FROM facebook_links WHERE user_id = ?').get(userId);
+    return row ? row.identity_id : '';
+  }
+
+  linkFacebook(userId, identityId) {
+    this.db.prepare('INSERT INTO facebook_links (identity_id, user_id) VALUES (?, ?)').run(String(identityId), userId);
   }
 
   userByMobile(mobile) {

@@ -40,7 +40,9 @@ class Game {
 public:
     Game(const fs::path& data, const json& servers)
         : process_(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
-                                        "--socket-url", servers["socket"].get<std::string>()}) {}
+                                        "--socket-url", servers["socket"].get<std::string>(), "--push-url",
+                                        servers.value("push", std::string()), "--identity-url",
+                                        servers.value("identity", std::string())}) {}
 
     json Send(const std::string& command) { return process_.Send(command); }
     bool Ok(const std::string& command) {
@@ -458,4 +460,81 @@ TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndAgreeOnEveryMove) {
     EXPECT_GE(states.size(), 4u) << "tokens moved on both boards";
     creator->Send("quit");
     joiner->Send("quit");
+}
+
+// One signed-in player invites another to a private room; the invitation comes through the push
+// service as a desktop notification, and a tap on it shows the room.
+TEST_F(LobbyEndToEndTest, APrivateRoomInvitationArrivesAsANotificationThatShowsTheRoom) {
+    Helper("user 9000000041 host host@tolvani.test");
+    Helper("user 9000000042 guest guest@tolvani.test");
+    auto game = StartGame("guest");
+    // The device registered with the push service at start (the first request of the run), and
+    // the sign-in told the web API its subscriber id, which the invitation is addressed to.
+    SignIn(*game, "9000000042");
+    const std::string pushId = game->Prefs().value("PUSHID", "");
+    EXPECT_EQ(pushId.size(), 36u) << pushId;
+    game->Events();
+
+    const json invited = Helper("invite 9000000041 9000000042");
+    ASSERT_EQ(invited.value("status", 0), 1) << invited.dump();
+    const std::string room = invited.value("room", "");
+    json shown;
+    ASSERT_TRUE(game->WaitFor([&] {
+        for (const json& event : game->Events())
+            if (event.value("kind", "") == "notification") shown = event;
+        return shown.is_object();
+    }));
+    EXPECT_EQ(shown["detail"]["data"], (json{{"method", "join"}, {"room", room}})) << shown.dump();
+
+    ASSERT_TRUE(game->Ok("notify click " + shown["detail"]["data"].dump()));
+    bool toasted = false;
+    for (const json& event : game->Events())
+        toasted |= event.value("kind", "") == "toast" && event.value("detail", "") == room;
+    EXPECT_TRUE(toasted) << "the tap shows the room";
+    game->Send("quit");
+}
+
+// The Facebook button signs in at the identity service in the browser; with no account yet the
+// sign-up panel opens, and the sign-up links the new account, so the next Facebook sign-in finds it.
+TEST_F(LobbyEndToEndTest, FacebookSignInWithoutAnAccountLeadsToTheSignUpThenToTheAccount) {
+    Helper("identity_user ravi pw-2 Ravi");
+    auto signInAtTheService = [&](Game& game) {
+        game.Events();
+        EXPECT_TRUE(game.Ok("tap TitleUI/btnFbLogin"));
+        std::string page;
+        EXPECT_TRUE(game.WaitFor([&] {
+            for (const json& event : game.Events())
+                if (event.value("kind", "") == "browser") page = event.value("detail", "");
+            return !page.empty();
+        }));
+        const json answer = Helper("authorize " + page + " ravi pw-2 follow");
+        EXPECT_EQ(answer.value("status", 0), 302) << answer.dump();
+    };
+    {
+        auto game = StartGame("ravi");
+        signInAtTheService(*game);
+        ASSERT_TRUE(game->WaitFor([&] { return game->Visible("FacbookSignUpUI") && !game->HudShown(); }))
+            << game->Tree("FacbookSignUpUI").dump();
+        game->Send("advance 1");
+        ASSERT_TRUE(game->Ok("tap btnFbSignUp"));
+        EXPECT_EQ(game->Text("txtfbsignupinfo"), "Please check the inputs");
+        ASSERT_TRUE(game->Ok("type inpfbname Ravi"));
+        ASSERT_TRUE(game->Ok("type inpfbusername ravi"));
+        ASSERT_TRUE(game->Ok("type inpfbphone 9123400077"));
+        ASSERT_TRUE(game->Ok("tap btnFbSignUp"));
+        EXPECT_EQ(game->Text("txtfbsignupinfo"), "Please Select T&C");
+        ASSERT_TRUE(game->Ok("tap tglFBSinupT_C"));
+        ASSERT_TRUE(game->Ok("tap btnFbSignUp"));
+        ASSERT_TRUE(game->WaitFor([&] { return !game->HudShown() && game->Visible("OtpUI"); }));
+        EXPECT_EQ(game->Prefs().value("AUTH_KEY", ""), "***");
+        EXPECT_EQ(Helper("profile 9123400077").value("name", ""), "ravi");
+        game->Send("quit");
+    }
+    // Another device: the same person now has an account, whose number still needs its code.
+    auto game = StartGame("ravi-again");
+    signInAtTheService(*game);
+    ASSERT_TRUE(game->WaitFor([&] { return game->Prefs().value("AUTH_KEY", "") == "***"; }));
+    ASSERT_TRUE(game->WaitFor([&] { return !game->HudShown() && game->Visible("OtpUI"); }));
+    EXPECT_FALSE(Helper("otp 9123400077 verify").value("otp", "").empty());
+    game->Send("quit");
 }

@@ -15,6 +15,14 @@
 //   get PATH                   a plain GET of the web API; answers status and body
 //   profile MOBILE             the stored user: name, email, email_verified, picture bytes
 //   kyc MOBILE                 whether an identity document is stored
+//   invite HOST GUEST          HOST (a mobile) creates a private room on the match server and
+//                              invites GUEST (a mobile) to it; answers room, status, message
+//   identity_user LOGIN PASSWORD NAME
+//                              a user of the identity service
+//   authorize URL LOGIN PASSWORD [follow]
+//                              as the browser: posts the login page at URL with the credentials;
+//                              answers the status and the redirect's location, and with "follow"
+//                              goes on to the location in the background (a loopback redirect)
 //   quit
 
 'use strict';
@@ -50,6 +58,8 @@ async function main() {
     if (!row) throw new Error(`no user with mobile ${mobile}`);
     return row.id;
   };
+  // Sign-in keys of the users made here, for commands that act as that user.
+  const hostTokens = new Map();
   const commands = {
     async user([mobile, name, email]) {
       const signup = await post(api, '/signup', { email, mobile_no: mobile, name, app_version: '6', referral_code: '', username: name });
@@ -57,6 +67,7 @@ async function main() {
       const otp = JSON.parse((await get(api, `/dev/otp?mobile_no=${encodeURIComponent(mobile)}&purpose=verify`)).body);
       const verify = await post(api, '/otp_verify', { token: signup.data.token, numeric_id: signup.data.numeric_id, otp: otp.data.otp });
       if (verify.status !== 1) throw new Error(`verification refused: ${verify.message}`);
+      hostTokens.set(mobile, verify.data.token);
       return { token: verify.data.token, numeric_id: verify.data.numeric_id };
     },
     async deposit([mobile, rupees]) {
@@ -108,6 +119,41 @@ async function main() {
       const picture = db.prepare("SELECT length(bytes) AS size FROM pictures WHERE user_id = ? AND kind = 'profile' ORDER BY id DESC").get(user.id);
       return { name: user.username, email: user.email, email_verified: !!user.email_verified, picture: picture ? picture.size : 0 };
     },
+    async invite([hostMobile, guestMobile]) {
+      const host = servers.store.userById(userId(hostMobile));
+      if (!hostTokens.has(hostMobile)) throw new Error(`${hostMobile} was not made by the user command`);
+      const guest = servers.store.userById(userId(guestMobile));
+      servers.store.deposit(host.id, 5000);
+      const { io } = require(path.join(root, 'server', 'node_modules', 'socket.io-client'));
+      const socket = io(`http://127.0.0.1:${servers.socketPort}`, { transports: ['websocket'], forceNew: true, reconnection: false });
+      const emit = (event, payload) => socket.timeout(5000).emitWithAck(event, payload);
+      try {
+        await new Promise((resolve, reject) => { socket.once('connect', resolve); socket.once('connect_error', reject); });
+        const hostToken = hostTokens.get(hostMobile);
+        await emit('join', { token: hostToken });
+        const created = await emit('createTable', { token: hostToken, no_of_players: '2', room_fee: '10' });
+        if (created.status !== 1) throw new Error(`room refused: ${created.message}`);
+        const sentAt = Date.now();
+        const invited = await emit('invite', { token: hostToken, room: created.room, numeric_id: String(servers.store.numericId(guest)) });
+        return { room: created.room, status: invited.status, message: invited.message, sent_at: sentAt };
+      } finally {
+        socket.close();
+      }
+    },
+    async identity_user([login, password, name]) {
+      servers.identity.addUser({ login, password, name, email: `${login}@identity.test` });
+      return {};
+    },
+    async authorize([pageUrl, login, password, follow]) {
+      const fields = new URLSearchParams(new URL(pageUrl).searchParams);
+      fields.set('login', login);
+      fields.set('password', password);
+      const response = await fetch(`${servers.identityUrl}login`, { method: 'POST', body: fields, redirect: 'manual' });
+      const location = response.headers.get('location') || '';
+      // The game answers its loopback port only while it runs frames, so this is not awaited.
+      if (follow === 'follow' && location.startsWith('http://127.0.0.1:')) fetch(location).then((r) => r.text()).catch(() => {});
+      return { status: response.status, location };
+    },
     async kyc([mobile]) {
       const row = db.prepare("SELECT length(bytes) AS size FROM pictures WHERE user_id = ? AND kind = 'kyc' ORDER BY id DESC").get(userId(mobile));
       return { size: row ? row.size : 0 };
@@ -117,6 +163,8 @@ async function main() {
   process.stdout.write(JSON.stringify({
     api,
     socket: `ws://127.0.0.1:${servers.socketPort}/socket.io/?EIO=4&transport=websocket`,
+    push: servers.pushUrl,
+    identity: servers.identityUrl,
   }) + '\n');
 
   const lines = readline.createInterface({ input: process.stdin });

@@ -43,7 +43,9 @@ protected:
 };
 
 TEST_F(HowtovideoTest, PlaysTheBundledClipIntoItsImageToTheEnd) {
-    const std::string bundled = std::string(build::kSourceDir) + "/assets/video/howto.mp4";
+    // Appended in steps: GCC 12 warns falsely (-Warray-bounds) on a long literal's string + text.
+    std::string bundled = build::kSourceDir;
+    bundled += "/assets/video/howto.mp4";
     ASSERT_TRUE(std::filesystem::exists(bundled));
     auto& video = Attach(bundled);
     ASSERT_NE(video.videoPlayer(), nullptr);
