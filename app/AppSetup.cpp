@@ -14,6 +14,7 @@
 #include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
 #include "ui/UiKit.h"
+#include "wallet/RecordsPanels.h"
 
 namespace tolvani {
 namespace {
@@ -96,7 +97,7 @@ void InstallApp(engine::App& app, const AppOptions& options) {
             // The interfaces at every (re)start go to the development log.
             scene.Root().Add<engine::Element>("IPManager")->AddBehaviour<IPManager>();
         }, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
-    app.RegisterScene(1, BuildTitleScene, TitleSceneSprites());
+    app.RegisterScene(1, BuildTitleSceneWithWallet, WalletTitleSceneSprites());
     app.RegisterScene(2, BuildOfflineBoardScene, OfflineBoardSprites());
     app.RegisterScene(3, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Online board"); });
 }
