@@ -105,8 +105,11 @@ Image* AddRow(Element& content, const std::string& name) {
     return row;
 }
 
+// One line per cell: a long value shrinks to fit rather than wrapping under itself.
 Text* AddCell(Element& row, const std::string& name, const Column& column, float fontSize = 34) {
-    return AddText(row, name, "", fontSize, {column.x, 0}, {column.width, AccountRecords::kRowHeight - 16});
+    Text* cell = AddText(row, name, "", fontSize, {column.x, 0}, {column.width, AccountRecords::kRowHeight - 16});
+    cell->wrap = false;
+    return cell;
 }
 
 const std::vector<Column> kGameColumns = {{"Room", -300, 200}, {"Fee", -130, 130}, {"Win/Loss", 20, 160}, {"Date", 250, 300}};
@@ -265,7 +268,6 @@ void AccountRecords::AttachLists() {
             row.txtplayernameid = AddCell(*row.Parent, "txtplayernameid", kReferColumns[1]);
             row.txtmatches = AddCell(*row.Parent, "txtmatches", kReferColumns[2]);
             row.txtamount = AddCell(*row.Parent, "txtamount", kReferColumns[3]);
-            row.txtamount->color = kGold;
             RefralElements.push_back(row);
             return row.Parent;
         },
@@ -469,19 +471,19 @@ void BuildReferrals(Element& parent, AccountRecords& records) {
 
 void BuildRefer(Element& parent, AccountRecords& records, TitleScreen& title) {
     auto* overlay = AddOverlay(parent, "ReferUI");
-    auto* card = AddCard(*overlay, "Refer & Earn", {920, 1160}, [&records] { records.Action_ReferUI_Close(); });
-    AddText(*card, "Detail", "Invite your friends. When they sign up with your code, you both get Rs.10.", 38, {0, 330},
+    auto* card = AddCard(*overlay, "Refer & Earn", {920, 1000}, [&records] { records.Action_ReferUI_Close(); });
+    AddText(*card, "Detail", "Invite your friends. When they sign up with your code, you both get Rs.10.", 38, {0, 270},
             {760, 140}, kSoftWhite);
-    AddText(*card, "CodeCaption", "Your referral code", 34, {0, 180}, {700, 50}, kSoftWhite);
+    AddText(*card, "CodeCaption", "Your referral code", 34, {0, 150}, {700, 50}, kSoftWhite);
     // Tapping the code copies it.
-    auto* code = AddButton(*card, "btnRefCode", "", "", {0, 70}, {640, 150});
+    auto* code = AddButton(*card, "btnRefCode", "", "", {0, 40}, {640, 150});
     code->color = kWell;
     code->cornerRadius = 30;
     code->AddListener([&records] { records.Action_RoomClick(); });
     auto* label = AddText(*code, "txtmyrefercode", "", 70, {0, 6}, {600, 120}, kGold, true);
     records.txtmyrefercode.push_back(label);
-    AddText(*card, "CopyHint", "Tap the code to copy it", 30, {0, -30}, {700, 46}, Color::Rgba(0xffffffa0));
-    title.share = AddButton(*card, "share", "board/button_green", "Share", {0, -200}, {520, 150}, 58);
+    AddText(*card, "CopyHint", "Tap the code to copy it", 30, {0, -60}, {700, 46}, Color::Rgba(0xffffffa0));
+    title.share = AddButton(*card, "share", "board/button_green", "Share", {0, -250}, {520, 150}, 58);
     title.share->AddListener([&records] { records.Action_ShareReferCode(); });
     title.share->interactable = title.IsRefer;
     records.ReferUI = overlay;

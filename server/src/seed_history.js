@@ -1,5 +1,7 @@
 'use strict';
 
+const crypto = require('crypto');
+
 // Test mode: gives an account a history long enough to scroll, made of the store's own money
 // operations (deposits, fees held and paid out, referral sign-ups), so that every balance and
 // the money check stay exactly as real play would leave them.
@@ -27,7 +29,7 @@ function seedHistory(store, user, { games, referrals }) {
     const opponent = store.createUser({ name: 'Practice Partner', mobile: unusedMobile(store, user.id * 7919) });
     for (let i = 0; i < games; i += 1) {
       const feePaise = 1000 * (1 + (i % 5));
-      const room = `SEED${user.id}x${Date.now().toString(36)}x${i}`;
+      const room = `S${crypto.randomBytes(4).toString('hex').toUpperCase()}`;
       store.deposit(user.id, feePaise);
       store.deposit(opponent.id, feePaise);
       store.payFee(user.id, room, feePaise);
