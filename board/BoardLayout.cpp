@@ -122,13 +122,14 @@ BoardElements BuildBoard(engine::Element& parent, float boardSize, engine::Vec2 
             token->MyOwnID = k;
             token->interactable = false;
             token->preserveAspect = true;
+            // A ring on the ground around the token's base, behind the token and in proportion
+            // to it, so it stays inside the yard's square and on the token's own cell.
             auto* glow = token->Add<Image>("Glow");
             glow->sprite = "board/token_glow";
-            glow->anchorMin = {0, 0};
-            glow->anchorMax = {1, 0};
-            glow->size = {0.5f * cell, 0.55f * cell};
-            glow->pivot = {0.5f, 0.5f};
-            glow->localPosition = {0, 0.12f * cell};
+            glow->anchorMin = {0.02f, 0.0f};
+            glow->anchorMax = {0.98f, 0.26f};
+            glow->size = {0, 0};
+            glow->drawBehindParent = true;
             glow->SetActive(false);
             token->Glow = glow;
             token->Created();

@@ -15,7 +15,7 @@ void TurnTimer::StartAnimation(engine::Image* board) {
         image->color = C2;
     }
     image = board;
-    if (board && pulse) pulse_ = Routines().Start(Pulse(board), this, "turn ring");
+    if (board && pulse) pulse_ = Routines().Start(Pulse(board), "turn ring");
 }
 
 engine::Routine TurnTimer::Pulse(engine::Image* board) {

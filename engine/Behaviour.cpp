@@ -7,7 +7,7 @@ namespace tolvani::engine {
 
 Scene& Behaviour::OwnerScene() const { return *element_->OwnerScene(); }
 App& Behaviour::Application() const { return OwnerScene().Application(); }
-RoutineRunner& Behaviour::Routines() const { return OwnerScene().Routines(); }
-TweenRunner& Behaviour::Tweens() const { return OwnerScene().Tweens(); }
+OwnedRoutines Behaviour::Routines() const { return OwnedRoutines(OwnerScene().Routines(), *this); }
+OwnedTweens Behaviour::Tweens() const { return OwnedTweens(OwnerScene().Tweens(), *this); }
 
 }  // namespace tolvani::engine

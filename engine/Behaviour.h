@@ -2,17 +2,22 @@
 // Code attached to an element that runs with it: started once before its first frame, updated
 // every frame while the element is visible, told when it is shown or hidden, when the app is
 // paused or loses focus, and destroyed with the element.
+//
+// A behaviour owns the routines and tweens it starts through Routines() and Tweens(): the engine
+// ends them before the behaviour is destroyed, while it and its element are still whole, so no
+// routine resumes and no tween callback runs on a freed behaviour.
 
 #include "engine/Element.h"
+#include "engine/Routine.h"
+#include "engine/TaskOwner.h"
+#include "engine/Tween.h"
 
 namespace tolvani::engine {
 
 class App;
-class RoutineRunner;
 class Scene;
-class TweenRunner;
 
-class Behaviour {
+class Behaviour : public TaskOwner {
 public:
     virtual ~Behaviour() = default;
 
@@ -27,9 +32,9 @@ public:
     Scene& OwnerScene() const;
     App& Application() const;
     // The routines and tweens of the scene this behaviour lives in (the app root's for objects
-    // that outlive scenes).
-    RoutineRunner& Routines() const;
-    TweenRunner& Tweens() const;
+    // that outlive scenes), owned by this behaviour.
+    OwnedRoutines Routines() const;
+    OwnedTweens Tweens() const;
 
 private:
     friend class Element;

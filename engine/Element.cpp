@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/Behaviour.h"
 #include "engine/Log.h"
+#include "engine/Scene.h"
 
 namespace tolvani::engine {
 
@@ -27,7 +29,10 @@ const char* KindName(ElementKind kind) {
 Element::Element(std::string name) : name_(std::move(name)), life_(std::make_shared<const bool>(true)) {}
 
 Element::~Element() {
-    // Children first, last-first, then this element's behaviours: a behaviour may still look at
+    // The behaviours' routines and tweens end first, while the whole subtree is still there for
+    // what their locals' destructors may touch.
+    for (auto& behaviour : behaviours_) behaviour->EndTasks();
+    // Children next, last-first, then this element's behaviours: a behaviour may still look at
     // its own element while it goes.
     while (!children_.empty()) children_.pop_back();
     while (!behaviours_.empty()) behaviours_.pop_back();
@@ -54,6 +59,12 @@ void Element::SetParent(Element* newParent) {
     if (!parent_ || !newParent || newParent == parent_) return;
     for (Element* up = newParent; up; up = up->parent_)
         if (up == this) return;  // would make a cycle
+    for (Scene* scene : {scene_, newParent->scene_}) {
+        if (scene && scene->Walking()) {
+            scene->QueueReparent(*this, *newParent);
+            return;
+        }
+    }
     auto self = parent_->Detach(this);
     newParent->Attach(std::move(self));
 }
@@ -68,6 +79,10 @@ int Element::SiblingIndex() const {
 
 void Element::SetSiblingIndex(int index) {
     if (!parent_) return;
+    if (scene_ && scene_->Walking()) {
+        scene_->QueueSiblingIndex(*this, index);
+        return;
+    }
     auto& siblings = parent_->children_;
     const int from = SiblingIndex();
     index = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
@@ -78,7 +93,8 @@ void Element::SetSiblingIndex(int index) {
 }
 
 void Element::SetAsLastSibling() {
-    if (parent_) SetSiblingIndex(static_cast<int>(parent_->children_.size()) - 1);
+    // The largest index is clamped to the last place when the move is made, which may be later.
+    if (parent_) SetSiblingIndex(std::numeric_limits<int>::max());
 }
 void Element::SetAsFirstSibling() { SetSiblingIndex(0); }
 
@@ -152,6 +168,7 @@ bool Element::ActiveInHierarchy() const {
 }
 
 void Element::NotifyVisibility(bool visible) {
+    Scene::Walk walk(scene_);
     OnVisibilityChanged(visible);
     for (auto& behaviour : behaviours_) {
         if (!behaviour->started_) continue;

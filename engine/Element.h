@@ -8,7 +8,8 @@
 //
 // Ownership: a parent owns its children. Anything that lives across frames (tweens, routines,
 // handlers) holds a Weak<T>, which reads null once the element is gone. Destroy() only marks an
-// element; the tree removes marked elements at the end of the frame, never during a walk.
+// element; the tree removes marked elements at the end of the frame, never during a walk, and
+// moves asked for during a walk wait for the end of the frame too.
 
 #include <functional>
 #include <memory>
@@ -48,8 +49,11 @@ public:
         return raw;
     }
     Element* Attach(std::unique_ptr<Element> child);
+    // Takes a child out of the tree; not for use while the tree is walked.
     std::unique_ptr<Element> Detach(Element* child);
-    // Moves this element under another parent, keeping its local values.
+    // Moves this element under another parent, keeping its local values. Moves asked for while
+    // the scene walks its tree (in a behaviour's Update, Start, OnEnable, pause or focus notice)
+    // are made at the end of the frame, so the walk neither misses nor repeats an element.
     void SetParent(Element* newParent);
     Element* Parent() const { return parent_; }
     const std::vector<std::unique_ptr<Element>>& Children() const { return children_; }
@@ -93,6 +97,9 @@ public:
     bool raycastTarget = false;
     // Children drawn outside the rect are cut off (scroll lists).
     bool clipChildren = false;
+    // Drawn before its parent's own picture instead of after it (a glow or a shadow under an
+    // image); it still moves, scales and hides with the parent.
+    bool drawBehindParent = false;
 
     // Anchors to all four edges of the parent, with margins.
     void Stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);

@@ -22,10 +22,12 @@ struct InputEvent {
         FocusLost,
         FocusGained,
     };
-    Type type;
-    Vec2 position;
+    // Every member has a default, so that an event is written with only what it carries
+    // (`{Type::Back}`, `{Type::PointerDown, at}`).
+    Type type = Type::PointerDown;
+    Vec2 position{};
     float amount = 0;
-    std::string text;
+    std::string text{};
 };
 
 }  // namespace tolvani::engine

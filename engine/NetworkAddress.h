@@ -19,15 +19,16 @@ enum class AddressFamily { IPv4 = 0, IPv6 = 1 };
 enum class InterfaceKind { Loopback, Wireless, Wired, Other };
 
 struct InterfaceAddress {
-    std::string interfaceName;
-    std::string address;  // textual form, "192.168.1.20" or "fe80::1%eth0" without the zone
+    // Every member has a default, so that tests and callers may write only what they need.
+    std::string interfaceName{};
+    std::string address{};  // textual form, "192.168.1.20" or "fe80::1%eth0" without the zone
     AddressFamily family = AddressFamily::IPv4;
     bool loopback = false;
     bool up = true;
     // For the development log: what the interface is (from /sys/class/net) and its IPv4 default
     // gateway (from the kernel's routing table), empty when it has none.
     InterfaceKind kind = InterfaceKind::Other;
-    std::string gateway;
+    std::string gateway{};
 };
 
 class NetworkAddress {

@@ -59,10 +59,17 @@ bool SuspendCurrent(std::coroutine_handle<> at, WaitKind kind, double seconds, s
 RoutineRunner* RoutineRunner::Current() { return currentRunner; }
 RoutineTask* RoutineRunner::CurrentTask() { return currentTask; }
 
-RoutineRunner::~RoutineRunner() { StopEverything(); }
+RoutineRunner::~RoutineRunner() {
+    StopEverything();
+    for (const TaskOwner* owner : owners_) owner->Forget(this);
+}
 
-RoutineHandle RoutineRunner::Start(Routine routine, const void* owner, std::string name) {
+RoutineHandle RoutineRunner::Start(Routine routine, const TaskOwner* owner, std::string name) {
     if (!routine.Valid()) return {};
+    if (owner && std::find(owners_.begin(), owners_.end(), owner) == owners_.end()) {
+        owners_.push_back(owner);
+        owner->Enlist(this);
+    }
     auto task = std::make_unique<RoutineTask>();
     task->id = nextId_++;
     task->owner = owner;
@@ -77,7 +84,7 @@ RoutineHandle RoutineRunner::Start(Routine routine, const void* owner, std::stri
     return handle;
 }
 
-RoutineHandle RoutineRunner::Delay(double seconds, std::function<void()> action, const void* owner) {
+RoutineHandle RoutineRunner::Delay(double seconds, std::function<void()> action, const TaskOwner* owner) {
     return Start(DelayedAction(seconds, std::move(action)), owner, "delayed call");
 }
 
@@ -138,10 +145,10 @@ void RoutineRunner::Stop(RoutineHandle handle) {
     if (!stepping_) Compact();
 }
 
-void RoutineRunner::StopAll(const void* owner) {
+void RoutineRunner::StopAll(const TaskOwner& owner) {
     for (std::size_t i = 0; i < tasks_.size(); ++i) {
         RoutineTask& task = *tasks_[i];
-        if (task.finished || task.owner != owner) continue;
+        if (task.finished || task.owner != &owner) continue;
         if (task.running) {
             task.stopRequested = true;
         } else {

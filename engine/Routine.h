@@ -9,6 +9,9 @@
 // Stopping a task destroys its whole chain of frames at a safe point: immediately when it is
 // suspended, or as soon as it next suspends when it stops itself while running. Waits keep their
 // state in the task record, not in the awaiter, so a destroyed frame can never be resumed.
+//
+// A task may have an owner (a TaskOwner, usually the behaviour that started it); the owner's end
+// stops it, so a routine that uses its behaviour after a wait never runs on a freed behaviour.
 
 #include <coroutine>
 #include <cstdint>
@@ -19,6 +22,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/TaskOwner.h"
 
 namespace tolvani::engine {
 
@@ -98,7 +103,7 @@ enum class WaitKind { None, Time, NextFrame, EndOfFrame, Condition };
 
 struct RoutineTask {
     std::uint64_t id = 0;
-    const void* owner = nullptr;
+    const TaskOwner* owner = nullptr;
     std::string name;
     Routine root;
     WaitKind wait = WaitKind::None;
@@ -118,13 +123,15 @@ public:
     RoutineRunner& operator=(const RoutineRunner&) = delete;
     ~RoutineRunner();
 
-    // Runs the routine at once up to its first wait. `owner` groups tasks for StopAll.
-    RoutineHandle Start(Routine routine, const void* owner = nullptr, std::string name = {});
+    // Runs the routine at once up to its first wait. The owner's end stops the task; with no
+    // owner it runs until it finishes, is stopped or the runner goes.
+    RoutineHandle Start(Routine routine, const TaskOwner* owner = nullptr, std::string name = {});
     // Runs `action` once after `seconds`, on the frame thread.
-    RoutineHandle Delay(double seconds, std::function<void()> action, const void* owner = nullptr);
+    RoutineHandle Delay(double seconds, std::function<void()> action, const TaskOwner* owner = nullptr);
 
     void Stop(RoutineHandle handle);
-    void StopAll(const void* owner);
+    // Stops the tasks of exactly this owner (not those of its sub-owners).
+    void StopAll(const TaskOwner& owner);
     void StopEverything();
     bool IsRunning(RoutineHandle handle) const;
     std::size_t Count() const;
@@ -134,11 +141,10 @@ public:
     // Resumes the tasks that wait for the end of the frame (after drawing).
     void StepEndOfFrame();
 
-    double Now() const { return now_; }
-    // The time of the frame being run, set before the behaviours update: a routine started from a
-    // behaviour's Start or Update measures its waits from this frame, not from the runner's last
-    // step (which, for a scene just loaded, is no step at all).
+    // The frame's time, before the frame's Step: waits begun earlier in the frame (by a
+    // behaviour's Start, or by a scene's builder) count from it, not from the last Step.
     void SetTime(double now) { now_ = now; }
+    double Now() const { return now_; }
     std::uint64_t Frame() const { return frame_; }
 
     // What the waiting tasks wait for, so that a virtual clock can jump straight to the next
@@ -156,15 +162,52 @@ public:
     static RoutineTask* CurrentTask();
 
 private:
+    friend class TaskOwner;
     void Resume(RoutineTask& task);
     void Destroy(RoutineTask& task);
     void Compact();
+    void ForgetOwner(const TaskOwner* owner) { std::erase(owners_, owner); }
 
     std::vector<std::unique_ptr<RoutineTask>> tasks_;
+    // Owners that have started work here, told when this runner goes first.
+    std::vector<const TaskOwner*> owners_;
     std::uint64_t nextId_ = 1;
     std::uint64_t frame_ = 0;
     double now_ = 0;
     int stepping_ = 0;
+};
+
+// The routines of one owner in one runner, as a behaviour's Routines() gives them: what it starts
+// is its own unless it names one of its sub-owners.
+class OwnedRoutines {
+public:
+    OwnedRoutines(RoutineRunner& runner, const TaskOwner& owner) : runner_(runner), owner_(owner) {}
+
+    RoutineHandle Start(Routine routine, std::string name = {}) const {
+        return runner_.Start(std::move(routine), &owner_, std::move(name));
+    }
+    // `owner` is this owner or one of its sub-owners; null stands for this owner.
+    RoutineHandle Start(Routine routine, const TaskOwner* owner, std::string name = {}) const {
+        return runner_.Start(std::move(routine), owner ? owner : &owner_, std::move(name));
+    }
+    RoutineHandle Delay(double seconds, std::function<void()> action) const {
+        return runner_.Delay(seconds, std::move(action), &owner_);
+    }
+    RoutineHandle Delay(double seconds, std::function<void()> action, const TaskOwner* owner) const {
+        return runner_.Delay(seconds, std::move(action), owner ? owner : &owner_);
+    }
+    void Stop(RoutineHandle handle) const { runner_.Stop(handle); }
+    // Stops the owner's own routines; its sub-owners' go on.
+    void StopAll() const { runner_.StopAll(owner_); }
+    void StopAll(const TaskOwner* owner) const { runner_.StopAll(owner ? *owner : owner_); }
+    bool IsRunning(RoutineHandle handle) const { return runner_.IsRunning(handle); }
+    RoutineRunner::Wake NextWake() const { return runner_.NextWake(); }
+    double Now() const { return runner_.Now(); }
+    RoutineRunner& Runner() const { return runner_; }
+
+private:
+    RoutineRunner& runner_;
+    const TaskOwner& owner_;
 };
 
 // ---- Awaitables ----

@@ -1,5 +1,6 @@
 #include "engine/Scene.h"
 
+#include "engine/App.h"
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
 #include "engine/Log.h"
@@ -12,6 +13,9 @@ Scene::Scene(App& app, int number) : app_(app), number_(number) {
     root_->pivot = {0, 0};
     root_->size = {kReferenceWidth, kReferenceHeight};
     root_->SetScene(this);
+    // A scene is built at the end of a frame; what its builder starts counts from that moment.
+    routines_.SetTime(app.Time());
+    tweens_.SetTime(app.Time());
 }
 
 Scene::~Scene() {
@@ -23,11 +27,14 @@ Scene::~Scene() {
 }
 
 void Scene::BeginFrame(double now) {
-    tweens_.SetTime(now);
     routines_.SetTime(now);
+    tweens_.SetTime(now);
 }
 
-void Scene::UpdateBehaviours(double deltaSeconds) { UpdateSubtree(*root_, deltaSeconds); }
+void Scene::UpdateBehaviours(double deltaSeconds) {
+    Walk walk(this);
+    UpdateSubtree(*root_, deltaSeconds);
+}
 
 void Scene::UpdateSubtree(Element& element, double deltaSeconds) {
     if (!element.Active()) return;
@@ -55,19 +62,51 @@ void Scene::UpdateSubtree(Element& element, double deltaSeconds) {
 
 void Scene::EndFrame() {
     routines_.StepEndOfFrame();
+    ApplyPendingMoves();
     root_->RemoveDestroyed();
 }
 
+void Scene::QueueReparent(Element& element, Element& newParent) {
+    pendingMoves_.push_back(PendingMove{PendingMove::Kind::Reparent, &element, &newParent, 0});
+}
+
+void Scene::QueueSiblingIndex(Element& element, int index) {
+    pendingMoves_.push_back(PendingMove{PendingMove::Kind::SiblingIndex, &element, {}, index});
+}
+
+void Scene::ApplyPendingMoves() {
+    // No walk runs here, so the moves apply at once; the list is taken first all the same.
+    auto moves = std::move(pendingMoves_);
+    pendingMoves_.clear();
+    for (PendingMove& move : moves) {
+        Element* element = move.element.Get();
+        if (!element || element->PendingDestroy()) continue;
+        if (move.kind == PendingMove::Kind::SiblingIndex) {
+            element->SetSiblingIndex(move.siblingIndex);
+            continue;
+        }
+        Element* parent = move.newParent.Get();
+        if (!parent || parent->PendingDestroy()) {
+            Log::Warning("'" + element->Path() + "' was to move under an element that is gone; it stays where it is");
+            continue;
+        }
+        element->SetParent(parent);
+    }
+}
+
 namespace {
+// By index, not by iterator: a behaviour that adds an element or a behaviour while it is told
+// must not invalidate the walk (what it adds is told too).
 template <typename F>
-void ForEachStartedBehaviour(Element& element, F&& f) {
-    for (const auto& behaviour : element.Behaviours()) f(*behaviour);
-    for (const auto& child : element.Children()) ForEachStartedBehaviour(*child, f);
+void ForEachBehaviour(Element& element, F&& f) {
+    for (std::size_t i = 0; i < element.Behaviours().size(); ++i) f(*element.Behaviours()[i]);
+    for (std::size_t i = 0; i < element.Children().size(); ++i) ForEachBehaviour(*element.Children()[i], f);
 }
 }  // namespace
 
 void Scene::BroadcastPause(bool paused) {
-    ForEachStartedBehaviour(*root_, [&](Behaviour& b) {
+    Walk walk(this);
+    ForEachBehaviour(*root_, [&](Behaviour& b) {
         try {
             b.OnApplicationPause(paused);
         } catch (const std::exception& e) {
@@ -77,7 +116,8 @@ void Scene::BroadcastPause(bool paused) {
 }
 
 void Scene::BroadcastFocus(bool focused) {
-    ForEachStartedBehaviour(*root_, [&](Behaviour& b) {
+    Walk walk(this);
+    ForEachBehaviour(*root_, [&](Behaviour& b) {
         try {
             b.OnApplicationFocus(focused);
         } catch (const std::exception& e) {

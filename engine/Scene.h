@@ -38,8 +38,40 @@ public:
     void BroadcastPause(bool paused);
     void BroadcastFocus(bool focused);
 
+    // While the tree is being walked (behaviour updates, pause and focus broadcasts, visibility
+    // notices), elements are not moved at once: a move would make the walk miss an element or
+    // visit one twice. The move waits for the end of the frame, like Destroy, and is dropped
+    // (with a log line) if the element or its new parent is gone or going by then.
+    bool Walking() const { return walks_ > 0; }
+    void QueueReparent(Element& element, Element& newParent);
+    void QueueSiblingIndex(Element& element, int index);
+
+    // Marks a walk of this scene's tree for as long as it lives.
+    class Walk {
+    public:
+        explicit Walk(Scene* scene) : scene_(scene) {
+            if (scene_) ++scene_->walks_;
+        }
+        ~Walk() {
+            if (scene_) --scene_->walks_;
+        }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+    private:
+        Scene* scene_;
+    };
+
 private:
+    struct PendingMove {
+        enum class Kind { Reparent, SiblingIndex };
+        Kind kind;
+        Weak<Element> element;
+        Weak<Element> newParent;
+        int siblingIndex = 0;
+    };
     void UpdateSubtree(Element& element, double deltaSeconds);
+    void ApplyPendingMoves();
 
     App& app_;
     int number_;
@@ -48,6 +80,8 @@ private:
     RoutineRunner routines_;
     TweenRunner tweens_;
     std::unique_ptr<Element> root_;
+    std::vector<PendingMove> pendingMoves_;
+    int walks_ = 0;
 };
 
 }  // namespace tolvani::engine

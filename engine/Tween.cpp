@@ -132,6 +132,29 @@ void TweenRunner::KillAll(const Element* target, bool complete) {
         if (!tween->done && tween->target.Get() == target) Finish(*tween, complete);
 }
 
+TweenRunner::~TweenRunner() {
+    for (const TaskOwner* owner : owners_) owner->Forget(this);
+}
+
+void TweenRunner::Own(TweenHandle handle, const TaskOwner& owner) {
+    // The tween asked for is nearly always the one just added.
+    for (auto it = tweens_.rbegin(); it != tweens_.rend(); ++it) {
+        if ((*it)->id != handle.id) continue;
+        if ((*it)->done) return;
+        (*it)->owner = &owner;
+        if (std::find(owners_.begin(), owners_.end(), &owner) == owners_.end()) {
+            owners_.push_back(&owner);
+            owner.Enlist(this);
+        }
+        return;
+    }
+}
+
+void TweenRunner::KillOwnedBy(const TaskOwner& owner) {
+    for (auto& tween : tweens_)
+        if (tween->owner == &owner) tween->done = true;
+}
+
 void TweenRunner::KillEverything() {
     for (auto& tween : tweens_) tween->done = true;
 }

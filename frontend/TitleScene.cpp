@@ -7,6 +7,7 @@
 #include "frontend/LobbyPanels.h"
 #include "frontend/ProfilePanels.h"
 #include "frontend/TitleScreen.h"
+#include "ui/OnOffAnimation.h"
 #include "ui/SceneBuilding.h"
 
 namespace tolvani {
@@ -32,6 +33,13 @@ Text* AddText(Element& parent, const std::string& name, const std::string& text,
 Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
                   Vec2 size, float fontSize = 50) {
     return ui::AddButton(parent, name, sprite, caption, at, size, fontSize, {20, 8});
+}
+
+// The card of an overlay pops in each time the overlay is shown; it is drawn at nothing until
+// the pop-in's first frame.
+void PopIn(Element& card) {
+    card.scale = {0, 0};
+    card.AddBehaviour<OnOffAnimation>();
 }
 
 Element* AddOverlay(Element& root, const std::string& name) {
@@ -68,6 +76,7 @@ void BuildLobby(Element& root, TitleScreen& title) {
     auto* card = lobby->Add<Image>("Panel");
     card->sprite = "title/panel";
     card->size = {960, 1800};
+    PopIn(*card);
     BuildPlayerStrip(*card, title);
     if (Element* strip = card->Find("PlayerStrip")) strip->localPosition = {0, 630};
     AddText(*card, "Header", "Play", 64, {0, 790}, {700, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
@@ -125,7 +134,10 @@ void BuildComputerColour(Element& root, TitleScreen& title) {
     auto* card = overlay->Add<Image>("Panel");
     card->sprite = "title/panel";
     card->size = {900, 760};
-    AddText(*card, "Header", "Choose your colour", 60, {0, 270}, {800, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
+    PopIn(*card);
+    // The header keeps clear of the close button in the corner: its rect ends before the button
+    // on both sides, and a long header shrinks to fit it.
+    AddText(*card, "Header", "Choose your colour", 60, {0, 270}, {580, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
     auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {370, 290}, {100, 100});
     close->AddListener([&title] { title.Action_AIClor_Close(); });
     for (int c = 0; c < 4; ++c) {

@@ -235,8 +235,9 @@ private:
     bool matchOver_ = false;
     bool unseen_ = false;
     engine::RoutineHandle timerHandle_;
-    // The start sequence belongs to this, not to the controller, so a skip cannot stop it.
-    char startOwner_ = 0;
+    // The start sequence has an owner of its own, so a skip cannot stop it; it still ends with
+    // the controller.
+    engine::TaskOwner startOwner_{*this};
 };
 
 }  // namespace tolvani

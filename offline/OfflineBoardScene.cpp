@@ -9,7 +9,9 @@
 #include "offline/GameManager.h"
 #include "offline/WinLossScreen.h"
 #include "services/GameDefaults.h"
+#include "ui/OnOffAnimation.h"
 #include "ui/SceneBuilding.h"
+#include "ui/VerticalLayout.h"
 
 namespace tolvani {
 
@@ -47,6 +49,13 @@ Button* AddButton(Element& parent, const std::string& name, const std::string& s
 
 Image* AddImage(Element& parent, const std::string& name, const std::string& sprite, Vec2 at, Vec2 size) {
     return ui::AddImage(parent, name, sprite, at, size);
+}
+
+// The card of a panel that starts hidden pops in each time it is shown; it is drawn at nothing
+// until the pop-in's first frame.
+void PopIn(Element& card) {
+    card.scale = {0, 0};
+    card.AddBehaviour<OnOffAnimation>();
 }
 
 Image* AddDim(Element& parent, const std::string& name) {
@@ -170,6 +179,7 @@ void BuildResults(Element& root, GameManager& manager) {
     win->Stretch();
     AddDim(*win, "Dim");
     auto* winCard = AddImage(*win, "Card", "board/result_card", {0, 40}, {880, 1060});
+    PopIn(*winCard);
     AddImage(*winCard, "Rays", "board/rays", {0, 255}, {540, 540});
     AddImage(*winCard, "Trophy", "board/trophy", {0, 260}, {380, 380});
     AddText(*winCard, "Title", "Congratulations!", 72, {0, -20}, {800, 100}, kGold, true)->outline = Color::Rgb(0x5d2a00);
@@ -196,11 +206,17 @@ void BuildResults(Element& root, GameManager& manager) {
     loss->Stretch();
     AddDim(*loss, "Dim");
     auto* lossCard = AddImage(*loss, "Card", "board/result_card", {0, 40}, {880, 1060});
+    PopIn(*lossCard);
     AddImage(*lossCard, "Badge", "board/loss_badge", {0, 370}, {220, 220});
     AddText(*lossCard, "Title", "Better luck next time", 58, {0, 215}, {800, 90}, kCardText, true);
     const float rows[4] = {90, -40, -170, -300};
     for (int k = 0; k < 4; ++k) screen->lossers.push_back(BuildStandingRow(*lossCard, k, rows[k]));
     for (auto& row : screen->lossers) row.Parent->SetActive(false);
+    // A two-seat table shows two of the four rows: they close up around the middle of the rows'
+    // place instead of leaving the hidden rows' gap between them.
+    std::vector<engine::Weak<Element>> standing;
+    for (auto& row : screen->lossers) standing.push_back(row.Parent);
+    lossCard->AddBehaviour<VerticalLayout>(standing, (rows[0] + rows[3]) * 0.5f, 10.0f);
     screen->txtlossroomcode = AddText(*lossCard, "txtlossroomcode", "", 34, {0, -385}, {760, 50});
     auto* lossHome = AddButton(*lossCard, "btnHome", "board/button_green", "Home", {0, -460}, {420, 120}, 50);
     lossHome->AddListener([&manager] { manager.Action_Back(); });
@@ -215,6 +231,7 @@ void BuildExitQuestion(Element& root, GameManager& manager) {
     exit->Stretch();
     AddDim(*exit, "Dim");
     auto* card = AddImage(*exit, "Card", "board/dialog_card", {0, 0}, {820, 600});
+    PopIn(*card);
     auto* header = AddImage(*card, "textHeader", "board/dialog_header", {0, 240}, {560, 120});
     AddText(*header, "Label", "Warning!", 56, {0, 4}, {520, 100}, kCardText, true)->outline = Color::Rgba(0x00000066);
     manager.infoTxt = AddText(*card, "infoTxt", manager.warningMessage, 50, {0, 40}, {720, 220}, Color::Rgb(0x2b2340), true);

@@ -42,9 +42,7 @@ SoundManager::SoundManager(engine::AudioSystem& audio, engine::RoutineRunner& ru
 }
 
 SoundManager::~SoundManager() {
-    if (!IsInstance()) return;
-    runner_.StopAll(this);
-    liveInstance = nullptr;
+    if (IsInstance()) liveInstance = nullptr;
 }
 
 SoundManager* SoundManager::Instance() { return liveInstance; }
@@ -86,7 +84,7 @@ void SoundManager::PlayPlayerKill() { Cue(ADSPlayerKill.get(), "ADSPlayerKill", 
 void SoundManager::PlayHome() {
     if (!IsInstance()) return;
     // Owned by this manager, so the delayed call dies with it.
-    runner_.Delay(HomeDelaySeconds, [this] { Cue(ADSSling.get(), "ADSSling", clipHome, "PlayHome"); }, this);
+    runner_.Delay(HomeDelaySeconds, [this] { Cue(ADSSling.get(), "ADSSling", clipHome, "PlayHome"); }, &tasks_);
 }
 
 void SoundManager::PlayYourTurn() {

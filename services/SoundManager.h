@@ -121,6 +121,8 @@ private:
     engine::AudioSystem& audio_;
     engine::RoutineRunner& runner_;
     engine::KeyValueStore& store_;
+    // Last, so that the delayed cues end before the channels they play on go.
+    engine::TaskOwner tasks_;
 };
 
 }  // namespace tolvani

@@ -20,7 +20,6 @@ CallBackDelay::CallBackDelay() {
 }
 
 CallBackDelay::~CallBackDelay() {
-    Routines().StopAll(this);
     if (live_ == this) live_ = nullptr;
 }
 
@@ -38,7 +37,7 @@ void RunLogged(const std::function<void()>& action) {
 }  // namespace
 
 engine::RoutineHandle CallBackDelay::LateCall(double Secounds, std::function<void()> action) {
-    return Routines().Delay(Secounds, [action = std::move(action)] { RunLogged(action); }, this);
+    return Routines().Delay(Secounds, [action = std::move(action)] { RunLogged(action); });
 }
 
 engine::RoutineHandle CallBackDelay::LateCall(double Secounds, std::function<void()> action,
@@ -47,8 +46,7 @@ engine::RoutineHandle CallBackDelay::LateCall(double Secounds, std::function<voi
         Secounds,
         [action = std::move(action), guard] {
             if (guard) RunLogged(action);
-        },
-        this);
+        });
 }
 
 void CallBackDelay::Cancel(engine::RoutineHandle call) { Routines().Stop(call); }

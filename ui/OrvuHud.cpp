@@ -81,7 +81,7 @@ void OrvuHud::ShowHud(const std::string& Msg) {
     SetMessage(Msg);
     SetPanelShown(true);
     StopWatchdog();
-    watchdog_ = Routines().Start(Watchdog(), this, "OrvuHud watchdog");
+    watchdog_ = Routines().Start(Watchdog(), "OrvuHud watchdog");
 }
 
 void OrvuHud::ShowHud(const std::string& Msg, bool shouldShowExtraMessage, const std::string& extraText) {

@@ -38,15 +38,13 @@ ToastPresenter* ToastPresenter::Of(engine::App& app) {
     return layer ? layer->GetBehaviour<ToastPresenter>() : nullptr;
 }
 
-ToastPresenter::~ToastPresenter() { Routines().StopAll(this); }
-
 void ToastPresenter::Present(const std::string& text) {
     if (!background || !message) return;
     message->SetText(text);
     Routines().Stop(showing_);
     Tweens().KillAll(background.Get());
     Tweens().KillAll(message.Get());
-    showing_ = Routines().Start(ShowFor(kShortDuration), this, "toast");
+    showing_ = Routines().Start(ShowFor(kShortDuration), "toast");
 }
 
 engine::Routine ToastPresenter::ShowFor(double seconds) {

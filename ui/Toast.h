@@ -28,7 +28,6 @@ public:
     static ToastPresenter* Of(engine::App& app);
 
     ToastPresenter() = default;
-    ~ToastPresenter() override;
     ToastPresenter(const ToastPresenter&) = delete;
     ToastPresenter& operator=(const ToastPresenter&) = delete;
 

@@ -187,6 +187,8 @@ void SdlRenderer::EmitGeometry(SDL_Texture* texture, const SDL_Vertex* vertices,
 void SdlRenderer::DrawElement(const Element& element, const Affine& parentWorld, Color tint) {
     if (!element.Active() || element.PendingDestroy()) return;
     const Affine world = parentWorld * element.LocalTransform();
+    for (const auto& child : element.Children())
+        if (child->drawBehindParent) DrawElement(*child, world, tint);
     switch (element.Kind()) {
         case ElementKind::Image:
         case ElementKind::Button:
@@ -212,7 +214,8 @@ void SdlRenderer::DrawElement(const Element& element, const Affine& parentWorld,
         command.source = clip;
         commands_.push_back(command);
     }
-    for (const auto& child : element.Children()) DrawElement(*child, world, tint);
+    for (const auto& child : element.Children())
+        if (!child->drawBehindParent) DrawElement(*child, world, tint);
     if (element.clipChildren) {
         clipStack_.pop_back();
         DrawCommand command;
@@ -417,14 +420,14 @@ void SdlRenderer::DrawLabel(const std::string& text, float fontSize, bool bold, 
     if (pixelsPerUnit <= 0.0001f) return;
     int pixelSize = std::clamp(static_cast<int>(std::lround(fontSize * pixelsPerUnit)), 6, 400);
     const int wrapWidth = wrap ? std::max(1, static_cast<int>(rect.Size().x * pixelsPerUnit)) : 0;
-    CachedText* label = TextTexture(text, pixelSize, bold, wrapWidth);
+    CachedText* label = TextTexture(text, pixelSize, bold, wrapWidth, align);
     // Shrink a label that does not fit its rect, down to half its size.
     for (int attempt = 0; shrink && label && attempt < 6; ++attempt) {
         const float width = label->width / pixelsPerUnit;
         const float height = label->height / pixelsPerUnit;
         if (width <= rect.Size().x + 1 && height <= rect.Size().y + 1) break;
         pixelSize = std::max(6, static_cast<int>(pixelSize * 0.88f));
-        label = TextTexture(text, pixelSize, bold, wrapWidth);
+        label = TextTexture(text, pixelSize, bold, wrapWidth, align);
     }
     if (!label) return;
     const Vec2 size{label->width / pixelsPerUnit, label->height / pixelsPerUnit};
@@ -432,8 +435,30 @@ void SdlRenderer::DrawLabel(const std::string& text, float fontSize, bool bold, 
     if (align == TextAlign::Center) left = rect.Center().x - size.x * 0.5f;
     if (align == TextAlign::Right) left = rect.max.x - size.x;
     const float bottom = rect.Center().y - size.y * 0.5f;
-    DrawTexturedRect(label->texture, Rect{{left, bottom}, {left + size.x, bottom + size.y}}, Rect{{0, 0}, {1, 1}}, world,
-                     color);
+    const Rect placed{{left, bottom}, {left + size.x, bottom + size.y}};
+    if (DrawPixelAligned(label->texture, label->width, label->height, placed, world, color)) return;
+    DrawTexturedRect(label->texture, placed, Rect{{0, 0}, {1, 1}}, world, color);
+}
+
+bool SdlRenderer::DrawPixelAligned(SDL_Texture* texture, int width, int height, Rect rect, const Affine& world,
+                                   Color color) {
+    // A text texture is rendered at the size it is shown. Drawn at a fractional position, or a
+    // hair away from its own size, the renderer resamples it and glyphs gain or lose a column
+    // ("com puter"); an upright label at its own size is therefore put on whole pixels.
+    if (std::fabs(world.b) > 1e-5f || std::fabs(world.c) > 1e-5f || world.a <= 0 || world.d <= 0) return false;
+    const Vec2 a = ToPixels(world.Apply(rect.min));
+    const Vec2 b = ToPixels(world.Apply(rect.max));
+    const float shownWidth = std::fabs(b.x - a.x), shownHeight = std::fabs(b.y - a.y);
+    if (std::fabs(shownWidth - width) > 0.5f || std::fabs(shownHeight - height) > 0.5f) return false;
+    DrawCommand command;
+    command.kind = DrawCommand::Kind::Copy;
+    command.texture = texture;
+    command.source = SDL_Rect{0, 0, width, height};
+    command.destination = SDL_FRect{std::round(std::min(a.x, b.x)), std::round(std::min(a.y, b.y)),
+                                     static_cast<float>(width), static_cast<float>(height)};
+    command.color = ToSdl(color);
+    commands_.push_back(command);
+    return true;
 }
 
 void SdlRenderer::DrawText(const Text& text, const Affine& world, Color) {
@@ -451,7 +476,7 @@ void SdlRenderer::DrawText(const Text& text, const Affine& world, Color) {
     if (text.verticalAlign != TextVerticalAlign::Middle && pixelsPerUnit > 0) {
         const int pixelSize = std::clamp(static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)), 6, 400);
         const int wrapWidth = text.wrap ? std::max(1, static_cast<int>(rect.Size().x * pixelsPerUnit)) : 0;
-        if (CachedText* label = TextTexture(text.text, pixelSize, text.bold, wrapWidth)) {
+        if (CachedText* label = TextTexture(text.text, pixelSize, text.bold, wrapWidth, text.align)) {
             const float height = std::min(rect.Size().y, label->height / pixelsPerUnit);
             if (text.verticalAlign == TextVerticalAlign::Top)
                 rect.min.y = rect.max.y - height;
@@ -601,14 +626,23 @@ TTF_Font* SdlRenderer::Font(int pixelSize, bool bold) {
     return font;
 }
 
-SdlRenderer::CachedText* SdlRenderer::TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth) {
-    std::string key = std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(wrapWidth) + "|" + text;
+SdlRenderer::CachedText* SdlRenderer::TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth,
+                                                  TextAlign align) {
+    // The lines of a wrapped text are aligned inside its texture as the label is in its rect;
+    // a single line needs no alignment of its own.
+    const int wrappedAlign = wrapWidth <= 0                  ? TTF_WRAPPED_ALIGN_LEFT
+                             : align == TextAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
+                             : align == TextAlign::Right  ? TTF_WRAPPED_ALIGN_RIGHT
+                                                          : TTF_WRAPPED_ALIGN_LEFT;
+    std::string key = std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(wrapWidth) + "a" +
+                      std::to_string(wrappedAlign) + "|" + text;
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.lastUsed = frame_;
         return &it->second;
     }
     TTF_Font* font = Font(pixelSize, bold);
     if (!font) return nullptr;
+    TTF_SetFontWrappedAlign(font, wrappedAlign);
     SDL_Surface* surface = wrapWidth > 0
                                ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
                                                                 static_cast<Uint32>(wrapWidth))
@@ -619,6 +653,8 @@ SdlRenderer::CachedText* SdlRenderer::TextTexture(const std::string& text, int p
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    // Scaled text (a panel popping in) is smoothed; text at its own size is drawn on whole pixels.
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return &(texts_[key] = cached);
 }
 

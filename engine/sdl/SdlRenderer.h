@@ -106,7 +106,8 @@ private:
     void DrawTexturedRect(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color);
     void DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, bool clockwise, const Affine& world, Color color);
     CachedSprite* Sprite(const std::string& name, int pixelWidth, int pixelHeight);
-    CachedText* TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth);
+    CachedText* TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
+    bool DrawPixelAligned(SDL_Texture* texture, int width, int height, Rect rect, const Affine& world, Color color);
     CachedVideo* VideoTexture(const Image& image);
     TTF_Font* Font(int pixelSize, bool bold);
     void Trim();

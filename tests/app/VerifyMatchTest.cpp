@@ -40,7 +40,11 @@ TEST(VerifyMatchProgram, PrintsTheVerdictAndExitsWithItsCode) {
     const fs::path file = fs::temp_directory_path() / ("tolvani-verify-" + std::to_string(getpid()) + ".jsonl");
     for (const Case& c : cases) {
         std::ofstream(file, std::ios::trunc) << c.log;
-        FILE* out = popen((std::string(TOLVANI_EXECUTABLE) + " --verify-match " + file.string()).c_str(), "r");
+        // Appended in steps: GCC 12 warns falsely (-Warray-bounds) on a long literal's string + text.
+        std::string command = TOLVANI_EXECUTABLE;
+        command += " --verify-match ";
+        command += file.string();
+        FILE* out = popen(command.c_str(), "r");
         ASSERT_NE(out, nullptr);
         std::string printed;
         char buffer[4096];

@@ -28,7 +28,9 @@ TEST(BoardRules, SeatsShareTheRingWithStartsThirteenApart) {
         if (ISAtCheckPoint(index)) firstSeat.insert(RingCell(0, index));
     for (int seat = 1; seat < 4; ++seat)
         for (int index = 0; index <= kLastSharedIndex; ++index)
-            if (ISAtCheckPoint(index)) EXPECT_EQ(firstSeat.count(RingCell(seat, index)), 1u) << seat << " " << index;
+            if (ISAtCheckPoint(index)) {
+                EXPECT_EQ(firstSeat.count(RingCell(seat, index)), 1u) << seat << " " << index;
+            }
 }
 
 TEST(BoardRules, MovabilityNeedsAnExactThrowAndAOneOrSixToLeaveHome) {
@@ -98,8 +100,12 @@ TEST(BoardRules, MovePhasePlansFollowTheQueueAndTheTokens) {
     for (const Case& c : cases) {
         const MovePhasePlan plan = PlanMovePhase(c.seat, c.queue);
         EXPECT_EQ(plan.step, c.step) << c.what;
-        if (c.step != MovePhaseStep::Offer && c.step != MovePhaseStep::PassTurn) EXPECT_EQ(plan.value, c.value) << c.what;
-        if (c.token >= 0) EXPECT_EQ(plan.token, c.token) << c.what;
+        if (c.step != MovePhaseStep::Offer && c.step != MovePhaseStep::PassTurn) {
+            EXPECT_EQ(plan.value, c.value) << c.what;
+        }
+        if (c.token >= 0) {
+            EXPECT_EQ(plan.token, c.token) << c.what;
+        }
         EXPECT_EQ(plan.offered, c.offered) << c.what;
         EXPECT_EQ(plan.showHints, c.hints) << c.what;
     }

@@ -83,7 +83,9 @@ TEST(Match, RollsQueueUpAndDecideWhatFollows) {
             EXPECT_EQ(roll.events.front().kind, Kind::Rolled);
             EXPECT_EQ(roll.events.front().count, static_cast<int>(i) + 1);
             // After a six the person's turn cycle gives the same seat its next roll.
-            if (roll.outcome == RollOutcome::RollAgain) EXPECT_EQ(table.match.BeginTurn().front().reason, MatchEvent::Reason::RollAfterSix);
+            if (roll.outcome == RollOutcome::RollAgain) {
+                EXPECT_EQ(table.match.BeginTurn().front().reason, MatchEvent::Reason::RollAfterSix);
+            }
         }
         EXPECT_EQ(outcome, c.last) << c.what;
         EXPECT_EQ(table.match.Queue(), c.queue) << c.what;

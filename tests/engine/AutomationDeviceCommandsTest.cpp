@@ -62,7 +62,9 @@ TEST_F(DeviceCommands, WebViewOpensOnlyWebAddresses) {
     for (const auto& c : cases) {
         app.Device().OpenWebView(c.url, {});
         EXPECT_EQ(app.Device().WebViewOpen(), c.opens) << c.url;
-        if (!c.opens) EXPECT_EQ(Events("webview-refused").back(), c.url);
+        if (!c.opens) {
+            EXPECT_EQ(Events("webview-refused").back(), c.url);
+        }
         app.Device().CloseWebView();
     }
 }

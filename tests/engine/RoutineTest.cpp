@@ -106,11 +106,11 @@ TEST(Routine, StoppingWhileWaitingDestroysTheFrameAndNeverResumes) {
 TEST(Routine, StopAllOfAnOwnerLeavesOthersRunning) {
     VirtualFrames frames;
     std::vector<std::string> mine, theirs;
-    int ownerA = 0, ownerB = 0;
+    TaskOwner ownerA, ownerB;
     frames.runner.Start(Ticker(mine, 5, 1.0), &ownerA);
     frames.runner.Start(Ticker(mine, 5, 1.0), &ownerA);
     frames.runner.Start(Ticker(theirs, 2, 1.0), &ownerB);
-    frames.runner.StopAll(&ownerA);
+    frames.runner.StopAll(ownerA);
     frames.Advance(3);
     EXPECT_EQ(mine.size(), 2u);
     EXPECT_EQ(theirs.back(), "done");

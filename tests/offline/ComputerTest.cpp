@@ -143,7 +143,9 @@ TEST_F(OfflineMatchTest, AMatchAgainstTheComputerIsPlayedToTheResultsScreen) {
         std::vector<int> tappable;
         for (int k = 0; k < 4; ++k)
             if (Token(0, k).interactable) tappable.push_back(k);
-        if (!tappable.empty()) ASSERT_EQ(TapToken(0, tappable[chooser() % tappable.size()]), "");
+        if (!tappable.empty()) {
+            ASSERT_EQ(TapToken(0, tappable[chooser() % tappable.size()]), "");
+        }
     }
     ASSERT_TRUE(over);
     ASSERT_EQ(gm->Winner.size(), 1u);

@@ -110,7 +110,9 @@ TEST_F(OfflineMatchTest, SelectionPanelOffersOnlyWhatTheTappedTokenCanUse) {
         app.Advance(0.05);
         EXPECT_EQ(gm->ValueSelectionPanel->Active(), c.panel);
         for (std::size_t i = 0; i < c.interactable.size(); ++i) EXPECT_EQ(gm->dbuttons[i]->interactable, c.interactable[i]) << i;
-        if (c.panel) EXPECT_FALSE(gm->dbuttons[2]->Active());
+        if (c.panel) {
+            EXPECT_FALSE(gm->dbuttons[2]->Active());
+        }
         EXPECT_EQ(gm->DiceArray, c.queueAfterTap);
         // Let the turn run out so the next case starts from a fresh turn of seat 0.
         gm->ValueSelectionPanel->SetActive(false);

@@ -46,7 +46,9 @@ protected:
             ScriptedDice.pop_front();
             return value;
         });
-        if (firstTurn) ASSERT_TRUE(RunUntil([&] { return gm->TurnStarted(); }, 5));
+        if (firstTurn) {
+            ASSERT_TRUE(RunUntil([&] { return gm->TurnStarted(); }, 5));
+        }
     }
 
     // Runs frames until the condition holds; false when it did not within the time.
