@@ -398,21 +398,23 @@ void BuildMyAccount(Element& parent, AccountRecords& records) {
         const char* caption;
         const char* detail;
         const char* sprite;
+        const char* icon;
         void (AccountRecords::*action)();
     };
     const Entry entries[] = {
-        {"btnRecords", "Game Records", "Every online match you played", "board/button_blue", &AccountRecords::Action_Records_Open},
-        {"btnTransactions", "Transactions", "Deposits, fees, winnings", "board/button_blue", &AccountRecords::Action_MyTrans_Open},
+        {"btnRecords", "Game Records", "Every online match you played", "board/button_blue", "wallet/games", &AccountRecords::Action_Records_Open},
+        {"btnTransactions", "Transactions", "Deposits, fees, winnings", "board/button_blue", "wallet/transactions", &AccountRecords::Action_MyTrans_Open},
         {"btnReferrals", "Referral Records", "Friends who joined with your code", "board/button_blue",
-         &AccountRecords::Action_Refral_Open},
-        {"btnRefer", "Refer & Earn", "Share your code, get Rs.10", "board/button_green", &AccountRecords::Action_ReferUI_Open},
-        {"btnContact", "Contact Us", "WhatsApp or e-mail support", "board/button_skip", &AccountRecords::Action_Open_ContacUs},
+         "wallet/referrals", &AccountRecords::Action_Refral_Open},
+        {"btnRefer", "Refer & Earn", "Share your code, get Rs.10", "board/button_green", "wallet/refer", &AccountRecords::Action_ReferUI_Open},
+        {"btnContact", "Contact Us", "WhatsApp or e-mail support", "board/button_skip", "wallet/contact", &AccountRecords::Action_Open_ContacUs},
     };
     float y = 370;
     for (const Entry& entry : entries) {
         auto* button = AddButton(*card, entry.name, entry.sprite, "", {0, y}, {760, 170});
-        AddText(*button, "Caption", entry.caption, 50, {0, 24}, {700, 70}, kWhite, true);
-        AddText(*button, "Detail", entry.detail, 30, {0, -36}, {700, 46}, kSoftWhite);
+        ui::AddImage(*button, "Icon", entry.icon, {-300, 0}, {110, 110});
+        AddText(*button, "Caption", entry.caption, 50, {50, 24}, {580, 70}, kWhite, true);
+        AddText(*button, "Detail", entry.detail, 30, {50, -36}, {580, 46}, kSoftWhite);
         auto action = entry.action;
         button->AddListener([&records, action] { (records.*action)(); });
         y -= 200;
@@ -548,6 +550,11 @@ void BuildTitleSceneWithWallet(engine::Scene& scene) {
     BuildRecordsPanels(scene);
 }
 
-std::vector<std::string> WalletTitleSceneSprites() { return TitleSceneSprites(); }
+std::vector<std::string> WalletTitleSceneSprites() {
+    std::vector<std::string> sprites = TitleSceneSprites();
+    for (const char* icon : {"wallet/games", "wallet/transactions", "wallet/referrals", "wallet/refer", "wallet/contact"})
+        sprites.push_back(icon);
+    return sprites;
+}
 
 }  // namespace tolvani
