@@ -57,6 +57,12 @@ void Platform::CloseWebView() {
 }
 void Platform::DeliverWebViewMessage(const std::string& message) {
     if (!webViewOpen_) return;
+    // As the desktop view does: only a result ends the page; any other message is refused and
+    // the page stays open.
+    if (message != "sucess" && message != "failed" && message != "cancel") {
+        EventLog::Instance().Record("webview-message-ignored", message);
+        return;
+    }
     // The handler may open another view, so it is taken out before the view closes.
     auto handler = std::move(onWebViewMessage_);
     CloseWebView();

@@ -356,6 +356,9 @@ void TitleScreen::SetUserData() {
     const std::string fullname = GameDefaults::FULLNAME();
     for (engine::Text* label : txtfullname) SetText(label, fullname);
     SetText(txtWallet, SecurePrefs::FloatText(GameDefaults::WALLET() + GameDefaults::WINAMOUNT()));
+    // Every sign-in and refresh shows the figures the web API just sent in every balance label.
+    SetUserMainBalance();
+    SetUserWinBalance();
     SetText(txtTotalMatch, std::to_string(GameDefaults::TOTALMATCH()));
     SetText(txtTotalWinMatch, std::to_string(GameDefaults::TOTALWINMATCH()));
     LoadImage(GameDefaults::PROFILEPIC());

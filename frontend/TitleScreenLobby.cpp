@@ -360,9 +360,27 @@ bool TitleScreen::BothWalletsCover(float wallet, float winAmount, int fee) {
 }
 
 std::string TitleScreen::BalanceText(float amount) {
+    if (!std::isfinite(amount) || amount == 0) return "0";
+    // Seven significant digits, always written out in full: a label never shows an exponent
+    // (12345678 reads 12345680, not 1.234568e+07).
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(amount));
-    return buffer;
+    std::snprintf(buffer, sizeof buffer, "%.6e", static_cast<double>(amount));
+    const std::string scientific = buffer;
+    const bool negative = scientific[0] == '-';
+    const std::size_t start = negative ? 1 : 0;
+    const std::size_t e = scientific.find('e');
+    std::string digits = scientific.substr(start, 1) + scientific.substr(start + 2, e - start - 2);
+    const int exponent = std::atoi(scientific.c_str() + e + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string text;
+    const int length = static_cast<int>(digits.size());
+    if (exponent >= length - 1)
+        text = digits + std::string(static_cast<std::size_t>(exponent - length + 1), '0');
+    else if (exponent >= 0)
+        text = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." + digits.substr(static_cast<std::size_t>(exponent) + 1);
+    else
+        text = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    return negative ? "-" + text : text;
 }
 
 std::string TitleScreen::RoomShareText(const std::string& roomCode) {

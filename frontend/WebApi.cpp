@@ -14,7 +14,13 @@ std::string WebApi::Url(std::string_view path) {
 }
 
 engine::Promise<ApiReply> WebApi::Post(std::string_view path, net::HttpForm form) const {
+    return Post(path, std::move(form), net::HttpForm{});
+}
+
+engine::Promise<ApiReply> WebApi::Post(std::string_view path, net::HttpForm form, const net::HttpForm& afterSessionData) const {
     if (developerMode_) form.Add("session-data", std::string(GameDefaults::SESSION_DATA));
+    for (const net::HttpForm::Field& field : afterSessionData.Fields())
+        if (!field.isFile) form.Add(field.name, field.value);
     std::string url = Url(path);
     // DescribeForLog leaves file bytes out; the log masks the secret fields by name.
     GameDefaults::MyLog("POST " + url + " " + form.DescribeForLog());

@@ -39,6 +39,9 @@ public:
     static std::string Url(std::string_view path);
 
     engine::Promise<ApiReply> Post(std::string_view path, net::HttpForm form) const;
+    // As above, with the text fields of `afterSessionData` appended after "session-data": some
+    // endpoints take their optional fields last.
+    engine::Promise<ApiReply> Post(std::string_view path, net::HttpForm form, const net::HttpForm& afterSessionData) const;
     // A plain GET without a body ("/app_version").
     engine::Promise<ApiReply> Get(std::string_view path) const;
 

@@ -13,6 +13,7 @@
 #include "ui/SceneBuilding.h"
 #include "wallet/AccountRecords.h"
 #include "wallet/Referral.h"
+#include "wallet/WalletPanels.h"
 
 namespace tolvani {
 
@@ -547,6 +548,7 @@ void BuildRecordsPanels(engine::Scene& scene) {
 
 void BuildTitleSceneWithWallet(engine::Scene& scene) {
     BuildTitleScene(scene);
+    BuildWalletPanels(scene);
     BuildRecordsPanels(scene);
 }
 

@@ -131,7 +131,7 @@ private:
 
 // Adds the account area's panels to the title scene and the "My Account" button to its lobby.
 void BuildRecordsPanels(engine::Scene& scene);
-// Scene 1 as the game builds it: the title screen with its wallet panels.
+// Scene 1 as the game builds it: the title screen, the wallet's money panels and the account area.
 void BuildTitleSceneWithWallet(engine::Scene& scene);
 std::vector<std::string> WalletTitleSceneSprites();
 

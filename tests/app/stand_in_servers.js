@@ -5,6 +5,10 @@
 //   user MOBILE NAME EMAIL     signs a user up through the web API and verifies the mobile
 //                              number with the development OTP; answers token and numeric_id
 //   deposit MOBILE RUPEES      credits the main balance (as a paid deposit would)
+//   pay MOBILE RUPEES ACTION   posts the deposit page's form as its buttons do (ACTION pay, fail
+//                              or cancel); answers the page's result message
+//   win MOBILE RUPEES          credits the win balance (as winnings would)
+//   balance MOBILE             the stored balances: main and win, in rupees
 //   revoke MOBILE              forgets every sign-in key of the user
 //   otp MOBILE PURPOSE         the last one-time password sent (login or verify)
 //   mail EMAIL                 the last mail sent to that address
@@ -58,6 +62,22 @@ async function main() {
     async deposit([mobile, rupees]) {
       servers.store.deposit(userId(mobile), Math.round(Number(rupees) * 100));
       return {};
+    },
+    async pay([mobile, rupees, action]) {
+      const numericId = servers.store.numericId(servers.store.userById(userId(mobile)));
+      const page = await fetch(`${api}testtxn/${encodeURIComponent(numericId)}`, {
+        method: 'POST', body: new URLSearchParams({ amount: rupees, action }),
+      });
+      const match = /data-message="(\w+)"/.exec(await page.text());
+      return { message: match ? match[1] : '' };
+    },
+    async win([mobile, rupees]) {
+      servers.store.credit(userId(mobile), 'G', 0, Math.round(Number(rupees) * 100));
+      return {};
+    },
+    async balance([mobile]) {
+      const user = servers.store.userById(userId(mobile));
+      return { main: user.main_paise / 100, win: user.win_paise / 100 };
     },
     async revoke([mobile]) {
       db.prepare('DELETE FROM sessions WHERE user_id = ?').run(userId(mobile));
