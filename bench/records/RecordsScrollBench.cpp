@@ -9,6 +9,8 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,16 @@
 #include "wallet/RecordsPanels.h"
 
 using namespace tolvani;
+
+namespace {
+// This thread's CPU time: what the frame itself cost, without the time other programs on a
+// shared machine took the core away.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     int rows = 1000, frames = 600, width = 540, height = 960;
@@ -77,7 +89,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return 1;
     }
-    std::vector<double> frameMs, updateMs;
+    std::vector<double> frameMs, updateMs, cpuMs;
     {
         engine::SdlRenderer drawing(renderer, std::string(build::kSourceDir) + "/assets/sprites");
         // Warm the text and sprite caches as the first second on a phone would.
@@ -90,6 +102,7 @@ int main(int argc, char** argv) {
         using Steady = std::chrono::steady_clock;
         for (int frame = 0; frame < frames; ++frame) {
             const auto begin = Steady::now();
+            const double cpuBegin = ThreadCpuMs();
             // About a row and a half a frame, back and forth over the whole list.
             if ((direction > 0 && list->Offset() >= list->MaximumOffset()) || (direction < 0 && list->Offset() <= 0))
                 direction = -direction;
@@ -99,6 +112,7 @@ int main(int argc, char** argv) {
             drawing.Draw(app, true);
             SDL_RenderPresent(renderer);
             updateMs.push_back(std::chrono::duration<double, std::milli>(updated - begin).count());
+            cpuMs.push_back(ThreadCpuMs() - cpuBegin);
             frameMs.push_back(std::chrono::duration<double, std::milli>(Steady::now() - begin).count());
         }
     }
@@ -106,12 +120,13 @@ int main(int argc, char** argv) {
     SDL_FreeSurface(surface);
     std::sort(frameMs.begin(), frameMs.end());
     std::sort(updateMs.begin(), updateMs.end());
+    std::sort(cpuMs.begin(), cpuMs.end());
     auto at = [](const std::vector<double>& v, double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))]; };
     // The update is the scene's own work (the list follows its position, rows are filled); the
     // rest of a frame is drawing, which grows with the pixels covered, not with the records.
     std::printf("{\"rows\":%d,\"frames\":%d,\"size\":\"%dx%d\",\"frame_ms_p50\":%.2f,\"frame_ms_p99\":%.2f,"
-                "\"frame_ms_max\":%.2f,\"update_ms_p50\":%.3f,\"update_ms_p99\":%.3f,\"row_views\":%zu,\"budget_ms\":16.67}\n",
-                rows, frames, width, height, at(frameMs, 0.5), at(frameMs, 0.99), frameMs.back(), at(updateMs, 0.5),
+                "\"frame_ms_max\":%.2f,\"cpu_ms_p50\":%.2f,\"cpu_ms_p99\":%.2f,\"update_ms_p50\":%.3f,\"update_ms_p99\":%.3f,\"row_views\":%zu,\"budget_ms\":16.67}\n",
+                rows, frames, width, height, at(frameMs, 0.5), at(frameMs, 0.99), frameMs.back(), at(cpuMs, 0.5), at(cpuMs, 0.99), at(updateMs, 0.5),
                 at(updateMs, 0.99), records->TransacationElements.size());
     SecurePrefs::Attach(nullptr, {});
     return 0;
