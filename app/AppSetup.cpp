@@ -8,6 +8,7 @@
 #include "net/MatchConnection.h"
 #include "net/WebSocketTransport.h"
 #include "offline/OfflineBoardScene.h"
+#include "online/OnLineGameManager.h"
 #include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
 #include "services/IPManager.h"
@@ -51,29 +52,6 @@ void OpenHttpClient(engine::App& app) {
     app.AddPoller([http] { http->Poll(); });
 }
 
-// A scene that a later part of the game fills: a plain screen that leads back to the title.
-void BuildPlaceholderScene(engine::Scene& scene, const char* caption) {
-    using namespace engine;
-    auto* background = scene.Root().Add<Image>("Background");
-    background->Stretch();
-    background->sprite = "splash/background";
-    background->spriteDetail = 0.5f;
-    auto* text = scene.Root().Add<Text>("Caption", caption, 56);
-    text->size = {900, 200};
-    text->bold = true;
-    auto* back = scene.Root().Add<Button>("btnBack");
-    back->size = {420, 130};
-    back->localPosition = {0, -300};
-    back->cornerRadius = 40;
-    back->color = Color::Rgb(0xffc107);
-    auto* label = back->Add<Text>("Label", "Back", 48);
-    label->Stretch();
-    label->bold = true;
-    label->color = Color::Rgb(0x3e2723);
-    App* app = &scene.Application();
-    back->AddListener([app] { app->LoadScene(1); });
-}
-
 }  // namespace
 
 void InstallApp(engine::App& app, const AppOptions& options) {
@@ -99,7 +77,7 @@ void InstallApp(engine::App& app, const AppOptions& options) {
         }, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
     app.RegisterScene(1, BuildTitleSceneWithWallet, WalletTitleSceneSprites());
     app.RegisterScene(2, BuildOfflineBoardScene, OfflineBoardSprites());
-    app.RegisterScene(3, [](engine::Scene& scene) { BuildPlaceholderScene(scene, "Online board"); });
+    app.RegisterScene(3, BuildOnlineBoardScene, OfflineBoardSprites());
 }
 
 void UninstallApp() { SecurePrefs::Attach(nullptr, {}); }

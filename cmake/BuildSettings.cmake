@@ -5,6 +5,10 @@ set(TOLVANI_APIURL "http://127.0.0.1:4100/" CACHE STRING "Web API base URL, endi
 set(TOLVANI_SOCKETURL "ws://127.0.0.1:4200/socket.io/?EIO=4&transport=websocket" CACHE STRING "Match server URL")
 set(TOLVANI_VERSION 6 CACHE STRING "The app's version code")
 set(TOLVANI_SESSION_DATA "QTuDUpjbxSsjzDvh6AfADyeMbCzOQoBcJya3PrE3IvZyLSEQK6K4AkitV93es1EsBgK4ESmpmPPykQhY76xwPPUsN2UJP4St1g9ApyzxnzdFsAQeBgklStJyc0k1oNK5jJXHVGZCB3jXmO5h5Hs5HMAP835w9gXqun6aKvY6TsxIcAVM2F2czko7l5i6fzAaK3iZbfLNMgorf31ExPmp74m2KtIi54Ts70lDnE51TCOqwqff6IEL" CACHE STRING "Developer access value sent as session-data in developer mode")
+# The app package the update button downloads, and the SHA-256 digest published with it; a package
+# whose digest differs is never installed. The default is the stand-in web API's test package.
+set(TOLVANI_UPDATE_URL "http://127.0.0.1:4100/dev/update/quorvel.apk" CACHE STRING "App package download address")
+set(TOLVANI_UPDATE_SHA256 "9dd0227a3ce6640f4e3ff36fd97b7db4158c7a4b6f5f47579c3f478c36ce96a7" CACHE STRING "SHA-256 of the package at TOLVANI_UPDATE_URL, hexadecimal")
 set(TOLVANI_DEVELOPER_MODE OFF CACHE BOOL "Title screen developer mode (ISDeveloperMode)")
 set(TOLVANI_MD5_KEY "qjgqEjuyGGHK jpRgBt VCpTgCE2f87h3giCoSVwEtuLQrbT9gBGpv3fEodABd NkWpazSvoQGvDB4l9uTF3hwkH8kmIrcZeyjPYxYZKSQnyepK0bUj ArQb3ODcJtEsCukJfK 4PKgqs 3UUZAchb8f7jK8EmfqKa5g2IhOAjocvgv7HmroQsTLiKoACxD62c37UEtIt3RwF 6QBSBqPUN1Cx4dYWC tarpA XZljGnTvIOsLK9JMVmlVsdxYJoLWjKQ9tItG T baIdNGSPFFiR1OPjZTkMksooHPX5jNR8TCFscyBBnVQwCbNcq0DxMa1EV8QVsHnzEmIwQrEm7xTvBKHA8gSOLbFEQFjr80Gr6b4T5hfKKdNj U2O3XcGRPXwnEIKAOmP4OTCMeUKWJKYTG3U56ZWE" CACHE STRING "Check-digest key of the local store (418 characters)")
 set(TOLVANI_DIGEST_SCALE "0.7317" CACHE STRING "Scale factor of the local store's check digest (below 1)")

@@ -18,6 +18,24 @@ App::~App() {
     persistent_.reset();
 }
 
+void App::SetScreenSize(int width, int height) {
+    if (width == screenWidth_ && height == screenHeight_) return;
+    screenWidth_ = width;
+    screenHeight_ = height;
+    Refit();
+}
+
+void App::SetCanvasMatch(float matchWidthOrHeight) {
+    canvasMatch_ = matchWidthOrHeight;
+    Refit();
+}
+
+void App::Refit() {
+    canvas_ = FitCanvas(static_cast<float>(screenWidth_), static_cast<float>(screenHeight_), canvasMatch_);
+    persistent_->Root().size = canvas_.canvas;
+    if (scene_) scene_->Root().size = canvas_.canvas;
+}
+
 void App::RegisterScene(int number, SceneBuilder builder, std::vector<std::string> sprites) {
     builders_[number] = std::move(builder);
     sceneSprites_[number] = std::move(sprites);
@@ -63,6 +81,7 @@ void App::ApplySceneChange(int number) {
     events_.Unfocus();
     scene_.reset();
     scene_ = std::make_unique<Scene>(*this, number);
+    scene_->Root().size = canvas_.canvas;
     EventLog::Instance().Record("scene", std::to_string(number));
     try {
         it->second(*scene_);

@@ -12,6 +12,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/CanvasFit.h"
 #include "engine/Clock.h"
 #include "engine/DeviceInfo.h"
 #include "engine/EventSystem.h"
@@ -95,6 +96,18 @@ public:
         return kept;
     }
 
+    // ---- Screen ----
+    // The screen the app is drawn on, in pixels (the window's drawable size; headless, the size
+    // of the last picture drawn, 1080 x 1920 until then). Every scene's root takes the canvas
+    // size fitted to it, so layouts follow at once.
+    void SetScreenSize(int width, int height);
+    int ScreenWidth() const { return screenWidth_; }
+    int ScreenHeight() const { return screenHeight_; }
+    // The canvas's width-or-height matching weight (see CanvasFit.h).
+    void SetCanvasMatch(float matchWidthOrHeight);
+    float CanvasMatch() const { return canvasMatch_; }
+    const CanvasFit& Canvas() const { return canvas_; }
+
     // ---- Frame loop ----
     void QueueInput(InputEvent event) { input_.push_back(std::move(event)); }
     // Work that must run at the start of every frame on the frame thread (network completions).
@@ -120,8 +133,16 @@ public:
     // Set by a drawing backend: prepares one picture ahead of its first use.
     std::function<void(const std::string& sprite)> preloadSprite;
 
+    // Halfway between keeping the reference width and its height.
+    static constexpr float kDefaultCanvasMatch = 0.5f;
+
 private:
+    int screenWidth_ = static_cast<int>(kReferenceWidth);
+    int screenHeight_ = static_cast<int>(kReferenceHeight);
+    float canvasMatch_ = kDefaultCanvasMatch;
+    CanvasFit canvas_;
     void ApplySceneChange(int number);
+    void Refit();
     void HandleInput(const InputEvent& event);
     void AdvanceLoad();
 

@@ -29,6 +29,11 @@ void Platform::RaiseToast(const std::string& text) {
     if (presentToast) presentToast(text);
 }
 void Platform::OpenBrowser(const std::string& url) { EventLog::Instance().Record("browser", url); }
+
+std::string Platform::InstallPackage(const std::string& packagePath, const std::string& mimeType) {
+    EventLog::Instance().Record("install", nlohmann::json(packagePath), nlohmann::json{{"type", mimeType}});
+    return {};
+}
 bool Platform::IsWebAddress(const std::string& url) {
     const auto colon = url.find("://");
     if (colon == std::string::npos || url.size() == colon + 3) return false;

@@ -42,6 +42,11 @@ public:
     // Opens an address in the system browser. The address is passed as one argument to the
     // browser program, never through a shell.
     virtual void OpenBrowser(const std::string& url);
+    // Hands a saved app package to the system's installer (on a desktop: the handler the system
+    // has for the file's type). The path goes to the handler as one argument, never through a
+    // shell. Returns an error text, or empty once the handler was started; what the user then
+    // decides is not reported back.
+    virtual std::string InstallPackage(const std::string& packagePath, const std::string& mimeType);
     // The in-app web view over the game's portrait area. When the page ends the view with one of
     // its result messages ("sucess", "failed", "cancel"), onMessage runs on the frame thread with
     // that text after the view has cleared its cache and closed. Only http and https addresses

@@ -243,6 +243,10 @@ struct EndOfFrame {
 };
 
 // Resumes on the first frame on which the condition holds (checked once per frame).
+// With GCC 12, name the awaiter (`WaitUntil ready(...); co_await ready;`) when its lambda
+// captures a shared_ptr by value: written as a temporary inside the co_await expression, the
+// code after the wait was seen to read the shared state as never written (a compiler fault with
+// temporaries in co_await expressions; the named form works).
 struct WaitUntil {
     std::function<bool()> condition;
     explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "engine/App.h"
 #include "engine/Elements.h"
 #include "frontend/AccountPanels.h"
 #include "frontend/LobbyPanels.h"
 #include "frontend/ProfilePanels.h"
 #include "frontend/TitleScreen.h"
+#include "net/HttpClient.h"
+#include "services/AutoDownLoadScript.h"
 #include "ui/OnOffAnimation.h"
 #include "ui/SceneBuilding.h"
 
@@ -69,6 +72,22 @@ void BuildTitlePanel(Element& root, TitleScreen& title) {
     AddText(*panel, "Hint", "Play against the computer or pass the phone around", 34, {0, -730}, {900, 60},
             Color::Rgba(0xffffffb0))->bold = false;
     title.TitleUI = panel;
+}
+
+// The app update: a quiet link under the title panel, with the status label its download writes
+// each step into. Without an HTTP client (a bare test app) there is nothing to download with.
+void BuildUpdateLink(Element& panel, engine::App& app) {
+    auto* http = app.Find<net::HttpClient>();
+    if (!http) return;
+    auto* link = AddButton(panel, "btnUpdateApp", "", "Update the app", {0, -830}, {440, 70}, 34);
+    link->color = Color::Rgba(0xffffff00);
+    if (auto* label = link->FindAs<Text>("Label")) {
+        label->color = kGold;
+        label->outline.reset();
+    }
+    AddText(panel, "TextDebug", "", 30, {0, -895}, {1000, 50}, Color::Rgba(0xffffffb0))->bold = false;
+    auto* updater = panel.AddBehaviour<AutoDownLoadScript>(*http, AutoDownLoadScript::BuildSettings(app.Services().dataDirectory));
+    link->AddListener([updater] { updater->Action_Open_Web(); });
 }
 
 void BuildLobby(Element& root, TitleScreen& title) {
@@ -186,6 +205,7 @@ void BuildTitleScene(engine::Scene& scene) {
     background->sprite = "board/background";
     auto* title = root.AddBehaviour<TitleScreen>();
     BuildTitlePanel(root, *title);
+    BuildUpdateLink(*title->TitleUI, scene.Application());
     BuildLobby(root, *title);
     BuildComputerColour(root, *title);
     BuildAccountPanels(root, *title);

@@ -15,6 +15,7 @@ debian_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader dbus-daemon
   fonts-dejavu-core xvfb xauth
+  xdg-utils
   nodejs python3
 )
 

@@ -49,6 +49,34 @@ void SdlPlatform::OpenBrowser(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) Log::Warning(std::string("could not open the browser: ") + SDL_GetError());
 }
 
+std::string SdlPlatform::InstallPackage(const std::string& packagePath, const std::string& mimeType) {
+    Platform::InstallPackage(packagePath, mimeType);
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(packagePath, error);
+    if (error || !std::filesystem::is_regular_file(absolute, error)) return "no package at " + packagePath;
+    // A file:// address goes to the desktop's opener as one argument (SDL starts it without a
+    // shell and reaps it); the opener picks the handler for the file's type.
+    if (SDL_OpenURL(FileUrl(absolute).c_str()) != 0) return SDL_GetError();
+    return {};
+}
+
+std::string SdlPlatform::FileUrl(const std::filesystem::path& absolutePath) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : absolutePath.string()) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            url.push_back(static_cast<char>(c));
+        } else {
+            url.push_back('%');
+            url.push_back(kDigits[c >> 4]);
+            url.push_back(kDigits[c & 0x0f]);
+        }
+    }
+    return url;
+}
+
 DesktopServices* SdlPlatform::Services() {
     if (!servicesTried_) {
         servicesTried_ = true;
@@ -64,7 +92,8 @@ ScreenArea SdlPlatform::PortraitArea() const {
     int x = 0, y = 0, width = 0, height = 0;
     SDL_GetWindowPosition(window_, &x, &y);
     SDL_GetWindowSize(window_, &width, &height);
-    // The same letterbox the renderer fits the 1080 x 1920 canvas into.
+    // The 1080 x 1920 middle of the canvas: the canvas is drawn at this scale (CanvasFit.h), and
+    // the title screen's panels sit centred in it.
     const float scale = std::min(width / kPortraitWidth, height / kPortraitHeight);
     const int areaWidth = static_cast<int>(kPortraitWidth * scale);
     const int areaHeight = static_cast<int>(kPortraitHeight * scale);

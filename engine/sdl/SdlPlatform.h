@@ -32,6 +32,7 @@ public:
     void SetClipboard(const std::string& text) override;
     std::string Clipboard() const override;
     void OpenBrowser(const std::string& url) override;
+    std::string InstallPackage(const std::string& packagePath, const std::string& mimeType) override;
     void KeepScreenOn() override;
     void Share(const ShareRequest& request) override;
     using Platform::Share;
@@ -43,6 +44,9 @@ public:
 
     // The window the web view is laid over; null detaches it.
     void AttachWindow(SDL_Window* window) { window_ = window; }
+
+    // A file:// address for an absolute path, every byte outside the unreserved set escaped.
+    static std::string FileUrl(const std::filesystem::path& absolutePath);
 
     // The next file a picked picture goes to. Earlier runs' pictures are removed on first use.
     std::string NextPicturePath();

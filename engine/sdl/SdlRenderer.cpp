@@ -67,26 +67,29 @@ SdlRenderer::~SdlRenderer() {
     for (auto& [key, font] : fonts_) TTF_CloseFont(font);
 }
 
-void SdlRenderer::UpdateFit() {
+void SdlRenderer::UpdateFit(App& app) {
     SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
-    const float scale = std::min(outputWidth_ / kReferenceWidth, outputHeight_ / kReferenceHeight);
-    fit_.scale = scale > 0 ? scale : 1;
-    fit_.offsetX = (outputWidth_ - kReferenceWidth * fit_.scale) * 0.5f;
-    fit_.offsetY = (outputHeight_ - kReferenceHeight * fit_.scale) * 0.5f;
+    // The app's canvas follows the output, so every scene is laid out for this screen.
+    if (outputWidth_ > 0 && outputHeight_ > 0) app.SetScreenSize(outputWidth_, outputHeight_);
+    const CanvasFit& canvas = app.Canvas();
+    fit_.scale = canvas.scale > 0 ? canvas.scale : 1;
+    fit_.canvasHeight = canvas.canvas.y;
+    fit_.offsetX = (outputWidth_ - canvas.canvas.x * fit_.scale) * 0.5f;
+    fit_.offsetY = (outputHeight_ - canvas.canvas.y * fit_.scale) * 0.5f;
 }
 
 Vec2 SdlRenderer::ToPixels(Vec2 p) const {
-    return {fit_.offsetX + p.x * fit_.scale, fit_.offsetY + (kReferenceHeight - p.y) * fit_.scale};
+    return {fit_.offsetX + p.x * fit_.scale, fit_.offsetY + (fit_.canvasHeight - p.y) * fit_.scale};
 }
 
 Vec2 SdlRenderer::ToReference(float pixelX, float pixelY) const {
-    return {(pixelX - fit_.offsetX) / fit_.scale, kReferenceHeight - (pixelY - fit_.offsetY) / fit_.scale};
+    return {(pixelX - fit_.offsetX) / fit_.scale, fit_.canvasHeight - (pixelY - fit_.offsetY) / fit_.scale};
 }
 
 bool SdlRenderer::Draw(App& app, bool force) {
     ++frame_;
     pictures_ = &app.Pictures();
-    UpdateFit();
+    UpdateFit(app);
     commands_.clear();
     vertexPool_.clear();
     indexPool_.clear();

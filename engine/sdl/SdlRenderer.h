@@ -1,8 +1,8 @@
 #pragma once
 // Draws the element trees of an App with an SDL_Renderer: sprites rasterised from the asset
 // set's vector pictures at the size they appear on screen, TrueType text, plain and rounded
-// rectangles, radial and linear fills, lines and particles. The reference canvas is fitted to
-// the output, centred, with bars on the sides that do not match the portrait shape.
+// rectangles, radial and linear fills, lines and particles. The app's canvas is fitted to the
+// output as engine/CanvasFit.h describes: it covers the whole output, with no bars.
 
 #include <filesystem>
 #include <map>
@@ -44,6 +44,7 @@ private:
         float scale = 1;
         float offsetX = 0;
         float offsetY = 0;
+        float canvasHeight = kReferenceHeight;
     };
     struct CachedSprite {
         SDL_Texture* texture = nullptr;
@@ -89,7 +90,7 @@ private:
     void EmitGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount);
     bool SameAsLastFrame() const;
     void Submit();
-    void UpdateFit();
+    void UpdateFit(App& app);
     Vec2 ToPixels(Vec2 reference) const;
     void DrawElement(const Element& element, const Affine& parentWorld, Color parentTint);
     void DrawImage(const Image& image, const Affine& world, Color tint);

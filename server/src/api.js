@@ -9,6 +9,7 @@ const { depositPage, depositSignInPage, depositResultPage, resetPasswordPage, me
 const { REFERRAL_BONUS_PAISE } = require('./store');
 const { seedHistory, count, MOST_GAMES, MOST_REFERRALS } = require('./seed_history');
 const { Backoff, Concurrency, addressKey, waitText, LIMITS } = require('./limits');
+const { packageSize, packageDigest, sendPackage } = require('./test_package');
 
 // A Map, so that a payment type such as "__proto__" or "toString" finds nothing inherited.
 const WITHDRAWAL_MINIMUM_PAISE = new Map([['bank', 30000], ['paytm', 5000], ['phonepe', 5000], ['google_pay', 5000]]);
@@ -706,6 +707,17 @@ class WebApi {
     if (path === '/dev/mail' && req.method === 'GET') {
       const text = this.devMail.get((url.searchParams.get('email') || '').toLowerCase());
       return this.json(res, text ? envelope(1, 'Success', { text }) : envelope(0, 'No mail sent to this address'));
+    }
+    // The update download's test package (?bytes= picks its size) and its SHA-256 digest.
+    if ((path === '/dev/update/quorvel.apk' || path === '/dev/update/quorvel.apk.sha256') && req.method === 'GET') {
+      const size = packageSize(url.searchParams.get('bytes'));
+      if (size === null) return this.json(res, envelope(0, 'Bad package size'), 400);
+      if (path.endsWith('.sha256')) {
+        const text = `${packageDigest(size)}\n`;
+        res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': Buffer.byteLength(text), ...SECURITY_HEADERS });
+        return res.end(text);
+      }
+      return sendPackage(res, size);
     }
     if (path === '/dev/dice' && req.method === 'POST') {
       const { fields } = await this.readForm(req);

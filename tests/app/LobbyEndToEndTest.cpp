@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "tests/app/LineProcess.h"
@@ -361,3 +362,100 @@ TEST_F(LobbyEndToEndTest, NoInternetCoversEveryScreenButTheOnlineBoardAndItsRetu
 }
 
 }  // namespace
+
+// Two players of a private room reach the started online board, each at the bottom of his own
+// screen; the first roll shows the same value on both, and over the turns that follow both boards
+// hold every token in the same place after every move.
+TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndAgreeOnEveryMove) {
+    Helper("seed " + std::string(64, 'a'));
+    Helper("user 9000000051 hari hari@tolvani.test");
+    Helper("user 9000000052 indu indu@tolvani.test");
+    Helper("deposit 9000000051 100");
+    Helper("deposit 9000000052 100");
+    auto creator = StartGame("hari");
+    SignIn(*creator, "9000000051");
+    ASSERT_TRUE(creator->Ok("tap btnPrivateRoom"));
+    creator->Send("advance 1");
+    ASSERT_TRUE(creator->Ok("tap PrivateRoomUI/Panel/btnCreate"));
+    creator->Send("advance 1");
+    ASSERT_TRUE(creator->Ok("choose dropdownCreatePlayer 0"));
+    ASSERT_TRUE(creator->Ok("choose dropdownCreateAmount 0"));
+    ASSERT_TRUE(creator->Ok("tap btnCreateRoom"));
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("CreatedRoomUI"); }));
+    const std::string code = creator->Text("txtCreatedRoomCode");
+    ASSERT_TRUE(creator->Ok("tap btnJoinCreatedRoom"));
+    creator->Send("advance 2.5");
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("JoinWaitScreen"); })) << "the creator waits for a player";
+    EXPECT_EQ(creator->Text("txtjoincode"), "Room code : " + code);
+
+    auto joiner = StartGame("indu");
+    SignIn(*joiner, "9000000052");
+    ASSERT_TRUE(joiner->Ok("tap btnPrivateRoom"));
+    joiner->Send("advance 1");
+    ASSERT_TRUE(joiner->Ok("tap PrivateRoomUI/Panel/btnJoin"));
+    joiner->Send("advance 1");
+    ASSERT_TRUE(joiner->Ok("type inpjoinroom " + code));
+    ASSERT_TRUE(joiner->Ok("tap btnJoinRoom"));
+    ASSERT_TRUE(joiner->WaitFor([&] { return joiner->Scene() == 3; }));
+    joiner->Send("advance 2.5");
+    Game* games[2] = {creator.get(), joiner.get()};
+    for (Game* game : games) {
+        ASSERT_TRUE(game->WaitFor([&] { return game->Scene() == 3 && !game->Visible("JoinWaitScreen") && game->Visible("Panel0"); }))
+            << "the game starts on both boards";
+    }
+    EXPECT_EQ(creator->Text("Panel0/txtPlayerName"), "hari") << "each player sits at the bottom of his own board";
+    EXPECT_EQ(joiner->Text("Panel0/txtPlayerName"), "indu");
+    EXPECT_EQ(creator->Text("Panel2/txtPlayerName"), "indu");
+
+    // Whoever has the first roll taps his dice; the other board replays the same value.
+    auto rolls = [](Game& game) {
+        const json dice = game.Tree("Panel0/Dice");
+        return dice.is_object() && dice.value("visible", false) && dice.value("interactable", false);
+    };
+    ASSERT_TRUE(creator->WaitFor([&] { return rolls(*creator) || rolls(*joiner); }));
+    Game& roller = rolls(*creator) ? *creator : *joiner;
+    Game& watcher = &roller == creator.get() ? *joiner : *creator;
+    ASSERT_TRUE(roller.Ok("tap Panel0/Dice"));
+    ASSERT_TRUE(roller.WaitFor([&] {
+        roller.Send("advance 0.1");
+        return !roller.Text("Panel0/Dice/txtDice").empty();
+    }));
+    roller.Send("advance 1");
+    const std::string value = roller.Text("Panel0/Dice/txtDice");
+    ASSERT_TRUE(watcher.WaitFor([&] {
+        watcher.Send("advance 0.1");
+        return watcher.Text("Panel2/Dice/txtDice") == value;
+    })) << "rolled " << value << ", the other board shows " << watcher.Text("Panel2/Dice/txtDice");
+
+    // Play on: each side rolls when its dice is offered and taps its first tappable token (and the
+    // first value it may use). The boards must agree whenever both have settled.
+    auto tappable = [](Game& game, const std::string& path) {
+        const json element = game.Tree(path);
+        return element.is_object() && element.value("visible", false) && element.value("interactable", false);
+    };
+    std::set<std::string> states;
+    for (int step = 0; step < 120 && states.size() < 8; ++step) {
+        for (Game* game : games) {
+            if (tappable(*game, "Panel0/Dice")) game->Send("tap Panel0/Dice");
+            for (int k = 0; k < 4; ++k)
+                if (tappable(*game, "Token0_" + std::to_string(k))) {
+                    game->Send("tap Token0_" + std::to_string(k));
+                    break;
+                }
+            for (int i = 0; i < 3; ++i)
+                if (tappable(*game, "ValueSelectionPanel/dbutton" + std::to_string(i))) {
+                    game->Send("tap ValueSelectionPanel/dbutton" + std::to_string(i));
+                    break;
+                }
+            game->Send("advance 0.5");
+        }
+        ASSERT_TRUE(creator->WaitFor([&] {
+            joiner->Send("frame");
+            return creator->Text("MatchTree") == joiner->Text("MatchTree");
+        }, 5)) << "after step " << step << ":\n" << creator->Text("MatchTree") << "vs\n" << joiner->Text("MatchTree");
+        states.insert(creator->Text("MatchTree"));
+    }
+    EXPECT_GE(states.size(), 4u) << "tokens moved on both boards";
+    creator->Send("quit");
+    joiner->Send("quit");
+}

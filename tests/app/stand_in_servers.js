@@ -91,6 +91,15 @@ async function main() {
       const answer = JSON.parse((await get(api, `/dev/mail?email=${encodeURIComponent(email)}`)).body);
       return { text: answer.data ? answer.data.text : '' };
     },
+    // Sets the dice seed (64 hex digits) of every table created from now on.
+    async seed([hex]) {
+      const response = await fetch(api.replace(/\/$/, '') + '/dev/dice', {
+        method: 'POST',
+        headers: { 'content-type': 'application/x-www-form-urlencoded' },
+        body: new URLSearchParams({ room: '*', seed: hex }).toString(),
+      });
+      return { status: response.status, body: await response.text() };
+    },
     async get([endpoint]) {
       return get(api, endpoint);
     },

@@ -1,0 +1,278 @@
+#pragma once
+// The controller of the online board (scene 3). The match server decides every roll, turn,
+// capture, life and rank; this controller joins a table, seats the players with the local seat
+// at the bottom, sends what the local user does ("dice_rolled", "move_made") and replays what the
+// server relays on the shared match model (board/Match under the server's authority), which is
+// the one record of where every token stands.
+//
+// Handlers are registered on the app's match connection while this behaviour is enabled and go
+// with it. Every payload is checked before it changes anything: a payload that is not an object,
+// lacks a key, has a key of the wrong form, names a seat, token or value out of range or arrives
+// in the wrong phase is logged and ignored, so nothing from the network can draw a token off the
+// board. Events for another table are ignored in silence.
+//
+// The scene builder fills the element fields before the first frame; any may stay null (a test
+// that only drives the protocol), and then that part is simply not shown.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/Match.h"
+#include "board/Player.h"
+#include "board/SetChild.h"
+#include "board/TurnTimer.h"
+#include "engine/Behaviour.h"
+#include "engine/Elements.h"
+#include "engine/Routine.h"
+#include "net/Subscription.h"
+#include "online/DiceVerifier.h"
+#include "online/OnlinePlayClasses.h"
+#include "online/OnlineResults.h"
+#include "online/TokenData.h"
+
+namespace tolvani {
+
+namespace net {
+class SocketIoClient;
+}
+
+// One seat's panel on the online board, indexed by server seat once seated.
+struct OnlineSeatPanel {
+    engine::Element* Parent = nullptr;
+    engine::Image* frame = nullptr;  // pulses while the seat plays
+    engine::Image* ProfilePic = nullptr;
+    engine::Text* txtPlayerName = nullptr;
+    engine::Text* txtTimer = nullptr;
+    engine::Text* txtLife = nullptr;
+    engine::Button* Dice = nullptr;
+    engine::Text* txtDice = nullptr;
+    engine::Text* txtMarker = nullptr;  // winner's place or "Left"
+    std::array<engine::Text*, 3> imgDiceHistory{};
+};
+
+// One card of the waiting room.
+struct JoinProfile {
+    engine::Element* Parent = nullptr;
+    engine::Image* profilepic = nullptr;
+    engine::Text* txtname = nullptr;
+};
+
+class OnLineGameManager : public engine::Behaviour {
+public:
+    OnLineGameManager();
+    ~OnLineGameManager() override;
+    OnLineGameManager(const OnLineGameManager&) = delete;
+    OnLineGameManager& operator=(const OnLineGameManager&) = delete;
+
+    static constexpr int MAXLIFE = 3;
+    static constexpr double kTurnSeconds = 30;
+    static constexpr double kJoinTimeOut = 15;
+    static constexpr int kDefaultWait = 120;
+    static inline int MYCOLORID = 0;
+    static inline OnLineGameManager* Instance = nullptr;
+
+    enum class Phase { Joining, JoinFailed, Waiting, Playing, Over, Leaving };
+
+    // ---- Scene elements (by server seat after SetMySeat; by screen corner before) ----
+    std::array<OnlineSeatPanel, 4> UIPlayer;
+    std::array<JoinProfile, 4> joinProfiles;
+    // The four tokens drawn in each screen corner, and each corner's 57 path cells.
+    std::array<std::array<Player*, 4>, 4> cornerTokens{};
+    std::array<std::vector<GridElement*>, 4> cornerWays;
+    SetChild* setChild = nullptr;
+    TurnTimer* turnTimer = nullptr;
+    engine::Image* GameBoard = nullptr;
+    engine::Element* JoinWaitScreen = nullptr;
+    engine::Text* txtjoincode = nullptr;
+    engine::Text* txtjoinamount = nullptr;
+    engine::Text* txtWaitJoinTime = nullptr;
+    engine::Element* JoinfaliedUI = nullptr;
+    engine::Text* txtJoinfaliedInfo = nullptr;
+    engine::Text* txtroomcode = nullptr;
+    engine::Text* txtRoomAmount = nullptr;
+    engine::Element* ValueSelectionPanel = nullptr;
+    std::array<engine::Button*, 3> dbuttons{};
+    engine::Element* WinUI = nullptr;
+    engine::Text* txtwinuserrank = nullptr;
+    engine::Text* txtwinuseramount = nullptr;
+    engine::Text* txtwinroomcode = nullptr;
+    engine::Element* LossUI = nullptr;
+    engine::Text* txtlossroomcode = nullptr;
+    std::array<engine::Text*, 2> txtDiceVerdict{};  // on the win and the loss panel
+    std::array<engine::Text*, 4> lossRows{};
+    engine::Element* ExitUI = nullptr;
+    engine::Text* infoTxt = nullptr;
+    engine::Element* textHeader = nullptr;
+    std::string quitMessage = "Are you sure you \nwant to quit?";
+    std::string warningMessage = "Your Opponent \nWill win if you quit";
+    engine::Text* LogInfo = nullptr;
+    // Hidden; holds Tree() so that automation can compare the boards of two players.
+    engine::Text* MatchTree = nullptr;
+
+    // ---- Match state ----
+    OnlinePlayClasses::RootObject rootObject;
+    int LOCALPLAYERID = 0;
+    int roomCode = 0;
+    bool IsJoinSuccess = false;
+    bool ISSeated = false;
+    bool IsJoinwait = false;
+    bool ISGameStarted = false;
+    int CurrentTurn = -1;
+    std::string lastMoveType;
+    std::vector<int> DiceArray;
+    int UIActivatedPlayer = 0;
+    bool SkipTurn = false;
+    double yieldDelay = 0.033;
+    OnlinePlayClasses::KillElements kills;
+    OnlinePlayClasses::GameRanks gameRanks;
+    std::optional<OnlineResults> results;
+    std::vector<std::string> toasts;  // every toast shown, in order (also sent to the device)
+
+    // ---- Behaviour ----
+    void Start() override;
+    void Update(double deltaSeconds) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // ---- Join and seating ----
+    void JoinTable();
+    void JoinPublicTabel();
+    void SetColors();
+    void SetMySeat();
+    void SetPlayerUI();
+    // Downloads a picture into the seat's panel and waiting card; a failed download leaves both.
+    void LoadProfilePic(const std::string& url, int seat);
+    void InBetWeen();
+    void SetTokens(const std::vector<TokenData>& tokenList);
+    void Action_Open_Exit();
+    void Action_Close_Exit();
+    void Action_Exit_Yes();
+    void Action_Back();
+
+    // ---- Turn flow ----
+    void DiceThrow(int seat);
+    void Action_MovePlayer(int token);
+    void Action_DButton_Move(int value);
+    void StartTimer(int seat, double seconds);
+    void StopTimer();
+    void AutoTurnManager();
+    void SkipCheck();
+    int GetSixOrOne() const;
+    // A token of `seat` can move `value` under the rule both boards use.
+    bool CanMove(int seat, int token, int value) const;
+
+    // ---- Event handlers (the payload as received) ----
+    void OnplayerJoin(const nlohmann::json& data);
+    void OnplayerLeft(const nlohmann::json& data);
+    void OnstartGame(const nlohmann::json& data);
+    void OnGameAbort(const nlohmann::json& data);
+    void NewOnMakeDiceRoll(const nlohmann::json& data);
+    void NewOnDiceRolled(const nlohmann::json& data);
+    void NewOnMakeMove(const nlohmann::json& data);
+    void NewOnMoveMade(const nlohmann::json& data);
+    void Ontoken_killed(const nlohmann::json& data);
+    void Oncomplete_turn(const nlohmann::json& data);
+    void Onend_game(const nlohmann::json& data);
+    void Onlife_deduct(const nlohmann::json& data);
+    void OnTokenListReceived(const nlohmann::json& data);
+    void disconnect(const nlohmann::json& data);
+
+    // ---- State for tests and the results screen ----
+    Phase CurrentPhase() const { return phase_; }
+    const Match& Model() const { return match_; }
+    bool Available(int seat) const { return seat >= 0 && seat < 4 && available_[seat]; }
+    bool ISWin(int seat) const { return seat >= 0 && seat < 4 && won_[seat]; }
+    int Life(int seat) const { return seat >= 0 && seat < 4 ? lives_[seat] : 0; }
+    // The screen corner (0 bottom-left, clockwise) where server seat `seat` sits.
+    int CornerOf(int seat) const { return ((seat - LOCALPLAYERID) % 4 + 4) % 4; }
+    int ColorOf(int seat) const { return (MYCOLORID + CornerOf(seat)) % 4; }
+    bool DiceClickable() const { return diceClickable_; }
+    bool TimerRunning() const;
+    std::string TimerText(int seat) const { return timerText_[seat]; }
+    bool TokenTappable(int seat, int token) const;
+    // The shown history slots of a seat, in order.
+    std::vector<int> History(int seat) const;
+    // The values the value panel offers, empty while it is hidden.
+    std::vector<int> ValueChoices() const;
+    // Where every token stands, one line per seat: the text two boards compare.
+    std::string Tree() const;
+    // Where the rolls and the revealed seed were checked; set at the end of the match.
+    std::optional<DiceVerdict> diceVerdict;
+    // Random choices of the automatic move; a test seeds them.
+    std::mt19937& Random() { return random_; }
+
+private:
+    net::SocketIoClient* Client() const;
+    void Subscribe(const char* event, void (OnLineGameManager::*handler)(const nlohmann::json&));
+    // Logs and returns false when the event may not act now or its payload is not for this table.
+    bool ForThisTable(const char* event, const nlohmann::json& data) const;
+    static void Reject(const char* event, const std::string& why);
+    void Log(const std::string& line);
+    void Toast(const std::string& text);
+    void LoadTitle();
+    void OnJoinReply(const nlohmann::json& reply, bool privateJoin);
+    void ShowJoinFailed(const std::string& text);
+    void PlaceToken(int seat, int token, int index);
+    void ShowTokens(int seat, bool shown);
+    void ShowLife(int seat);
+    void MakeAllInert();
+    void MakeInert(int seat);
+    void Highlight(int seat, const std::vector<int>& tokens, bool tappable);
+    void ShowOnlyDice(int seat);
+    void ShowOnlyTimer(int seat);
+    void HideAllHistory();
+    void ShowHistory(int seat);
+    bool CloseForMe(int value);
+    void RemoveDice(int value);
+    void HideValuePanel();
+    void ShowValuePanel();
+    void ShowDiceFace(int seat, int value);
+    void SetTimerText(int seat, const std::string& text);
+    // Applies a move to the model and the board; false when the rules refuse it.
+    bool ApplyMove(int seat, int token, int value);
+    void SendMove(int token, int value, std::function<void()> onAck);
+    void ShowResults();
+    void Present(MatchEvents events);
+
+    engine::Routine StartSequence();
+    engine::Routine JoinTimeOut();
+    engine::Routine WaitingTimeOut(int seconds);
+    engine::Routine Timer(int seat, double duration);
+    engine::Routine LocalMoveProcess();
+    engine::Routine AutoMove();
+    engine::Routine DiceAnimation(int seat, int value);
+    engine::Routine Later(double seconds, std::function<void()> action);
+
+    Match match_;
+    // Acknowledgements may come after the scene is gone; they check this first.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+    Phase phase_ = Phase::Joining;
+    bool privateJoin_ = false;
+    std::array<bool, 4> available_{};
+    std::array<bool, 4> won_{};
+    std::array<int, 4> lives_{MAXLIFE, MAXLIFE, MAXLIFE, MAXLIFE};
+    std::array<std::string, 4> timerText_;
+    std::array<std::array<int, 3>, 4> historyFace_{};
+    std::array<std::array<bool, 3>, 4> historyShown_{};
+    std::array<std::array<bool, 4>, 4> tappable_{};
+    bool valuePanelShown_ = false;
+    bool diceClickable_ = false;
+    std::mt19937 random_{std::random_device{}()};
+    DiceVerifier verifier_;
+    std::vector<net::Subscription> subscriptions_;
+    engine::RoutineHandle timer_;
+    engine::RoutineHandle waiting_;
+    engine::RoutineHandle joinTimeOut_;
+    engine::RoutineHandle move_;
+};
+
+// Builds scene 3: the board, the seat panels, the waiting room, the join-failed panel, the value
+// panel and the results.
+void BuildOnlineBoardScene(engine::Scene& scene);
+
+}  // namespace tolvani
