@@ -4,7 +4,6 @@
 #include "engine/Elements.h"
 #include "frontend/Splash.h"
 #include "frontend/TitleScene.h"
-#include "wallet/WalletPanels.h"
 #include "net/CurlHttpClient.h"
 #include "net/MatchConnection.h"
 #include "net/WebSocketTransport.h"
@@ -20,6 +19,7 @@
 #include "services/SoundManager.h"
 #include "ui/Toast.h"
 #include "ui/UiKit.h"
+#include "wallet/RecordsPanels.h"
 
 namespace tolvani {
 namespace {
@@ -98,13 +98,7 @@ void InstallApp(engine::App& app, const AppOptions& options) {
             // The interfaces at every (re)start go to the development log.
             scene.Root().Add<engine::Element>("IPManager")->AddBehaviour<IPManager>();
         }, {"splash/background", "splash/logo", "common/bar_fill", "common/rounded_bar"});
-    app.RegisterScene(
-        1,
-        [](engine::Scene& scene) {
-            BuildTitleScene(scene);
-            BuildWalletPanels(scene);
-        },
-        TitleSceneSprites());
+    app.RegisterScene(1, BuildTitleSceneWithWallet, WalletTitleSceneSprites());
     app.RegisterScene(2, BuildOfflineBoardScene, OfflineBoardSprites());
     app.RegisterScene(3, BuildOnlineBoardScene, OfflineBoardSprites());
 }

@@ -7,6 +7,7 @@ const { readForm, decodePng, FormError } = require('./forms');
 const { parseRupees, rupees } = require('./money');
 const { depositPage, depositSignInPage, depositResultPage, resetPasswordPage, messagePage } = require('./deposit_page');
 const { REFERRAL_BONUS_PAISE } = require('./store');
+const { seedHistory, count, MOST_GAMES, MOST_REFERRALS } = require('./seed_history');
 const { Backoff, Concurrency, addressKey, waitText, LIMITS } = require('./limits');
 const { packageSize, packageDigest, sendPackage } = require('./test_package');
 
@@ -749,6 +750,19 @@ class WebApi {
       const values = field(fields, 'values').split(',').map((value) => Number(value.trim()));
       const ok = this.match.setDiceScript(room, values);
       return this.json(res, ok ? envelope(1, 'Dice scripted') : envelope(0, 'No such room'));
+    }
+    if (path === '/dev/history' && req.method === 'POST') {
+      const { fields } = await this.readForm(req);
+      const user = this.store.userByMobile(field(fields, 'mobile_no'));
+      if (!user) return this.json(res, envelope(0, 'No account with this number'));
+      const games = count(field(fields, 'games'), MOST_GAMES);
+      const referrals = count(field(fields, 'referrals'), MOST_REFERRALS);
+      if (games === null || referrals === null) {
+        return this.json(res, envelope(0, `games must be 0 to ${MOST_GAMES} and referrals 0 to ${MOST_REFERRALS}`));
+      }
+      seedHistory(this.store, user, { games, referrals });
+      this.match.walletUpdate(user.id);
+      return this.json(res, envelope(1, 'History seeded'));
     }
     return this.json(res, envelope(0, 'Not found'), 404);
   }
