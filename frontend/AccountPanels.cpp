@@ -31,15 +31,10 @@ constexpr Color kBrownOutline = Color::Rgb(0x5d2a00);
 constexpr Color kTrackOff = Color::Rgba(0xffffff40);
 constexpr Color kTrackOn = Color::Rgb(0x2e9e4f);
 
-Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
-              Color color = kWhite, bool bold = true) {
-    return ui::AddText(parent, name, text, fontSize, at, size, color, bold);
-}
+using ui::AddButton;
+using ui::AddText;
 
-Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
-                  Vec2 size, float fontSize = 50) {
-    return ui::AddButton(parent, name, sprite, caption, at, size, fontSize, {20, 8});
-}
+
 
 Text* AddHeader(Element& card, const std::string& text, float y) {
     auto* header = AddText(card, "Header", text, 64, {0, y}, {760, 100}, kGold);

@@ -26,35 +26,14 @@ constexpr Color kDarkText = Color::Rgb(0x1f2a44);
 constexpr Color kHeaderOutline = Color::Rgb(0x5d2a00);
 const char* kColourNames[4] = {"green", "yellow", "blue", "red"};
 
-Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
-              Color color = kWhite, bool bold = true) {
-    return ui::AddText(parent, name, text, fontSize, at, size, color, bold);
-}
+using ui::AddButton;
+using ui::AddCard;
+using ui::AddOverlay;
+using ui::AddText;
 
-Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
-                  Vec2 size, float fontSize = 50) {
-    return ui::AddButton(parent, name, sprite, caption, at, size, fontSize, {20, 8});
-}
 
-Element* AddOverlay(Element& root, const std::string& name) {
-    auto* overlay = root.Add<Element>(name);
-    overlay->Stretch();
-    auto* dim = overlay->Add<Image>("Dim");
-    dim->Stretch();
-    dim->color = Color::Rgba(0x000000b0);
-    dim->raycastTarget = true;
-    overlay->SetActive(false);
-    return overlay;
-}
 
-// A card with a gold header and a close button in its top right corner.
-Image* AddCard(Element& overlay, const std::string& header, Vec2 size, std::function<void()> onClose) {
-    auto* card = ui::AddImage(overlay, "Panel", "title/panel", {0, 0}, size);
-    AddText(*card, "Header", header, 64, {0, size.y / 2 - 110}, {size.x - 240, 100}, kGold)->outline = kHeaderOutline;
-    AddButton(*card, "btnClose", "board/button_exit", "", {size.x / 2 - 80, size.y / 2 - 90}, {100, 100})
-        ->AddListener(std::move(onClose));
-    return card;
-}
+
 
 // A caption above a control.
 void AddCaption(Element& parent, const std::string& name, const std::string& caption, Vec2 at) {

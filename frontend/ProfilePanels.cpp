@@ -25,26 +25,12 @@ constexpr Color kDarkText = Color::Rgb(0x1f2a44);
 constexpr Color kVerified = Color::Rgb(0x2e9e4f);
 constexpr Color kWarning = Color::Rgb(0xff8a80);
 
-Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
-              Color color = kWhite, bool bold = true) {
-    return ui::AddText(parent, name, text, fontSize, at, size, color, bold);
-}
+using ui::AddButton;
+using ui::AddOverlay;
+using ui::AddText;
 
-Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
-                  Vec2 size, float fontSize = 50) {
-    return ui::AddButton(parent, name, sprite, caption, at, size, fontSize, {20, 8});
-}
 
-Element* AddOverlay(Element& root, const std::string& name) {
-    auto* overlay = root.Add<Element>(name);
-    overlay->Stretch();
-    auto* dim = overlay->Add<Image>("Dim");
-    dim->Stretch();
-    dim->color = Color::Rgba(0x000000b0);
-    dim->raycastTarget = true;
-    overlay->SetActive(false);
-    return overlay;
-}
+
 
 InputField* AddField(Element& parent, const std::string& name, const std::string& caption, float y,
                      engine::ContentType type, int limit) {

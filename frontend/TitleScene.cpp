@@ -33,10 +33,8 @@ Text* AddText(Element& parent, const std::string& name, const std::string& text,
     return ui::AddText(parent, name, text, fontSize, at, size, color, true);
 }
 
-Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
-                  Vec2 size, float fontSize = 50) {
-    return ui::AddButton(parent, name, sprite, caption, at, size, fontSize, {20, 8});
-}
+using ui::AddButton;
+
 
 // The card of an overlay pops in each time the overlay is shown; it is drawn at nothing until
 // the pop-in's first frame.

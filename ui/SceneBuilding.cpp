@@ -37,4 +37,24 @@ Button* AddButton(Element& parent, const std::string& name, const std::string& s
     return button;
 }
 
+Element* AddOverlay(Element& parent, const std::string& name) {
+    auto* overlay = parent.Add<Element>(name);
+    overlay->Stretch();
+    auto* dim = overlay->Add<Image>("Dim");
+    dim->Stretch();
+    dim->color = Color::Rgba(0x000000b0);
+    dim->raycastTarget = true;
+    overlay->SetActive(false);
+    return overlay;
+}
+
+Image* AddCard(Element& overlay, const std::string& header, Vec2 size, std::function<void()> onClose) {
+    auto* card = AddImage(overlay, "Panel", "title/panel", {0, 0}, size);
+    AddText(*card, "Header", header, 64, {0, size.y / 2 - 110}, {size.x - 240, 100}, Color::Rgb(0xffc83d))->outline =
+        Color::Rgb(0x5d2a00);
+    AddButton(*card, "btnClose", "board/button_exit", "", {size.x / 2 - 80, size.y / 2 - 90}, {100, 100})
+        ->AddListener(std::move(onClose));
+    return card;
+}
+
 }  // namespace tolvani::ui

@@ -56,16 +56,8 @@ Button* AddButton(Element& parent, const std::string& name, const std::string& s
     return ui::AddButton(parent, name, sprite, caption, at, size, fontSize, {20, 8});
 }
 
-Element* AddOverlay(Element& parent, const std::string& name) {
-    auto* overlay = parent.Add<Element>(name);
-    overlay->Stretch();
-    auto* dim = overlay->Add<Image>("Dim");
-    dim->Stretch();
-    dim->color = Color::Rgba(0x000000b0);
-    dim->raycastTarget = true;
-    overlay->SetActive(false);
-    return overlay;
-}
+using ui::AddOverlay;
+
 
 // A card with a header and a close button at its top right.
 Image* AddCard(Element& overlay, const std::string& header, Vec2 size, std::function<void()> close) {
