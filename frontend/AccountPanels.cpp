@@ -159,10 +159,15 @@ void BuildLoginPanel(Element& root, TitleScreen& title) {
 // The sign-up after a Facebook sign-in that has no account yet; the picture comes from the profile.
 void BuildFacebookSignupPanel(Element& root, TitleScreen& title) {
     Element* holder = nullptr;
-    Image* card = AddSlidingCard(root, "FacbookSignUpUI", {-TitleScreen::kAway, 0}, {980, 1360}, holder);
-    AddHeader(*card, "Your account", 590);
-    AddClose(*card, {410, 610})->AddListener([&title] { title.Action_FBSignUpClose(); });
-    float y = 420;
+    Image* card = AddSlidingCard(root, "FacbookSignUpUI", {-TitleScreen::kAway, 0}, {980, 1560}, holder);
+    AddHeader(*card, "Your account", 690);
+    AddClose(*card, {410, 710})->AddListener([&title] { title.Action_FBSignUpClose(); });
+    // The profile's picture, so the player sees which account is being linked.
+    auto* ring = ui::AddImage(*card, "FbPictureRing", "board/avatar_ring", {0, 520}, {180, 180});
+    auto* picture = ui::AddImage(*ring, "FbPicture", "board/avatar", {0, 0}, {150, 150});
+    picture->preserveAspect = true;
+    title.profilePictures.push_back(picture);
+    float y = 360;
     const float step = 132;
     title.inpfbname = AddInput(*card, "inpfbname", "Full name", {0, y}, ContentType::Name, 40);
     title.inpfbusername = AddInput(*card, "inpfbusername", "User name", {0, y -= step}, ContentType::Standard, 20);

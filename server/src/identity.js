@@ -48,6 +48,7 @@ class IdentityService {
     this.users = new Map(); // login -> { id, login, passwordDigest, name, email, picture }
     this.codes = new Map(); // code digest -> { userId, clientId, redirectUri, challenge, expires }
     this.tokens = new Map(); // token digest -> { userId, expires }
+    this.pictures = new Map(); // name -> PNG bytes, served at /pictures/<name>
     this.failures = new Map();
     this.server = http.createServer((req, res) => this.onRequest(req, res).catch((error) => {
       this.log(`identity request failed: ${error.stack || error}`);
@@ -65,6 +66,13 @@ class IdentityService {
     };
     this.users.set(login, user);
     return user;
+  }
+
+  // A profile picture the service hosts itself; its address goes into a user's "picture".
+  addPicture(name, bytes) {
+    if (!/^[A-Za-z0-9_-]{1,64}\.png$/.test(name)) throw new Error(`bad picture name: ${name}`);
+    this.pictures.set(name, Buffer.from(bytes));
+    return `/pictures/${name}`;
   }
 
   userById(id) {
@@ -195,6 +203,12 @@ class IdentityService {
       const user = header.startsWith('Bearer ') ? this.userForToken(header.slice(7)) : undefined;
       if (!user) return this.json(res, 401, { error: 'invalid_token' });
       return this.json(res, 200, { id: user.id, name: user.name, email: user.email, picture: user.picture });
+    }
+    if (req.method === 'GET' && url.pathname.startsWith('/pictures/')) {
+      const bytes = this.pictures.get(url.pathname.slice('/pictures/'.length));
+      if (!bytes) return this.json(res, 404, { error: 'not_found' });
+      res.writeHead(200, { 'content-type': 'image/png', 'content-length': bytes.length });
+      return res.end(bytes);
     }
     return this.json(res, 404, { error: 'not_found' });
   }

@@ -65,6 +65,19 @@ test('identity service', async (t) => {
     assert.deepEqual(await profile.json(), { id: servers.identity.users.get('meera').id, name: 'Meera', email: 'meera@example.test', picture: 'http://pic.test/m.png' });
   });
 
+  await t.test('a hosted picture is served as it was given; other names are not found', async () => {
+    const bytes = Buffer.from([0x89, 0x50, 0x4e, 0x47, 1, 2, 3]);
+    const address = servers.identity.addPicture('meera.png', bytes);
+    const reply = await fetch(new URL(address.slice(1), servers.identityUrl));
+    assert.equal(reply.status, 200);
+    assert.equal(reply.headers.get('content-type'), 'image/png');
+    assert.deepEqual(Buffer.from(await reply.arrayBuffer()), bytes);
+    for (const name of ['other.png', '..%2Fmeera.png', '']) {
+      assert.equal((await fetch(`${servers.identityUrl}pictures/${name}`)).status, 404, name);
+    }
+    assert.throws(() => servers.identity.addPicture('../x.png', bytes));
+  });
+
   await t.test('a wrong password gets the page again, not a code', async () => {
     const { response, location } = await signIn(servers, { password: 'wrong' });
     assert.equal(response.status, 200);

@@ -497,7 +497,7 @@ TEST_F(LobbyEndToEndTest, APrivateRoomInvitationArrivesAsANotificationThatShowsT
 // The Facebook button signs in at the identity service in the browser; with no account yet the
 // sign-up panel opens, and the sign-up links the new account, so the next Facebook sign-in finds it.
 TEST_F(LobbyEndToEndTest, FacebookSignInWithoutAnAccountLeadsToTheSignUpThenToTheAccount) {
-    Helper("identity_user ravi pw-2 Ravi");
+    Helper("identity_user ravi pw-2 Ravi picture");
     auto signInAtTheService = [&](Game& game) {
         game.Events();
         EXPECT_TRUE(game.Ok("tap TitleUI/btnFbLogin"));
@@ -515,6 +515,8 @@ TEST_F(LobbyEndToEndTest, FacebookSignInWithoutAnAccountLeadsToTheSignUpThenToTh
         signInAtTheService(*game);
         ASSERT_TRUE(game->WaitFor([&] { return game->Visible("FacbookSignUpUI") && !game->HudShown(); }))
             << game->Tree("FacbookSignUpUI").dump();
+        // The profile's picture was downloaded from the service and shown on the panel.
+        EXPECT_EQ(game->Tree("FbPicture").value("sprite", "").rfind("picked/", 0), 0u) << game->Tree("FbPicture").dump();
         game->Send("advance 1");
         ASSERT_TRUE(game->Ok("tap btnFbSignUp"));
         EXPECT_EQ(game->Text("txtfbsignupinfo"), "Please check the inputs");
@@ -536,5 +538,26 @@ TEST_F(LobbyEndToEndTest, FacebookSignInWithoutAnAccountLeadsToTheSignUpThenToTh
     ASSERT_TRUE(game->WaitFor([&] { return game->Prefs().value("AUTH_KEY", "") == "***"; }));
     ASSERT_TRUE(game->WaitFor([&] { return !game->HudShown() && game->Visible("OtpUI"); }));
     EXPECT_FALSE(Helper("otp 9123400077 verify").value("otp", "").empty());
+    game->Send("quit");
+}
+
+// A profile picture that cannot be downloaded leaves the panel's picture as it was; the sign-in
+// goes on to the sign-up panel all the same.
+TEST_F(LobbyEndToEndTest, FacebookPictureThatFailsToDownloadLeavesThePanelPicture) {
+    Helper("identity_user asha pw-3 Asha broken");
+    auto game = StartGame("asha");
+    const std::string before = game->Tree("FbPicture").value("sprite", "");
+    ASSERT_FALSE(before.empty());
+    game->Events();
+    ASSERT_TRUE(game->Ok("tap TitleUI/btnFbLogin"));
+    std::string page;
+    ASSERT_TRUE(game->WaitFor([&] {
+        for (const json& event : game->Events())
+            if (event.value("kind", "") == "browser") page = event.value("detail", "");
+        return !page.empty();
+    }));
+    EXPECT_EQ(Helper("authorize " + page + " asha pw-3 follow").value("status", 0), 302);
+    ASSERT_TRUE(game->WaitFor([&] { return game->Visible("FacbookSignUpUI") && !game->HudShown(); }));
+    EXPECT_EQ(game->Tree("FbPicture").value("sprite", ""), before);
     game->Send("quit");
 }

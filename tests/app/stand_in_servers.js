@@ -17,8 +17,9 @@
 //   kyc MOBILE                 whether an identity document is stored
 //   invite HOST GUEST          HOST (a mobile) creates a private room on the match server and
 //                              invites GUEST (a mobile) to it; answers room, status, message
-//   identity_user LOGIN PASSWORD NAME
-//                              a user of the identity service
+//   identity_user LOGIN PASSWORD NAME [picture|broken]
+//                              a user of the identity service; "picture" gives it a PNG the
+//                              service hosts, "broken" a picture address that answers 404
 //   authorize URL LOGIN PASSWORD [follow]
 //                              as the browser: posts the login page at URL with the credentials;
 //                              answers the status and the redirect's location, and with "follow"
@@ -32,6 +33,9 @@ const readline = require('readline');
 
 const root = process.env.TOLVANI_SOURCE_DIR || path.join(__dirname, '..', '..');
 const { startServers } = require(path.join(root, 'server', 'src', 'main.js'));
+
+// A 1 x 1 PNG.
+const TINY_PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==', 'base64');
 
 async function post(api, endpoint, fields) {
   const response = await fetch(api + endpoint.replace(/^\//, ''), {
@@ -140,9 +144,14 @@ async function main() {
         socket.close();
       }
     },
-    async identity_user([login, password, name]) {
-      servers.identity.addUser({ login, password, name, email: `${login}@identity.test` });
-      return {};
+    async identity_user([login, password, name, picture]) {
+      // "picture": the service hosts a small PNG for the user; "broken": the address answers 404.
+      let address = '';
+      if (picture === 'picture') address = servers.identity.addPicture(`${login}.png`, TINY_PNG);
+      else if (picture === 'broken') address = `/pictures/${login}-gone.png`;
+      const url = address ? new URL(address.slice(1), servers.identityUrl).href : '';
+      servers.identity.addUser({ login, password, name, email: `${login}@identity.test`, picture: url });
+      return { picture: url };
     },
     async authorize([pageUrl, login, password, follow]) {
       const fields = new URLSearchParams(new URL(pageUrl).searchParams);
