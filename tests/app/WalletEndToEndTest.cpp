@@ -15,6 +15,7 @@
 #include "engine/headless/HeadlessApp.h"
 #include "frontend/TitleScreen.h"
 #include "services/GameDefaults.h"
+#include "tests/app/InProcessWaiting.h"
 #include "tests/app/LineProcess.h"
 #include "ui/OrvuHud.h"
 #include "wallet/Withdrawals.h"
@@ -25,23 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const unsigned char kTinyPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
-    0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49,
-    0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d,
-    0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-
-// Frames at the current time until the condition holds or the wall-clock limit passes.
-bool WaitFor(engine::HeadlessApp& app, const std::function<bool()>& condition, double seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        app.RunFrame();
-        if (condition()) return true;
-        pollfd none{-1, 0, 0};
-        poll(&none, 0, 2);  // let the servers' process run
-    }
-    return condition();
-}
+using testing::kTinyPng;
+using testing::WaitFor;
 
 TEST(WalletEndToEndTest, ADepositRefreshesAndAWithdrawalWaitsForTheIdentityDocument) {
     const char* source = std::getenv("TOLVANI_SOURCE_DIR");

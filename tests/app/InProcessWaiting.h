@@ -1,0 +1,33 @@
+#pragma once
+// What the in-process end-to-end tests share: a tiny valid PNG to upload, and a wait that runs
+// frames of a headless app while the stand-in servers' process answers.
+
+#include <poll.h>
+
+#include <chrono>
+#include <functional>
+
+#include "engine/headless/HeadlessApp.h"
+
+namespace tolvani::testing {
+
+// A 1 x 1 PNG.
+inline const unsigned char kTinyPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49,
+    0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d,
+    0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+// Frames at the current time until the condition holds or the wall-clock limit passes.
+inline bool WaitFor(engine::HeadlessApp& app, const std::function<bool()>& condition, double seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        app.RunFrame();
+        if (condition()) return true;
+        pollfd none{-1, 0, 0};
+        poll(&none, 0, 2);  // let the servers' process run
+    }
+    return condition();
+}
+
+}  // namespace tolvani::testing
