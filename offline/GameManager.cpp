@@ -23,11 +23,6 @@ constexpr int kTurnSeconds = 30;
 constexpr int kHurryTick = 20;
 constexpr int kTickingTick = 24;
 constexpr int kRollFrames = 15;
-constexpr float kStepRaise = 18;
-constexpr double kStepTween = 0.1;
-constexpr double kStepWait = 0.12;
-constexpr double kEnterSlide = 1.0;
-constexpr double kCaptureStep = 0.07;
 
 // A tween that belongs to one run of a timed sequence: killed when the sequence ends or is stopped.
 struct TweenScope {
@@ -58,6 +53,7 @@ void GameManager::SetDiceSeed(std::uint64_t seed) { SharedDice().seed(seed); }
 GameManager::GameManager() : rng_(SharedDice()()), faces_(SharedDice()()) {
     playerscolors = DefaultPlayerColors();
     match_.SetDiceSource([this] { return GiveDiceVal(); });
+    walker_.onStep = [this] { Cue(&SoundManager::PlayPlayerMove); };
 }
 
 GameManager::~GameManager() {
@@ -663,20 +659,16 @@ engine::Routine GameManager::PlayMove(int seat, int k, int value, Mover mover) {
     }
 }
 
+TokenWalker& GameManager::Walker() {
+    walker_.setChild = setChild;
+    walker_.topLayer = TopUI;
+    walker_.unseen = unseen_;
+    return walker_;
+}
+
 engine::Routine GameManager::Enter(int seat, int k) {
-    Player* token = Game[seat].Player[k];
-    GridElement* start = Game[seat].Way[0];
-    start->Players.push_back(token);
-    if (!unseen_) Tweens().Move(*token, start->WorldPosition(), kEnterSlide);
-    co_await engine::Seconds(kEnterSlide);
-    Tweens().KillAll(token);
     // The model learns of the entry on arrival: a skip during the slide leaves the token home.
-    match_.Enter(seat, k);
-    token->SetParent(start);
-    if (setChild) setChild->SetGridChild(*start);
-    token->IsActive = true;
-    token->Index = 0;
-    co_await engine::Seconds(0.1);
+    co_await Walker().Enter(*Game[seat].Player[k], *Game[seat].Way[0], TokenWalker::kOffline, [this, seat, k] { match_.Enter(seat, k); });
 }
 
 engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
@@ -693,36 +685,14 @@ engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
     MoveInProgress = true;
     const std::vector<GridElement*>& way = Game[seat].Way;
     token->Index = walked.to;
-    if (setChild && TopUI)
-        setChild->Lift(*token, *way[walked.from], *TopUI, unseen_ ? SetChild::Placement::Anywhere : SetChild::Placement::KeepOnScreen);
-    {
-        // One step every kStepWait, each a short slide to the next cell, under one tween, so the
-        // walk is a single wait. The first step goes to the start cell itself.
-        auto step = [this, token, &way, to = walked.to](int i) {
-            Tweens().LocalMove(*token, way[i]->localPosition + engine::Vec2{0, kStepRaise}, kStepTween);
-            if (i != to) Cue(&SoundManager::PlayPlayerMove);
-        };
-        const int steps = walked.to - walked.from + 1;
-        TweenScope walking(Tweens());
-        if (unseen_) {
-            token->localPosition = way[walked.to]->localPosition + engine::Vec2{0, kStepRaise};
-        } else {
-            step(walked.from);
-            walking.handle = Tweens().Custom(*token, steps * kStepWait, [step, steps, from = walked.from, taken = 1](float t) mutable {
-                const int due = std::min(steps, 1 + static_cast<int>(t * steps));
-                for (; taken < due; ++taken) step(from + taken);
-            });
-        }
-        co_await engine::Seconds(steps * kStepWait);
-    }
-    co_await engine::NextFrame{};
+    co_await Walker().Walk(*token, way, walked.from, walked.to, TokenWalker::kOffline);
     if (!match_.Available(seat)) {
         // The seat dropped out while its token walked: the token stays off the board.
         MoveInProgress = false;
         co_return;
     }
     GridElement* cell = way[walked.to];
-    if (setChild) setChild->SetDown(*token, *cell);
+    Walker().Land(*token, *cell);
     for (const MatchEvent& event : events) {
         if (event.kind == MatchEvent::Kind::Captured) {
             if (mover == Mover::Computer) Cue(&SoundManager::PlayOhNo);
@@ -746,31 +716,7 @@ engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
 
 engine::Routine GameManager::Capture(Player* victim, GridElement* cell, int from) {
     Cue(&SoundManager::PlayPlayerKill);
-    cell->Remove(victim);
-    if (TopUI && unseen_) {
-        victim->SetParent(TopUI);
-    } else if (TopUI) {
-        const engine::Vec2 onScreen = victim->WorldPosition();
-        victim->SetParent(TopUI);
-        victim->SetWorldPosition(onScreen);
-    }
-    if (setChild) {
-        setChild->SetGridChild(*cell);
-        if (!setChild->OnePlayer.empty()) victim->size = setChild->OnePlayer.front().size;
-    }
-    const std::vector<GridElement*>& way = Game[victim->PlayerID].Way;
-    if (from >= 0 && from < static_cast<int>(way.size())) {
-        // Back along its own path, one cell every kCaptureStep, under one tween.
-        victim->localPosition = way[from]->localPosition;
-        TweenScope back(Tweens());
-        back.handle = Tweens().Custom(*victim, (from + 1) * kCaptureStep, [victim, &way, from](float t) {
-            const int index = std::max(0, from - static_cast<int>(t * (from + 1)));
-            victim->localPosition = way[index]->localPosition;
-        });
-        co_await engine::Seconds((from + 1) * kCaptureStep);
-    }
-    co_await engine::Seconds(0.2);
-    victim->SendHome();
+    co_await Walker().SendBack(*victim, *cell, Game[victim->PlayerID].Way, from, TokenWalker::kOffline);
 }
 
 int GameManager::RemoveIndex(const GridElement& cell, int seat) const {

@@ -32,6 +32,7 @@
 #include "board/PlayerUI.h"
 #include "board/SetChild.h"
 #include "board/TitleChoices.h"
+#include "board/TokenWalker.h"
 #include "board/TurnTimer.h"
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
@@ -224,6 +225,8 @@ private:
     engine::Routine Enter(int seat, int k);
     engine::Routine Walk(int seat, int k, int value, Mover mover);
     engine::Routine Capture(Player* victim, GridElement* cell, int from);
+    // The board's walker, told of the scene's placement table, top layer and sight.
+    TokenWalker& Walker();
     void Cue(void (SoundManager::*cue)());
 
     std::mt19937_64 rng_;
@@ -235,6 +238,7 @@ private:
     bool matchOver_ = false;
     bool unseen_ = false;
     engine::RoutineHandle timerHandle_;
+    TokenWalker walker_{*this};
     // The start sequence has an owner of its own, so a skip cannot stop it; it still ends with
     // the controller.
     engine::TaskOwner startOwner_{*this};

@@ -351,24 +351,14 @@ void OnLineGameManager::Action_Back() {
 
 void OnLineGameManager::PlaceToken(int seat, int token, int index) {
     if (!ValidSeat(seat) || !ValidToken(token) || !ValidIndex(index)) return;
+    const bool agrees = match_.Index(seat, token) == index;
     match_.Place(seat, token, index);
-    const int corner = CornerOf(seat);
-    Player* shown = cornerTokens[corner][token];
+    Player* shown = cornerTokens[CornerOf(seat)][token];
     if (!shown) return;
-    for (GridElement* cell : cornerWays[corner])
-        if (cell && cell->Remove(shown) && setChild) setChild->SetGridChild(*cell);
-    if (index < 0) {
-        shown->IsActive = false;
-        shown->IsFinished = false;
-        shown->Index = -1;
-        shown->SendHome();
-        return;
-    }
-    shown->IsActive = true;
-    shown->Index = match_.Index(seat, token);
-    shown->IsFinished = match_.Finished(seat, token);
-    if (setChild && shown->Index < static_cast<int>(cornerWays[corner].size()))
-        setChild->SetDown(*shown, *cornerWays[corner][shown->Index]);
+    // A token list that agrees with a move still being shown lets it finish.
+    if (agrees && walker_.Moving(*shown)) return;
+    walker_.Stop(*shown);
+    DrawToken(seat, token, match_.Index(seat, token));
 }
 
 void OnLineGameManager::ShowTokens(int seat, bool shown) {
@@ -666,24 +656,7 @@ bool OnLineGameManager::ApplyMove(int seat, int token, int value) {
 }
 
 void OnLineGameManager::Present(MatchEvents events) {
-    for (const MatchEvent& event : events) {
-        if (event.kind != MatchEvent::Kind::Entered && event.kind != MatchEvent::Kind::Walked &&
-            event.kind != MatchEvent::Kind::Captured)
-            continue;
-        // The board follows the model; a walk is shown where it ends.
-        const int index = match_.Index(event.seat, event.token);
-        const int corner = CornerOf(event.seat);
-        Player* shown = cornerTokens[corner][event.token];
-        if (!shown) continue;
-        for (GridElement* cell : cornerWays[corner])
-            if (cell && cell->Remove(shown) && setChild) setChild->SetGridChild(*cell);
-        shown->IsActive = index >= 0;
-        shown->Index = index;
-        shown->IsFinished = match_.Finished(event.seat, event.token);
-        if (index < 0) shown->SendHome();
-        else if (setChild && index < static_cast<int>(cornerWays[corner].size()))
-            setChild->SetDown(*shown, *cornerWays[corner][index]);
-    }
+    for (const MatchEvent& event : events) ShowMoveEvent(event);
 }
 
 void OnLineGameManager::SendMove(int token, int value, std::function<void()> onAck) {

@@ -25,6 +25,7 @@
 #include "board/Match.h"
 #include "board/Player.h"
 #include "board/SetChild.h"
+#include "board/TokenWalker.h"
 #include "board/TurnTimer.h"
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
@@ -85,6 +86,8 @@ public:
     std::array<std::array<Player*, 4>, 4> cornerTokens{};
     std::array<std::vector<GridElement*>, 4> cornerWays;
     SetChild* setChild = nullptr;
+    // The layer walking tokens are carried on.
+    engine::Element* TopUI = nullptr;
     TurnTimer* turnTimer = nullptr;
     engine::Image* GameBoard = nullptr;
     engine::Element* JoinWaitScreen = nullptr;
@@ -201,6 +204,10 @@ public:
     std::vector<int> ValueChoices() const;
     // Where every token stands, one line per seat: the text two boards compare.
     std::string Tree() const;
+    // A token of `seat` is being shown entering, walking or going home; the model already has it
+    // where the move ends.
+    bool TokenMoving(int seat, int token) const;
+    bool AnyTokenMoving() const { return walker_.AnyMoving(); }
     // Where the rolls and the revealed seed were checked; set at the end of the match.
     std::optional<DiceVerdict> diceVerdict;
     // Random choices of the automatic move; a test seeds them.
@@ -238,6 +245,14 @@ private:
     void SendMove(int token, int value, std::function<void()> onAck);
     void ShowResults();
     void Present(MatchEvents events);
+    // Token moves as the players see them (OnlineTokenMoves.cpp): the model has the move already.
+    TokenWalker& Walker();
+    void ShowMoveEvent(const MatchEvent& event);
+    // Draws a token on its path index (-1 home) at once.
+    void DrawToken(int seat, int token, int index);
+    engine::Routine EnterToken(int seat, int token, TokenWalker::Pace pace);
+    engine::Routine WalkToken(int seat, int token, int from, int to, TokenWalker::Pace pace);
+    engine::Routine SendTokenHome(int seat, int token, int from);
 
     engine::Routine StartSequence();
     engine::Routine JoinTimeOut();
@@ -264,6 +279,7 @@ private:
     bool diceClickable_ = false;
     std::mt19937 random_{std::random_device{}()};
     DiceVerifier verifier_;
+    TokenWalker walker_{*this};
     std::vector<net::Subscription> subscriptions_;
     engine::RoutineHandle timer_;
     engine::RoutineHandle waiting_;

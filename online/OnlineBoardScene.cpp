@@ -175,6 +175,7 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     board.GameBoard->sprite.clear();
     board.GameBoard->color = Color::Rgba(0x00000000);
     manager->setChild = board.setChild;
+    manager->TopUI = board.TopUI;
     manager->turnTimer = board.Board->AddBehaviour<TurnTimer>();
     const Vec2 centres[4] = {{-275, -680}, {-275, 680}, {275, 680}, {275, -680}};
     for (int corner = 0; corner < 4; ++corner) {

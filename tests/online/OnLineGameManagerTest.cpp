@@ -368,6 +368,9 @@ TEST_F(OnlineBoardTest, OthersMovesAndCapturesReplayOnTheModel) {
     Deliver("token_killed", {{"room", kRoom}, {"dead_tokens", {{{"user", 0}, {"token", 0}}}}});
     EXPECT_EQ(gm->Model().Index(0, 0), -1);
     const auto* board = gm->cornerTokens[0][0];
+    EXPECT_TRUE(gm->TokenMoving(0, 0)) << "the drawn token walks back to its yard";
+    app.Advance(11 * 0.03 + 0.1 + 0.05);
+    EXPECT_FALSE(gm->TokenMoving(0, 0));
     EXPECT_FALSE(board->IsActive) << "the drawn token went home with the model";
 }
 
