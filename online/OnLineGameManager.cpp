@@ -13,6 +13,7 @@
 #include "online/ReceivedKeys.h"
 #include "online/RoomFilter.h"
 #include "online/SentPayload.h"
+#include "online/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
@@ -972,20 +973,15 @@ void OnLineGameManager::Onend_game(const json& data) {
 }
 
 void OnLineGameManager::ShowResults() {
-    results = RankOnlineResults(gameRanks.game_data, LOCALPLAYERID, rootObject.table.no_of_players, rootObject.table.room,
-                                GameDefaults::USERNAME());
     diceVerdict = verifier_.Verdict();
-    const OnlineResults& shown = *results;
-    if (WinUI) WinUI->SetActive(shown.win);
-    if (LossUI) LossUI->SetActive(!shown.win);
-    if (txtwinuserrank) txtwinuserrank->text = shown.rankLine;
-    if (txtwinuseramount) txtwinuseramount->text = shown.amountLine;
-    if (txtwinroomcode) txtwinroomcode->text = shown.roomLine;
-    if (txtlossroomcode) txtlossroomcode->text = shown.roomLine;
-    for (int row = 0; row < 4; ++row) {
-        if (!lossRows[row]) continue;
-        lossRows[row]->SetActive(shown.rows[row].shown);
-        lossRows[row]->text = shown.rows[row].name + "   " + shown.rows[row].amount;
+    std::array<engine::Image*, 4> pictures{};
+    for (int seat = 0; seat < 4; ++seat) pictures[seat] = UIPlayer[seat].ProfilePic;
+    if (winLossScreen) {
+        results = winLossScreen->ShowLocalWinnerLosserOnline(gameRanks.game_data, LOCALPLAYERID, pictures,
+                                                             rootObject.table.no_of_players, rootObject.table.room);
+    } else {
+        results = RankOnlineResults(gameRanks.game_data, LOCALPLAYERID, rootObject.table.no_of_players, rootObject.table.room,
+                                    GameDefaults::USERNAME());
     }
     for (engine::Text* line : txtDiceVerdict)
         if (line) line->text = diceVerdict->kind == DiceVerdictKind::Verified ? "Dice verified" : diceVerdict->reason;

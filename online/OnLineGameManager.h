@@ -41,6 +41,7 @@ namespace tolvani {
 namespace net {
 class SocketIoClient;
 }
+class WinLossScreen;
 
 // One seat's panel on the online board, indexed by server seat once seated.
 struct OnlineSeatPanel {
@@ -100,14 +101,11 @@ public:
     engine::Text* txtRoomAmount = nullptr;
     engine::Element* ValueSelectionPanel = nullptr;
     std::array<engine::Button*, 3> dbuttons{};
+    // The results screen both boards share; WinUI and LossUI are its panels.
+    WinLossScreen* winLossScreen = nullptr;
     engine::Element* WinUI = nullptr;
-    engine::Text* txtwinuserrank = nullptr;
-    engine::Text* txtwinuseramount = nullptr;
-    engine::Text* txtwinroomcode = nullptr;
     engine::Element* LossUI = nullptr;
-    engine::Text* txtlossroomcode = nullptr;
     std::array<engine::Text*, 2> txtDiceVerdict{};  // on the win and the loss panel
-    std::array<engine::Text*, 4> lossRows{};
     engine::Element* ExitUI = nullptr;
     engine::Text* infoTxt = nullptr;
     engine::Element* textHeader = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/App.h"
 #include "engine/Elements.h"
 #include "online/OnLineGameManager.h"
+#include "online/WinLossScreen.h"
 #include "ui/SceneBuilding.h"
 
 namespace tolvani {
@@ -114,28 +115,14 @@ void BuildValuePanel(Element& root, OnLineGameManager& manager) {
 }
 
 void BuildResults(Element& root, OnLineGameManager& manager) {
-    auto* win = AddPanel(root, "WinUI");
-    manager.WinUI = win;
-    auto* winCard = ui::AddImage(*win, "Card", "board/result_card", {0, 0}, {940, 1000});
-    ui::AddImage(*winCard, "Trophy", "board/trophy", {0, 240}, {300, 300});
-    manager.txtwinuserrank = AddText(*winCard, "txtwinuserrank", "", 64, {0, 20}, {860, 90}, kGold, true);
-    manager.txtwinuseramount = AddText(*winCard, "txtwinuseramount", "", 44, {0, -80}, {860, 80}, kInk, true);
-    manager.txtwinroomcode = AddText(*winCard, "txtwinroomcode", "", 40, {0, -160}, {860, 70}, kInk);
-
-    auto* loss = AddPanel(root, "LossUI");
-    manager.LossUI = loss;
-    auto* lossCard = ui::AddImage(*loss, "Card", "board/result_card", {0, 0}, {940, 1000});
-    AddText(*lossCard, "Title", "Results", 64, {0, 400}, {860, 90}, kGold, true);
-    manager.txtlossroomcode = AddText(*lossCard, "txtlossroomcode", "", 40, {0, 320}, {860, 70}, kInk);
-    for (int row = 0; row < 4; ++row)
-        manager.lossRows[row] = AddText(*lossCard, "row" + std::to_string(row), "", 44, {0, 200.0f - 130 * row}, {800, 110}, kInk, true);
-
-    Element* panels[2] = {win, loss};
-    for (int i = 0; i < 2; ++i) {
-        manager.txtDiceVerdict[i] = AddText(*panels[i], "txtDiceVerdict", "", 38, {0, -380}, {860, 70}, kGold, true);
-        auto* home = AddButton(*panels[i], "btnHome", "board/button_green", "Home", {0, -480}, {360, 120});
-        home->AddListener([&manager] { manager.Action_Back(); });
-    }
+    WinLossScreen* screen = BuildWinLossScreen(root, [&manager] { manager.Action_Back(); });
+    manager.winLossScreen = screen;
+    manager.WinUI = screen->WinUI;
+    manager.LossUI = screen->LossUI;
+    // Under the card, on the dimmed board: whether the match's dice checked out.
+    Element* panels[2] = {screen->WinUI, screen->LossUI};
+    for (int i = 0; i < 2; ++i)
+        manager.txtDiceVerdict[i] = AddText(*panels[i], "txtDiceVerdict", "", 38, {0, -560}, {960, 70}, kGold, true);
 }
 
 void BuildExitQuestion(Element& root, OnLineGameManager& manager) {

@@ -13,6 +13,7 @@
 #include "net/FakeHttpClient.h"
 #include "net/FakeSocketIoClient.h"
 #include "net/MatchConnection.h"
+#include "online/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
 
@@ -523,13 +524,13 @@ TEST_F(OnlineBoardTest, EndGameShowsTheResultsHalfASecondLater) {
     EXPECT_FALSE(gm->WinUI->Active());
     app.Advance(0.55);
     EXPECT_TRUE(gm->WinUI->Active());
-    EXPECT_EQ(gm->txtwinuserrank->text, "3rd Winner");
-    EXPECT_EQ(gm->txtwinuseramount->text, "You are a winner of 20 credits");
-    EXPECT_EQ(gm->txtwinroomcode->text, "Room Code : 4711");
+    EXPECT_EQ(gm->winLossScreen->txtwinuserrank->text, "3rd Winner");
+    EXPECT_EQ(gm->winLossScreen->txtwinuseramount->text, "You are a winner of 20 credits");
+    EXPECT_EQ(gm->winLossScreen->txtwinroomcode->text, "Room Code : 4711");
     ASSERT_TRUE(gm->diceVerdict.has_value());
     EXPECT_NE(gm->diceVerdict->kind, DiceVerdictKind::Verified) << "no commitment was made, so nothing is vouched for";
     EXPECT_EQ(gm->txtDiceVerdict[0]->text, gm->diceVerdict->reason);
-    app.Tap("WinUI/btnHome");
+    ASSERT_EQ(app.Tap("WinLossScreen/WinUI/Card/btnHome"), "");
     app.Advance(0.1);
     EXPECT_TRUE(OnTitle());
 }

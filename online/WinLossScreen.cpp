@@ -1,4 +1,6 @@
-#include "offline/WinLossScreen.h"
+#include "online/WinLossScreen.h"
+
+#include "services/GameDefaults.h"
 
 namespace tolvani {
 
@@ -7,6 +9,12 @@ WinLossScreen::WinLossScreen() {
 }
 
 WinLossScreen::~WinLossScreen() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void WinLossScreen::OnEnable() { Instance = this; }
+
+void WinLossScreen::OnDisable() {
     if (Instance == this) Instance = nullptr;
 }
 
@@ -45,6 +53,36 @@ void WinLossScreen::ShowLocalWinnerLosser(const std::vector<int>& winners, int l
     for (std::size_t k = 0; k < winners.size() && k < lossers.size(); ++k)
         if (validSeat(winners[k])) FillRow(lossers[k], seatPanels[winners[k]], true);
     FillRow(lossers[3], seatPanels[localSeat], false);
+}
+
+OnlineResults WinLossScreen::ShowLocalWinnerLosserOnline(const std::vector<OnlinePlayClasses::GameData>& gameData,
+                                                         int localSeat, const std::array<engine::Image*, 4>& seatPictures,
+                                                         int tableSize, const std::string& roomCode) {
+    OnlineResults results = RankOnlineResults(gameData, localSeat, tableSize, roomCode, GameDefaults::USERNAME());
+    if (txtwinuseramount) txtwinuseramount->SetText("");
+    if (txtwinroomcode) txtwinroomcode->SetText(results.roomLine);
+    for (LosserUI& row : lossers)
+        if (row.txtWinamount) row.txtWinamount->SetText("");
+    if (results.win) {
+        if (WinUI) WinUI->SetActive(true);
+        if (txtwinuserrank) txtwinuserrank->SetText(results.rankLine);
+        if (txtwinuseramount) txtwinuseramount->SetText(results.amountLine);
+        if (WinParticle) WinParticle->Play();
+        return results;
+    }
+    if (LossUI) LossUI->SetActive(true);
+    if (txtlossroomcode) txtlossroomcode->SetText(results.roomLine);
+    for (std::size_t k = 0; k < lossers.size() && k < results.rows.size(); ++k) {
+        const OnlineResultRow& shown = results.rows[k];
+        LosserUI& row = lossers[k];
+        if (row.Parent) row.Parent->SetActive(shown.shown);
+        if (!shown.shown) continue;
+        if (row.txtName) row.txtName->SetText(shown.name);
+        if (row.txtWinamount) row.txtWinamount->SetText(shown.amount);
+        const engine::Image* picture = shown.seat >= 0 && shown.seat < 4 ? seatPictures[shown.seat] : nullptr;
+        if (row.ProfilePic && picture) row.ProfilePic->sprite = picture->sprite;
+    }
+    return results;
 }
 
 }  // namespace tolvani

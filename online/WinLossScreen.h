@@ -1,14 +1,19 @@
 #pragma once
-// The results screen of a board scene: a win panel for the user, or a loss panel with the
-// standings. One per board scene; Instance refers to it while the scene lives.
+// The results screen of both board scenes: a win panel for the user, or a loss panel with the
+// standings. One per board scene; Instance refers to it while it is enabled. It keeps no counts of
+// its own: it shows what it is handed, the offline standings or the online ranking, whose rules
+// are RankOnlineResults'.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "board/PlayerUI.h"
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
+#include "online/OnlinePlayClasses.h"
+#include "online/OnlineResults.h"
 
 namespace tolvani {
 
@@ -37,9 +42,18 @@ public:
     std::vector<LosserUI> lossers;
     engine::Text* txtlossroomcode = nullptr;
 
+    void OnEnable() override;
+    void OnDisable() override;
+
     // Results of an offline match: `winners` are seats in finishing order.
     void ShowLocalWinnerLosser(const std::vector<int>& winners, int localSeat, const std::array<PlayerUI, 4>& seatPanels,
                                int tableSize);
+    // Results of an online match from the server's ranking. `seatPictures` are the pictures
+    // shown on the panels of server seats 0..3 (any may be null); the two-player standings show
+    // the signed-in user's stored name for the local seat. Returns what was shown.
+    OnlineResults ShowLocalWinnerLosserOnline(const std::vector<OnlinePlayClasses::GameData>& gameData, int localSeat,
+                                              const std::array<engine::Image*, 4>& seatPictures, int tableSize,
+                                              const std::string& roomCode);
 
     bool WinShowing() const { return WinUI && WinUI->Active(); }
     bool LossShowing() const { return LossUI && LossUI->Active(); }
@@ -47,5 +61,9 @@ public:
 private:
     static void FillRow(LosserUI& row, const PlayerUI& panel, bool withName);
 };
+
+// Builds the results screen under `root` as an element named "WinLossScreen" holding "WinUI" and
+// "LossUI", both hidden. `onHome` is what their Home buttons do.
+WinLossScreen* BuildWinLossScreen(engine::Element& root, std::function<void()> onHome);
 
 }  // namespace tolvani
