@@ -1,6 +1,7 @@
 // How soon another player's move shows on the online board: the server's "move_made" relay is
-// delivered by the scripted socket, and the frame that reads it must already have the token on its
-// new cell. Measures the wall time of that frame and counts the frames until the token moved.
+// delivered by the scripted socket, and the frame that reads it must already have the drawn token
+// walking (lifted off its cell onto the top layer) and the model on the new cell. Measures the wall
+// time of that frame and counts the frames until the walk started.
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,7 @@ json Table(int position) {
             {"table", {{"room", "1"}, {"room_fee", 10}, {"no_of_players", 2}, {"users", users}}}};
 }
 
-void BM_MoveRelayToTokenPlaced(benchmark::State& state) {
+void BM_MoveRelayToWalkStart(benchmark::State& state) {
     engine::HeadlessApp app;
     SecurePrefs::Attach(&app.Store(), [] { return std::string("bench"); });
     auto fake = std::make_unique<net::FakeSocketIoClient>(app.Time());
@@ -48,32 +49,40 @@ void BM_MoveRelayToTokenPlaced(benchmark::State& state) {
     server->Deliver("startGame", Table(2));
     app.RunFrame();
     auto* board = app.Locate("OnLineGameManager")->GetBehaviour<OnLineGameManager>();
-    const json home = {{"tokens", {{{"user_id", "u0"}, {"tokens", {-1, -1, -1, -1}}}, {{"user_id", "u2"}, {"tokens", {-1, -1, -1, -1}}}}}};
-    const json enter = {{"room", "1"}, {"player_index", 2}, {"token_index", 0}, {"dice_value", 6}};
-    long frames = 0, moves = 0;
+    // Seat 2's token 0 stands on path index 10 before every relay; the relay walks it by 3.
+    const json placed = {{"tokens", {{{"user_id", "u0"}, {"tokens", {-1, -1, -1, -1}}}, {{"user_id", "u2"}, {"tokens", {10, -1, -1, -1}}}}}};
+    const json walk = {{"room", "1"}, {"player_index", 2}, {"token_index", 0}, {"dice_value", 3}};
+    Player* token = board->cornerTokens[board->CornerOf(2)][0];
+    long frames = 0, moves = 0, landed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         server->Ping();  // the virtual clock runs on: keep the connection's watchdog fed
-        server->Deliver("tokenList", home);
+        server->Deliver("tokenList", placed);  // also ends the previous walk where the list says
         app.RunFrame();
-        server->Deliver("move_made", enter);
+        server->Deliver("move_made", walk);
         state.ResumeTiming();
         int waited = 0;
-        while (board->Model().Index(2, 0) != 0 && waited < 10) {
+        while (!(board->Model().Index(2, 0) == 13 && token->Element::Parent() == board->TopUI) && waited < 10) {
             app.Advance(engine::HeadlessApp::kFrameStep);
             ++waited;
         }
+        state.PauseTiming();
         frames += waited;
         ++moves;
+        // Let this walk land, so every iteration times the same start from a resting token.
+        for (int i = 0; i < 60 && board->TokenMoving(2, 0); ++i) app.Advance(engine::HeadlessApp::kFrameStep);
+        landed += board->TokenMoving(2, 0) ? 0 : 1;
+        state.ResumeTiming();
     }
-    // Average frames from the relay's arrival to the token on its cell: 1 means the very frame
-    // that reads the relay places the token.
-    state.counters["frames_to_move"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    // Average frames from the relay's arrival to the token walking: 1 means the very frame that
+    // reads the relay starts the walk.
+    state.counters["frames_to_walk"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["walks_landed"] = static_cast<double>(landed);
     state.counters["moves"] = static_cast<double>(moves);
     state.counters["connected"] = connection.Client().IsConnected() ? 1 : 0;
     SecurePrefs::Attach(nullptr, {});
 }
-BENCHMARK(BM_MoveRelayToTokenPlaced)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveRelayToWalkStart)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
