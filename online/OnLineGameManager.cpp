@@ -87,6 +87,7 @@ void OnLineGameManager::OnEnable() {
     Subscribe("life_deduct", &OnLineGameManager::Onlife_deduct);
     Subscribe("tokenList", &OnLineGameManager::OnTokenListReceived);
     Subscribe("disconnect", &OnLineGameManager::disconnect);
+    SubscribeEmojiChat();
 }
 
 void OnLineGameManager::OnDisable() {
