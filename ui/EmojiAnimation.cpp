@@ -18,13 +18,16 @@ void EmojiAnimation::Start() {
 }
 
 engine::Routine EmojiAnimation::Play() {
-    for (const std::string& frame : sprites) {
-        if (engine::Image* picture = image.Get()) picture->sprite = frame;
-        co_await engine::Seconds(kFrameSeconds);
+    // Every step is timed from the start, so that waits rounded up to whole frames do not add up.
+    const double begin = Routines().Now();
+    const auto until = [this, begin](double offset) { return engine::Seconds(begin + offset - Routines().Now()); };
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        if (engine::Image* picture = image.Get()) picture->sprite = sprites[i];
+        co_await until((i + 1) * kFrameSeconds);
     }
-    co_await engine::Seconds(kHoldSeconds);
+    co_await until(sprites.size() * kFrameSeconds + kHoldSeconds);
     if (engine::Image* picture = image.Get()) Tweens().Fade(*picture, 0, kFadeSeconds);
-    co_await engine::Seconds(kFadeSeconds);
+    co_await until(Lifetime(sprites.size()));
     Owner().Destroy();
 }
 
