@@ -54,7 +54,7 @@ struct OnlineSeatPanel {
     engine::Text* txtDice = nullptr;
     engine::Text* txtMarker = nullptr;  // winner's place or "Left"
     std::array<engine::Text*, 3> imgDiceHistory{};
-    engine::Vec2 EmojiPos;                 // where this seat's emoji appear, on the canvas
+    engine::Vec2 EmojiPos;                 // where this seat's emoji appear, in EmojiParent
     engine::Element* chatPopUp = nullptr;  // this seat's chat bubble; its text is two levels down
 };
 

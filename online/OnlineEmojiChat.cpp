@@ -93,7 +93,7 @@ void OnLineGameManager::ShowEmoji(int seat, int index) {
     emoji->size = kEmojiSize;
     emoji->scale = {1, 1};
     emoji->preserveAspect = true;
-    emoji->SetWorldPosition(UIPlayer[seat].EmojiPos);
+    emoji->localPosition = UIPlayer[seat].EmojiPos;
     auto* animation = emoji->AddBehaviour<EmojiAnimation>();
     animation->sprites = Emojis[index].sprites;
     emoji->sprite = animation->sprites.empty() ? std::string() : animation->sprites.front();

@@ -23,6 +23,7 @@ constexpr Color kInk = Color::Rgb(0x3e2723);
 constexpr Color kField = Color::Rgb(0xf1ebff);
 constexpr const char* kEmojiNames[] = {"grin", "laugh", "love", "wink", "wow", "cry", "angry", "cool"};
 constexpr int kEmojiFrames = 6;
+constexpr float kTopSeatDrop = 150;
 
 std::vector<OnlinePlayClasses::Emoji> EmojiSet() {
     std::vector<OnlinePlayClasses::Emoji> set;
@@ -88,7 +89,9 @@ void BuildBubbles(Element& root, OnLineGameManager& manager) {
         const Vec2 centre = panel.Parent ? panel.Parent->localPosition : Vec2{};
         const bool bottom = corner == 0 || corner == 3;
         const float mirror = corner < 2 ? 1 : -1;
-        panel.EmojiPos = centre + Vec2{-170 * mirror, 0};
+        // Bottom seats' emoji rise from the seat's picture over the board's edge; top seats' rise
+        // from the board's edge onto the picture, clear of the bar above.
+        panel.EmojiPos = centre + Vec2{-170 * mirror, bottom ? 0.0f : -kTopSeatDrop};
         auto* bubble = ui::AddImage(root, "chatPopUp" + std::to_string(corner),
                                     bottom ? "board/chat_bubble_down" : "board/chat_bubble_up",
                                     centre + Vec2{0, bottom ? 215.0f : -215.0f}, {500, 170});
@@ -125,8 +128,10 @@ void BuildEmojiChat(Element& root, OnLineGameManager& manager) {
     manager.Emojis = EmojiSet();
     BuildBubbles(root, manager);
     BuildButtonBar(root, manager);
+    // Centred like the seat panels, so that a seat's EmojiPos is its panel's point in the same
+    // frame whatever the screen's shape.
     auto* layer = root.Add<Element>("EmojiParent");
-    layer->Stretch();
+    layer->size = {1080, 1920};
     manager.EmojiParent = layer;
     BuildEmojiPicker(root, manager);
     BuildMessagePanel(root, manager);

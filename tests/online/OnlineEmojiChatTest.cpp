@@ -123,15 +123,18 @@ TEST_F(OnlineEmojiChatTest, AReceivedEmojiRisesFromTheSendersSeat) {
     Deliver("received_emoji", {{"room", kRoom}, {"position", "2"}, {"emoji_index", "4"}});
     const auto shown = Emoji();
     ASSERT_EQ(shown.size(), 1u);
-    const engine::Vec2 at = shown[0]->WorldPosition();
+    const engine::Vec2 at = shown[0]->localPosition;
     const engine::Vec2 seat = gm->UIPlayer[2].EmojiPos;
     EXPECT_NEAR(at.x, seat.x, 1);
     EXPECT_GT(at.y, seat.y - 1) << "it starts at the seat and rises";
-    EXPECT_GT(seat.y, 0) << "seat 2 sits at the top of the local player's board";
+    // Seat 2 sits top right on the local player's board: the emoji rises onto its picture.
+    app.Advance(EmojiAnimation::kRiseSeconds + 0.05);
+    EXPECT_NEAR(shown[0]->WorldPosition().x, gm->UIPlayer[2].ProfilePic->WorldPosition().x, 1);
+    EXPECT_NEAR(shown[0]->WorldPosition().y, gm->UIPlayer[2].ProfilePic->WorldPosition().y, 30);
     EXPECT_FLOAT_EQ(shown[0]->scale.x, 1);
     EXPECT_EQ(shown[0]->GetBehaviour<EmojiAnimation>()->sprites, gm->Emojis[4].sprites);
     EXPECT_TRUE(shown[0]->ActiveInHierarchy());
-    app.Advance(EmojiAnimation::Lifetime(gm->Emojis[4].sprites.size()) + 0.05);
+    app.Advance(EmojiAnimation::Lifetime(gm->Emojis[4].sprites.size()) - EmojiAnimation::kRiseSeconds);
     EXPECT_TRUE(Emoji().empty()) << "gone once its animation ends";
 }
 
@@ -172,7 +175,7 @@ TEST_F(OnlineEmojiChatTest, SendingAnEmojiTellsTheTableAndShowsItAtOnceAtTheLoca
     EXPECT_FALSE(gm->EmojiUI->Active());
     const auto shown = Emoji();
     ASSERT_EQ(shown.size(), 1u) << "shown without waiting for the server";
-    EXPECT_NEAR(shown[0]->WorldPosition().x, gm->UIPlayer[0].EmojiPos.x, 1);
+    EXPECT_NEAR(shown[0]->WorldPosition().x, gm->UIPlayer[0].ProfilePic->WorldPosition().x, 1);
     EXPECT_EQ(shown[0]->GetBehaviour<EmojiAnimation>()->sprites, gm->Emojis[3].sprites);
     ASSERT_TRUE(server->AnswerLast("send_emoji", {{"status", 0}, {"message", "Invalid emoji"}}));
     Step();
