@@ -188,6 +188,8 @@ public:
     // ---- Emoji, chat and share (OnlineEmojiChat.cpp) ----
     static constexpr std::size_t kMaxChatLength = 500;  // characters; the match server's own limit
     static constexpr double kBubbleSeconds = 5;
+    // Emoji on screen at once; a flood of relayed emoji beyond it is dropped, not drawn.
+    static constexpr std::size_t kMaxEmojiShown = 24;
     engine::Element* EmojiUI = nullptr;
     std::vector<OnlinePlayClasses::Emoji> Emojis;
     engine::Element* EmojiParent = nullptr;

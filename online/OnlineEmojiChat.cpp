@@ -89,6 +89,9 @@ void OnLineGameManager::Onreceived_emoji(const json& data) {
 
 void OnLineGameManager::ShowEmoji(int seat, int index) {
     if (seat < 0 || seat >= 4 || index < 0 || index >= static_cast<int>(Emojis.size()) || !EmojiParent) return;
+    std::size_t shown = 0;
+    for (const auto& child : EmojiParent->Children()) shown += !child->PendingDestroy();
+    if (shown >= kMaxEmojiShown) return Reject("received_emoji", "too many emoji on screen");
     auto* emoji = EmojiParent->Add<engine::Image>("Emoji");
     emoji->size = kEmojiSize;
     emoji->scale = {1, 1};

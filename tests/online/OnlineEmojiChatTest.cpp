@@ -165,6 +165,16 @@ TEST_F(OnlineEmojiChatTest, EmojiThatAreNotForThisBoardAreIgnoredWithALogLine) {
     }
 }
 
+TEST_F(OnlineEmojiChatTest, AFloodOfEmojiIsBoundedOnScreen) {
+    for (int i = 0; i < 40; ++i) server->Deliver("received_emoji", {{"room", kRoom}, {"position", "2"}, {"emoji_index", "1"}});
+    Step();
+    EXPECT_EQ(Emoji().size(), OnLineGameManager::kMaxEmojiShown);
+    EXPECT_TRUE(Logged("too many emoji"));
+    app.Advance(EmojiAnimation::Lifetime(gm->Emojis[1].sprites.size()) + 0.05);
+    Deliver("received_emoji", {{"room", kRoom}, {"position", "2"}, {"emoji_index", "1"}});
+    EXPECT_EQ(Emoji().size(), 1u) << "room again once the earlier ones are gone";
+}
+
 TEST_F(OnlineEmojiChatTest, SendingAnEmojiTellsTheTableAndShowsItAtOnceAtTheLocalSeat) {
     gm->Action_Emoji_Open();
     EXPECT_TRUE(gm->EmojiUI->Active());
