@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include "online/OnLineGameManager.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
+#include "services/SoundManager.h"
 #include "ui/EmojiAnimation.h"
 
 namespace tolvani {
@@ -53,6 +56,7 @@ protected:
         // Ignored payloads log the same line many times in one test second.
         engine::Log::SetClockForTesting([this] { return app.Time().Now(); });
         SecurePrefs::Attach(&app.Store(), [] { return std::string("emoji-test-device"); });
+        sound.emplace(app.Audio(), soundRunner, app.Store());
         GameDefaults::AUTH_KEY("key-1");
         GameDefaults::REFCODE("REF42");
         auto fake = std::make_unique<net::FakeSocketIoClient>(app.Time());
@@ -103,6 +107,12 @@ protected:
             if (line.find(part) != std::string::npos) return true;
         return false;
     }
+    static int TapSounds() {
+        int taps = 0;
+        for (const auto& entry : engine::EventLog::Instance().Peek())
+            taps += entry["kind"] == "sound" && entry["detail"] == "PlayTapSound";
+        return taps;
+    }
     json LastEvent(const std::string& kind) const {
         json found;
         for (const auto& entry : engine::EventLog::Instance().Peek())
@@ -111,6 +121,8 @@ protected:
     }
 
     engine::HeadlessApp app;
+    engine::RoutineRunner soundRunner;
+    std::optional<SoundManager> sound;
     std::unique_ptr<net::MatchConnection> connection;
     net::FakeSocketIoClient* server = nullptr;
     OnLineGameManager* gm = nullptr;
@@ -286,6 +298,28 @@ TEST_F(OnlineEmojiChatTest, SendingATextTellsTheTableShowsTheOwnBubbleAndClearsT
     // Typing stops at the server's limit.
     gm->messageInput->SetText(std::string(600, 'x'));
     EXPECT_EQ(gm->messageInput->TextValue().size(), OnLineGameManager::kMaxChatLength);
+}
+
+TEST_F(OnlineEmojiChatTest, ThePickerAndTheSendsPlayTheTapSoundOpeningTheChatDoesNot) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int taps;
+    };
+    const Step steps[] = {
+        {"open the picker", [this] { gm->Action_Emoji_Open(); }, 1},
+        {"close the picker", [this] { gm->Action_Emoji_Close(); }, 1},
+        {"send an emoji", [this] { gm->Action_Emoji_Send(0); }, 1},
+        {"open the chat", [this] { gm->OpenMessageBox(); }, 0},
+        {"send a text", [this] { gm->SentMessage(); }, 1},
+        {"share", [this] { gm->OnShareButtonClick(); }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = TapSounds();
+        step.act();
+        EXPECT_EQ(TapSounds(), before + step.taps);
+    }
 }
 
 TEST_F(OnlineEmojiChatTest, ShareCapturesTheBoardIntoTheCacheAndSharesItWithTheReferralText) {
