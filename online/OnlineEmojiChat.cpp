@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "engine/App.h"
@@ -91,7 +93,7 @@ void OnLineGameManager::ShowEmoji(int seat, int index) {
     if (seat < 0 || seat >= 4 || index < 0 || index >= static_cast<int>(Emojis.size()) || !EmojiParent) return;
     std::size_t shown = 0;
     for (const auto& child : EmojiParent->Children()) shown += !child->PendingDestroy();
-    if (shown >= kMaxEmojiShown) return Reject("received_emoji", "too many emoji on screen");
+    if (shown >= kMaxEmojiShown) return Reject("emoji", "too many emoji on screen");
     auto* emoji = EmojiParent->Add<engine::Image>("Emoji");
     emoji->size = kEmojiSize;
     emoji->scale = {1, 1};

@@ -2,7 +2,9 @@
 // picker and the chat panel that open above it, each seat's chat bubble beside its panel, and the
 // layer the emoji rise in. Seat panels are still indexed by screen corner when this runs.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Elements.h"
 #include "online/OnLineGameManager.h"
