@@ -38,8 +38,13 @@ std::vector<OnlinePlayClasses::Emoji> EmojiSet() {
     return set;
 }
 
-// A light card that pops in above the button bar, with its header and close button.
+// A light card that pops in above the button bar, with its header and close button; a tap beside
+// the card closes it too.
 Image* AddBottomCard(Element& overlay, const std::string& header, Vec2 size, std::function<void()> onClose) {
+    auto* outside = overlay.Add<Button>("btnOutside");
+    outside->Stretch();
+    outside->color = Color::Rgba(0x00000000);
+    outside->AddListener(onClose);
     auto* card = ui::AddImage(overlay, "Panel", "board/dialog_card", {0, -520}, size);
     card->raycastTarget = true;
     card->scale = {0, 0};  // the pop-in grows it from nothing

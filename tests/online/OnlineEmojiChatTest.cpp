@@ -203,9 +203,14 @@ TEST_F(OnlineEmojiChatTest, SendingAnEmojiTellsTheTableAndShowsItAtOnceAtTheLoca
     Step();
     EXPECT_EQ(server->Sent().size(), 2u) << "nothing is retried: joinTable and send_emoji only";
 
-    gm->Action_Emoji_Open();
-    gm->Action_Emoji_Close();
-    EXPECT_FALSE(gm->EmojiUI->Active());
+    // Closed by its button or by a tap beside it.
+    for (const char* path : {"EmojiUI/Panel/btnClose", "EmojiUI/btnOutside"}) {
+        SCOPED_TRACE(path);
+        gm->Action_Emoji_Open();
+        app.Advance(0.6);
+        ASSERT_EQ(app.Tap(path), "");
+        EXPECT_FALSE(gm->EmojiUI->Active());
+    }
 }
 
 TEST_F(OnlineEmojiChatTest, AReceivedTextShowsInTheSendersBubbleForFiveSeconds) {
@@ -287,6 +292,9 @@ TEST_F(OnlineEmojiChatTest, SendingATextTellsTheTableShowsTheOwnBubbleAndClearsT
     EXPECT_EQ(BubbleText(0), "good game");
     EXPECT_EQ(gm->messageInput->TextValue(), "");
     EXPECT_FALSE(gm->MessagePanel->Active());
+    gm->OpenMessageBox();
+    ASSERT_EQ(app.Tap("MessagePanel/btnOutside"), "");
+    EXPECT_FALSE(gm->MessagePanel->Active()) << "a tap beside the panel closes it";
 
     // An empty text goes out unchecked and shows an empty bubble.
     app.Advance(5.1);
