@@ -27,7 +27,7 @@ void BuildVoiceChat(engine::Element& topBar) {
     auto* holder = topBar.Add<engine::Element>("VoiceChatManager");
     holder->size = {0, 0};
     auto* voice = holder->AddBehaviour<VoiceChatManager>();
-    voice->muteButton = ui::AddButton(topBar, "muteButton", voice->muteSprite, "", {320, 0}, {120, 120}, 40, {0, 0});
+    voice->muteButton = ui::AddButton(topBar, "muteButton", voice->muteSprite, "", {0, 0}, {120, 120}, 40, {0, 0});
     voice->Awake(TitleScreenChoices::GameMode == GAMEMODE::PRIVATE ? VoiceChatManager::RoomKind::Private
                                                                    : VoiceChatManager::RoomKind::Public);
 }
