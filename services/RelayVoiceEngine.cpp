@@ -93,9 +93,11 @@ int RelayVoiceEngine::JoinChannel(const std::string& token, const std::string& c
 
 int RelayVoiceEngine::LeaveChannel() {
     if (state_ == State::Idle) return 0;
-    const bool wasInChannel = state_ == State::InChannel;
+    if (state_ == State::InChannel) {
+        stats_.durationSeconds = now_ - joinedAt_;
+        leaveToReport_ = stats_;
+    }
     EndCall();
-    if (wasInChannel && callbacks_.onLeaveChannel) callbacks_.onLeaveChannel(stats_);
     return 0;
 }
 
@@ -135,6 +137,11 @@ std::string RelayVoiceEngine::GetErrorDescription(int code) const {
 
 void RelayVoiceEngine::Poll(double now) {
     now_ = now;
+    if (leaveToReport_) {
+        const VoiceCallStats stats = *leaveToReport_;
+        leaveToReport_.reset();
+        if (callbacks_.onLeaveChannel) callbacks_.onLeaveChannel(stats);
+    }
     if (!connection_) return;
     for (const net::VoiceRelayEvent& event : connection_->Poll()) {
         OnEvent(event, now);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,8 @@ private:
     double lastVolumeAt_ = 0;
     int localLevel_ = 0;
     VoiceCallStats stats_;
+    // The leave is reported at the next Poll, never inside LeaveChannel itself.
+    std::optional<VoiceCallStats> leaveToReport_;
     std::uint64_t dropped_ = 0;
 };
 

@@ -68,6 +68,8 @@ struct Side {
         callbacks.onUserMuted = [this](std::uint32_t uid, bool muted) { mutes.push_back({uid, muted}); };
         callbacks.onUserJoined = [this](std::uint32_t uid, int) { others.push_back(uid); };
         callbacks.onConnectionLost = [this] { lost = true; };
+        callbacks.onUserOffline = [this](std::uint32_t uid, int) { offline.push_back(uid); };
+        callbacks.onLeaveChannel = [this](const VoiceCallStats& stats) { leftAfter = stats.durationSeconds; };
         engine.SetCallbacks(std::move(callbacks));
     }
     void Step(double now, double step) {
@@ -86,6 +88,8 @@ struct Side {
     std::vector<std::pair<int, std::string>> errors;
     std::vector<std::pair<std::uint32_t, bool>> mutes;
     std::vector<std::uint32_t> others;
+    std::vector<std::uint32_t> offline;
+    double leftAfter = -1;
 };
 
 class VoiceRelayEndToEndTest : public ::testing::Test {
@@ -156,6 +160,12 @@ TEST_F(VoiceRelayEndToEndTest, AToneSpokenIntoOneMicrophoneIsHeardByTheOtherAndM
     Run({&speaker, &listener}, nullptr, 1.0);
     EXPECT_EQ(listener.Heard(31)->writtenFrames, atMute);
     EXPECT_EQ(listener.mutes.back(), (std::pair<std::uint32_t, bool>{31, true}));
+
+    // Leaving is reported to the leaver at his next frame, and to the others by the relay.
+    ASSERT_EQ(listener.engine.LeaveChannel(), 0);
+    EXPECT_LT(listener.leftAfter, 0) << "not inside the call itself";
+    ASSERT_TRUE(Run({&speaker, &listener}, [&] { return listener.leftAfter > 0 && !speaker.offline.empty(); }));
+    EXPECT_EQ(speaker.offline, std::vector<std::uint32_t>{32});
     engine::Log::SetSinkForTesting(nullptr);
     for (const std::string& line : logLines) {
         EXPECT_EQ(line.find(speakerToken), std::string::npos) << line;
