@@ -150,6 +150,8 @@ const LIMITS = {
   voiceIdleMs: 20 * 1000,
   voiceJoinTimeoutMs: 5 * 1000,
   voiceMaxBufferedBytes: 64 * 1024,
+  // Refused joins (wrong, expired or other tokens) from one address.
+  voiceJoinFailures: { free: 20, baseMs: 1000, maxMs: MINUTE, lockAfter: 100, lockMs: HOUR, maxLockMs: 24 * HOUR, forgetMs: HOUR },
 };
 
 // Test mode: the same limits, looser, so that end-to-end runs that sign up and log in a few

@@ -22,7 +22,7 @@ const crypto = require('node:crypto');
 const http = require('node:http');
 const { WebSocketServer } = require('ws');
 const { EventBucket } = require('./match');
-const { Concurrency, addressKey } = require('./limits');
+const { Backoff, Concurrency, addressKey } = require('./limits');
 
 const KIND = { JOIN: 1, JOINED: 2, AUDIO: 3, USER_JOINED: 4, USER_LEFT: 5, MUTE: 6, KEEPALIVE: 7 };
 
@@ -39,6 +39,7 @@ const CLOSE = {
   flood: [4010, 'too many frames'],
   replaced: [4011, 'joined again elsewhere'],
   tooManyChannels: [4012, 'no channel is free right now'],
+  tooManyRefusals: [4013, 'too many refused joins, try again later'],
   shuttingDown: [1001, 'relay shutting down'],
 };
 
@@ -149,6 +150,7 @@ class VoiceRelay {
     this.channels = new Map();
     this.members = new Set();
     this.addresses = new Concurrency(limits.voiceConnectionsPerAddress);
+    this.refusals = new Backoff(clock, limits.voiceJoinFailures);
     this.server = http.createServer((req, res) => {
       res.writeHead(404);
       res.end();
@@ -208,8 +210,11 @@ class VoiceRelay {
     const channel = request.channel;
     const uid = request.uid;
     if (!validChannel(channel) || !validUid(uid)) return member.close(CLOSE.badFrame);
+    // An address that keeps presenting bad tokens waits longer and longer between tries.
+    if (this.refusals.check(member.address).waitMs > 0) return member.close(CLOSE.tooManyRefusals);
     const refusal = this.tokens.refusal(request.token, channel, uid);
     if (refusal) {
+      this.refusals.note(member.address);
       this.log(`voice: refused uid ${uid} for channel ${channel}: ${refusal[1]}`);
       return member.close(refusal);
     }

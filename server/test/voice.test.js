@@ -193,6 +193,23 @@ test('limits: frame size, frames per second, members per channel, connections pe
   assert.deepEqual(await listener.closed, { code: 4009, reason: 'idle' });
 });
 
+test('an address that keeps presenting bad tokens is made to wait, and a good token passes again later', async (t) => {
+  const policy = { free: 3, baseMs: 1000, maxMs: 60000, lockAfter: 50, lockMs: 3600000, maxLockMs: 3600000, forgetMs: 3600000 };
+  const { clock, tokens, connect } = await startRelay(t, { voiceJoinFailures: policy });
+  const refusedWith = async (token) => {
+    const client = await connect();
+    client.join(token, '9', 1);
+    return (await client.closed).code;
+  };
+  const codes = [];
+  for (let i = 0; i < 5; i += 1) codes.push(await refusedWith('wrong'));
+  assert.deepEqual(codes, [4001, 4001, 4001, 4013, 4013]);
+  assert.equal(await refusedWith(tokens.issue('9', 1)), 4013, 'even a good token waits its turn');
+  clock.advance(1000);
+  const client = await connect();
+  assert.equal((await client.joined(tokens.issue('9', 1), '9', 1)).uid, 1);
+});
+
 test('garbage is refused: text frames, unknown kinds and a join that is not JSON close the connection', async (t) => {
   const { tokens, connect } = await startRelay(t);
   const cases = [
