@@ -155,6 +155,13 @@ test('frames of a speaker reach every other member of the channel, with the spea
   b.socket.close();
   const left = await c.waitFor((f) => f[0] === KIND.USER_LEFT);
   assert.equal(left.readUInt32BE(1), 2);
+
+  // The same user joining again (a rejoin on a new connection) replaces his earlier connection.
+  const again = await connect();
+  await again.joined(tokens.issue('100', 3), '100', 3);
+  assert.deepEqual(await c.closed, { code: 4011, reason: 'joined again elsewhere' });
+  again.audio(9, packets[0]);
+  await a.waitFor((f) => f[0] === KIND.AUDIO && f.readUInt32BE(1) === 3);
 });
 
 test('limits: frame size, frames per second, members per channel, connections per address, idle and join time-outs', async (t) => {
