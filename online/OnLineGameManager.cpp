@@ -88,6 +88,7 @@ void OnLineGameManager::OnEnable() {
     Subscribe("life_deduct", &OnLineGameManager::Onlife_deduct);
     Subscribe("tokenList", &OnLineGameManager::OnTokenListReceived);
     Subscribe("disconnect", &OnLineGameManager::disconnect);
+    SubscribeEmojiChat();
 }
 
 void OnLineGameManager::OnDisable() {
@@ -239,6 +240,7 @@ void OnLineGameManager::OnJoinReply(const json& reply, bool privateJoin) {
     SetPlayerUI();
     if (txtjoincode) txtjoincode->text = "Room code : " + rootObject.table.room;
     if (txtjoinamount) txtjoinamount->text = "Entry Amount : " + std::to_string(rootObject.table.room_fee);
+    if (privateJoin) JoinVoiceChannel();
     if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
     if (JoinfaliedUI) JoinfaliedUI->SetActive(false);
     if (JoinWaitScreen) JoinWaitScreen->SetActive(true);
@@ -440,6 +442,8 @@ void OnLineGameManager::OnplayerJoin(const json& data) {
 
 void OnLineGameManager::OnplayerLeft(const json& data) {
     Log("playerLeft " + data.dump());
+    // Whoever left, and before the room filter, as the game has always done.
+    LeaveVoiceChannel();
     if (!ForThisTable("playerLeft", data)) return;
     const auto seat = JsonToInt(KeyOf(data, "position"));
     if (!seat || !ValidSeat(*seat)) return Reject("playerLeft", "bad position");
