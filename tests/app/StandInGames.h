@@ -30,11 +30,7 @@ inline std::string SourceDir() {
 // The game program on a data folder of its own, pointed at the stand-in servers.
 class Game {
 public:
-    Game(const std::filesystem::path& data, const nlohmann::json& servers)
-        : process_(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
-                                        "--socket-url", servers["socket"].get<std::string>(), "--push-url",
-                                        servers.value("push", std::string()), "--identity-url",
-                                        servers.value("identity", std::string())}) {}
+    Game(const std::filesystem::path& data, const nlohmann::json& servers) : process_(TOLVANI_EXECUTABLE, Arguments(data, servers)) {}
 
     nlohmann::json Send(const std::string& command) { return process_.Send(command); }
     bool Ok(const std::string& command) {
@@ -96,7 +92,27 @@ public:
         return condition();
     }
 
+    // As WaitFor, but each round also moves the clock on by `step` seconds, for what follows a
+    // server's event after a delay of the game's own.
+    bool WaitAdvancing(const std::function<bool()>& condition, double step = 0.1, double seconds = 30) {
+        const std::string advance = "advance " + std::to_string(step);
+        return WaitFor([&] {
+            Send(advance);
+            return condition();
+        }, seconds);
+    }
+
 private:
+    // With TOLVANI_E2E_STDERR set, the development log is on and goes where LineProcess puts it.
+    static std::vector<std::string> Arguments(const std::filesystem::path& data, const nlohmann::json& servers) {
+        std::vector<std::string> arguments{"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
+                                           "--socket-url", servers["socket"].get<std::string>(), "--push-url",
+                                           servers.value("push", std::string()), "--identity-url",
+                                           servers.value("identity", std::string())};
+        if (std::getenv("TOLVANI_E2E_STDERR")) arguments.push_back("--log");
+        return arguments;
+    }
+
     LineProcess process_;
 };
 

@@ -1,0 +1,254 @@
+// Whole online matches between several --headless game programs through the real stand-in match
+// server and web API (test mode, free loopback ports). The dice are scripted so that each match
+// is short and takes the same course on every run; the games are driven through their screens,
+// and every board must hold every token where the others hold it after every move.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/StandInGames.h"
+
+using nlohmann::json;
+using tolvani::testing::Game;
+
+namespace {
+
+std::string Joined(const std::vector<int>& values) {
+    std::string text;
+    for (int value : values) text += (text.empty() ? "" : ",") + std::to_string(value);
+    return text;
+}
+
+// Every token of one server seat in the board's MatchTree text ("2: 56 56 -1 -1").
+std::string SeatLine(const std::string& tree, int seat) {
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(std::to_string(seat) + ":", 0) == 0) return line;
+    return {};
+}
+
+struct Player {
+    std::string name;
+    std::string mobile;
+    std::unique_ptr<Game> game;
+    int seat = -1;  // the server's seat, found once the match has started
+};
+
+class OnlineMatchEndToEndTest : public tolvani::testing::StandInGamesTest {
+protected:
+    // Signs up and signs in `count` players with 100 rupees each.
+    void SignInPlayers(int count) {
+        static const char* names[] = {"asha", "bina", "chitra", "dev"};
+        for (int i = 0; i < count; ++i) {
+            Player player{names[i], "90000001" + std::to_string(10 + i), nullptr};
+            Helper("user " + player.mobile + " " + player.name + " " + player.name + "@tolvani.test");
+            Helper("deposit " + player.mobile + " 100");
+            player.game = StartGame(player.name);
+            SignIn(*player.game, player.mobile);
+            players.push_back(std::move(player));
+        }
+    }
+
+    // The first player opens a private room of `size` seats with the first fee (20) and waits in it.
+    void OpenRoom(int size) {
+        Game& creator = *players[0].game;
+        ASSERT_TRUE(creator.Ok("tap btnPrivateRoom"));
+        creator.Send("advance 1");
+        ASSERT_TRUE(creator.Ok("tap PrivateRoomUI/Panel/btnCreate"));
+        creator.Send("advance 1");
+        ASSERT_TRUE(creator.Ok("choose dropdownCreatePlayer " + std::to_string(size - 2)));
+        ASSERT_TRUE(creator.Ok("choose dropdownCreateAmount 0"));
+        ASSERT_TRUE(creator.Ok("tap btnCreateRoom"));
+        ASSERT_TRUE(creator.WaitFor([&] { return creator.Visible("CreatedRoomUI"); }));
+        room = creator.Text("txtCreatedRoomCode");
+        ASSERT_FALSE(room.empty());
+        ASSERT_TRUE(creator.Ok("tap btnJoinCreatedRoom"));
+        ASSERT_TRUE(creator.WaitFor([&] { return creator.Scene() == 3; }));
+        creator.Send("advance 2.5");
+        ASSERT_TRUE(creator.WaitFor([&] { return creator.Visible("JoinWaitScreen"); })) << "the creator waits in the room";
+    }
+
+    void JoinRoom(Game& game) {
+        ASSERT_TRUE(game.Ok("tap btnPrivateRoom"));
+        game.Send("advance 1");
+        ASSERT_TRUE(game.Ok("tap PrivateRoomUI/Panel/btnJoin"));
+        game.Send("advance 1");
+        ASSERT_TRUE(game.Ok("type inpjoinroom " + room));
+        ASSERT_TRUE(game.Ok("tap btnJoinRoom"));
+        ASSERT_TRUE(game.WaitFor([&] { return game.Scene() == 3; }));
+        game.Send("advance 2.5");
+        ASSERT_TRUE(game.WaitFor([&] { return !game.Text("txtroomcode").empty(); })) << "seated";
+    }
+
+    // Everyone at one table of `size` with the dice scripted; returns once every board started,
+    // with each player's server seat known (the first roll belongs to seat 0).
+    void SeatEveryone(int size, const std::vector<int>& dice) {
+        SignInPlayers(size);
+        Helper("dice * " + Joined(dice));
+        OpenRoom(size);
+        for (std::size_t i = 1; i < players.size(); ++i) JoinRoom(*players[i].game);
+        for (Player& player : players)
+            ASSERT_TRUE(player.game->WaitFor([&] { return player.game->MatchStarted(); })) << player.name << "'s game starts";
+        // Seat s sits at screen corner (s - local) mod 4; seat 0's name shows at corner (-local) mod 4.
+        Player* first = nullptr;
+        ASSERT_TRUE(players[0].game->WaitFor([&] {
+            for (Player& player : players)
+                if (player.game->Tappable("Panel0/Dice")) first = &player;
+            return first != nullptr;
+        })) << "someone has the first roll";
+        for (Player& player : players) {
+            for (int corner = 0; corner < 4; ++corner)
+                if (player.game->Text("Panel" + std::to_string(corner) + "/txtPlayerName") == first->name)
+                    player.seat = (4 - corner) % 4;
+            ASSERT_GE(player.seat, 0) << player.name;
+        }
+    }
+
+    Player& AtSeat(int seat) {
+        for (Player& player : players)
+            if (player.seat == seat) return player;
+        throw std::runtime_error("no player at seat " + std::to_string(seat));
+    }
+
+    // One round of play: each game that is not held rolls when its dice is offered, taps its first
+    // tappable token and the first value it may use; then its clock moves on half a second.
+    void PlayStep(const std::set<const Player*>& held = {}) {
+        for (Player& player : players) {
+            Game& game = *player.game;
+            if (game.Scene() != 3) continue;
+            if (!held.count(&player)) {
+                if (game.Tappable("Panel0/Dice")) game.Send("tap Panel0/Dice");
+                for (int k = 0; k < 4; ++k)
+                    if (game.Tappable("Token0_" + std::to_string(k))) {
+                        game.Send("tap Token0_" + std::to_string(k));
+                        break;
+                    }
+                for (int i = 0; i < 3; ++i)
+                    if (game.Tappable("ValueSelectionPanel/dbutton" + std::to_string(i))) {
+                        game.Send("tap ValueSelectionPanel/dbutton" + std::to_string(i));
+                        break;
+                    }
+            }
+            game.Send("advance 0.5");
+        }
+    }
+
+    // Waits until the boards of every player still at the table hold every token alike.
+    ::testing::AssertionResult BoardsAgree(std::string* tree) {
+        std::vector<Game*> boards;
+        for (Player& player : players)
+            if (player.game->Scene() == 3) boards.push_back(player.game.get());
+        if (boards.empty()) return ::testing::AssertionFailure() << "no board left";
+        const bool agreed = boards[0]->WaitFor([&] {
+            for (Game* board : boards) board->Send("frame");
+            const std::string first = boards[0]->MatchTree();
+            return std::all_of(boards.begin(), boards.end(), [&](Game* board) { return board->MatchTree() == first; });
+        });
+        *tree = boards[0]->MatchTree();
+        if (agreed) return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure() << "the boards differ:";
+        for (Game* board : boards) failure << "\n" << board->MatchTree();
+        return failure;
+    }
+
+    // Plays steps until `done` holds for the agreed board, checking the boards after each step.
+    // Returns the distinct board states seen, in order.
+    std::vector<std::string> PlayUntil(const std::function<bool(const std::string&)>& done, int steps,
+                                       const std::set<const Player*>& held = {}) {
+        std::vector<std::string> states;
+        for (int step = 0; step < steps; ++step) {
+            std::string tree;
+            EXPECT_TRUE(BoardsAgree(&tree)) << "after step " << step;
+            if (states.empty() || states.back() != tree) states.push_back(tree);
+            if (done(tree) || ::testing::Test::HasFailure()) break;
+            PlayStep(held);
+        }
+        return states;
+    }
+
+    bool Toasted(Game& game, const std::string& text) {
+        bool seen = false;
+        for (const json& event : game.Events()) seen |= event.value("kind", "") == "toast" && event.value("detail", "") == text;
+        return seen;
+    }
+
+    void ExpectMoneyConserved() {
+        const json money = Helper("money");
+        EXPECT_TRUE(money.value("conserved", false)) << money.dump();
+    }
+
+    std::vector<Player> players;
+    std::string room;
+};
+
+// The dice of a two-player match that seat 0 wins: each of its tokens enters with a 1, walks ten
+// fives, a four and a two to the finish (the finish earns the roll that enters the next token),
+// while seat 2 rolls a 2 each turn, which never lets a token out.
+std::vector<int> TwoPlayerDice() {
+    std::vector<int> dice;
+    for (int token = 0; token < 4; ++token) {
+        dice.insert(dice.end(), {1, 2});
+        for (int i = 0; i < 10; ++i) dice.insert(dice.end(), {5, 2});
+        dice.insert(dice.end(), {4, 2, 2});
+    }
+    return dice;
+}
+
+}  // namespace
+
+TEST_F(OnlineMatchEndToEndTest, TwoPlayersPlayAWholeMatchToTheResultsAndTheWinningsReachTheWallet) {
+    ASSERT_NO_FATAL_FAILURE(SeatEveryone(2, TwoPlayerDice()));
+    Player& winner = AtSeat(0);
+    Player& loser = AtSeat(2);
+
+    const auto states = PlayUntil([](const std::string& tree) { return SeatLine(tree, 0) == "0: 56 56 56 56"; }, 400);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(SeatLine(states.back(), 0), "0: 56 56 56 56");
+    EXPECT_EQ(SeatLine(states.back(), 2), "2: -1 -1 -1 -1");
+    // 4 entries and 12 walks a token, each seen alike on both boards.
+    EXPECT_EQ(states.size(), 1u + 4 * 13) << "every move was seen on both boards";
+
+    for (Player* player : {&winner, &loser}) {
+        ASSERT_TRUE(player->game->WaitAdvancing([&] { return player->game->Visible("WinUI") || player->game->Visible("LossUI"); }))
+            << player->name << " sees the results";
+    }
+    Game& won = *winner.game;
+    EXPECT_TRUE(won.Visible("WinUI"));
+    EXPECT_EQ(won.Text("txtwinuserrank"), "You are Winner");
+    EXPECT_EQ(won.Text("txtwinuseramount"), "You are a winner of 40 credits");
+    EXPECT_EQ(won.Text("txtwinroomcode"), "Room Code : " + room);
+    EXPECT_TRUE(won.Visible("Panel0/txtMarker") && won.Text("Panel0/txtMarker") == "1st") << won.Text("Panel0/txtMarker");
+
+    Game& lost = *loser.game;
+    EXPECT_TRUE(lost.Visible("LossUI"));
+    EXPECT_FALSE(lost.Visible("WinUI"));
+    EXPECT_EQ(lost.Text("txtlossroomcode"), "Room Code : " + room);
+    // Two players: row 0 the winner, row 3 the local user with the second entry's amount.
+    EXPECT_TRUE(lost.Visible("LossUI/Card/row0"));
+    EXPECT_EQ(lost.Text("LossUI/Card/row0"), winner.name + "   40");
+    EXPECT_FALSE(lost.Visible("LossUI/Card/row1"));
+    EXPECT_FALSE(lost.Visible("LossUI/Card/row2"));
+    EXPECT_EQ(lost.Text("LossUI/Card/row3"), loser.name + "   0");
+
+    const json paid = Helper("balance " + winner.mobile);
+    EXPECT_EQ(paid.value("main", -1.0), 80);
+    EXPECT_EQ(paid.value("win", -1.0), 40);
+    const json charged = Helper("balance " + loser.mobile);
+    EXPECT_EQ(charged.value("main", -1.0), 80);
+    EXPECT_EQ(charged.value("win", -1.0), 0);
+    ExpectMoneyConserved();
+
+    // Home: the title screen again, whose wallet shows the winnings.
+    ASSERT_TRUE(won.Ok("tap WinUI/btnHome"));
+    ASSERT_TRUE(won.WaitFor([&] { return won.Scene() == 1; }));
+    won.Send("advance 3");
+    ASSERT_TRUE(won.WaitFor([&] { return won.Prefs().value("WINAMOUNT", 0.0) == 40; })) << won.Prefs().dump();
+    for (Player& player : players) player.game->Send("quit");
+}
