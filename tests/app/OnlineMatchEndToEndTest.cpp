@@ -252,3 +252,71 @@ TEST_F(OnlineMatchEndToEndTest, TwoPlayersPlayAWholeMatchToTheResultsAndTheWinni
     ASSERT_TRUE(won.WaitFor([&] { return won.Prefs().value("WINAMOUNT", 0.0) == 40; })) << won.Prefs().dump();
     for (Player& player : players) player.game->Send("quit");
 }
+
+TEST_F(OnlineMatchEndToEndTest, APlayerWhoLeavesTheWaitingRoomIsBackInTheLobbyWithTheFeeRefunded) {
+    SignInPlayers(2);
+    ASSERT_NO_FATAL_FAILURE(OpenRoom(3));
+    Game& creator = *players[0].game;
+    Game& leaver = *players[1].game;
+    ASSERT_NO_FATAL_FAILURE(JoinRoom(leaver));
+    auto cardShows = [&](const std::string& name) {
+        for (int corner = 0; corner < 4; ++corner)
+            if (creator.Text("joinProfile" + std::to_string(corner) + "/txtname") == name) return true;
+        return false;
+    };
+    ASSERT_TRUE(creator.WaitFor([&] { return cardShows(players[1].name); })) << "the waiting room shows who came";
+    EXPECT_EQ(Helper("balance " + players[1].mobile).value("main", -1.0), 80) << "the fee is held";
+    creator.Events();
+
+    ASSERT_TRUE(leaver.Ok("tap JoinWaitScreen/Card/btnLeave"));
+    ASSERT_TRUE(leaver.WaitFor([&] { return leaver.Scene() == 1; })) << "back to the title screen";
+    ASSERT_TRUE(creator.WaitFor([&] { return Toasted(creator, players[1].name + " Left the game"); }));
+    EXPECT_FALSE(cardShows(players[1].name)) << "the card is emptied";
+    EXPECT_TRUE(creator.Visible("JoinWaitScreen")) << "the creator still waits";
+    EXPECT_EQ(creator.Scene(), 3);
+    ASSERT_TRUE(leaver.WaitFor([&] { return Helper("balance " + players[1].mobile).value("main", -1.0) == 100; }))
+        << "the fee comes back";
+    ExpectMoneyConserved();
+    for (Player& player : players) player.game->Send("quit");
+}
+
+TEST_F(OnlineMatchEndToEndTest, ATableThatNeverFillsIsLeftWhenTheWaitRunsOut) {
+    SignInPlayers(1);
+    ASSERT_NO_FATAL_FAILURE(OpenRoom(2));
+    Game& game = *players[0].game;
+    // The countdown shows the server's wait (20 s in test mode) as minutes and seconds.
+    game.Send("advance 1");
+    EXPECT_EQ(game.Text("txtWaitJoinTime"), "00:20");
+    game.Send("advance 10");
+    EXPECT_EQ(game.Text("txtWaitJoinTime"), "00:10");
+    game.Events();
+    game.Send("advance 10");
+    ASSERT_TRUE(game.WaitFor([&] { return game.Scene() == 1; })) << "the table is left";
+    EXPECT_TRUE(game.Loaded(1));
+    ASSERT_TRUE(game.WaitFor([&] { return Helper("balance " + players[0].mobile).value("main", -1.0) == 100; }))
+        << "leaving before the start refunds the fee";
+    ExpectMoneyConserved();
+    game.Send("quit");
+}
+
+// The server gives up on a table first when its own wait is the shorter: "startGameAbort".
+class ShortWaitEndToEndTest : public OnlineMatchEndToEndTest {
+protected:
+    ShortWaitEndToEndTest() { standInArguments = {"--wait-seconds", "3"}; }
+};
+
+TEST_F(ShortWaitEndToEndTest, ATableTheServerAbortsReturnsToTheLobby) {
+    SignInPlayers(1);
+    ASSERT_NO_FATAL_FAILURE(OpenRoom(2));
+    Game& game = *players[0].game;
+    game.Events();
+    // The game's own countdown does not move meanwhile: only frames run until the server aborts.
+    ASSERT_TRUE(game.WaitFor([&] { return game.Scene() == 1; }, 20)) << "the abort returns to the title screen";
+    bool toasted = false;
+    for (const json& event : game.Events()) toasted |= event.value("detail", "") == "Somthing Went wrong.";
+    EXPECT_TRUE(toasted);
+    ASSERT_TRUE(game.WaitFor([&] { return Helper("balance " + players[0].mobile).value("main", -1.0) == 100; }))
+        << "the abort refunds the fee";
+    ExpectMoneyConserved();
+    game.Send("quit");
+}

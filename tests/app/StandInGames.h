@@ -125,7 +125,9 @@ protected:
                  ("tolvani-" + std::string(test->test_suite_name()) + "-" + std::to_string(::getpid()) + "-" + test->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        standIn = std::make_unique<LineProcess>("node", std::vector<std::string>{SourceDir() + "/tests/app/stand_in_servers.js"});
+        std::vector<std::string> arguments{SourceDir() + "/tests/app/stand_in_servers.js"};
+        arguments.insert(arguments.end(), standInArguments.begin(), standInArguments.end());
+        standIn = std::make_unique<LineProcess>("node", arguments);
         servers = standIn->ReadJson(30);
         ASSERT_TRUE(servers.is_object() && servers.contains("api")) << "the stand-in servers did not start: " << servers.dump();
     }
@@ -164,6 +166,8 @@ protected:
         ASSERT_TRUE(game.WaitFor([&] { return !game.HudShown() && game.Visible("LobbyUI"); }));
     }
 
+    // Extra arguments of stand_in_servers.js, set before SetUp (such as "--wait-seconds", "2").
+    std::vector<std::string> standInArguments;
     std::filesystem::path folder;
     std::unique_ptr<LineProcess> standIn;
     nlohmann::json servers;

@@ -97,8 +97,11 @@ function recordPayloads(io, folder) {
 }
 
 async function main() {
+  // "--wait-seconds N" shortens how long a table waits for players (test mode: 20 s).
+  const waitAt = process.argv.indexOf('--wait-seconds');
+  const wait = waitAt > 0 ? { waitSeconds: Number(process.argv[waitAt + 1]) } : {};
   const servers = await startServers({
-    host: '127.0.0.1', apiPort: 0, socketPort: 0, db: ':memory:', testMode: true, log: false,
+    host: '127.0.0.1', apiPort: 0, socketPort: 0, db: ':memory:', testMode: true, log: false, ...wait,
   });
   const api = servers.apiUrl;
   const db = servers.store.db;
