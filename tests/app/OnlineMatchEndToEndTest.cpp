@@ -117,14 +117,15 @@ protected:
         throw std::runtime_error("no player at seat " + std::to_string(seat));
     }
 
-    // One round of play: each game that is not held rolls when its dice is offered, taps its first
-    // tappable token and the first value it may use; then its clock moves on half a second.
-    void PlayStep(const std::set<const Player*>& held = {}) {
+    // One round of play: each game that is not held rolls when its dice is offered and, unless it
+    // only rolls, taps its first tappable token and the first value it may use; then its clock
+    // moves on half a second.
+    void PlayStep(const std::set<const Player*>& held = {}, const std::set<const Player*>& rollOnly = {}) {
         for (Player& player : players) {
             Game& game = *player.game;
             if (game.Scene() != 3) continue;
-            if (!held.count(&player)) {
-                if (game.Tappable("Panel0/Dice")) game.Send("tap Panel0/Dice");
+            if (!held.count(&player) && game.Tappable("Panel0/Dice")) game.Send("tap Panel0/Dice");
+            if (!held.count(&player) && !rollOnly.count(&player)) {
                 for (int k = 0; k < 4; ++k)
                     if (game.Tappable("Token0_" + std::to_string(k))) {
                         game.Send("tap Token0_" + std::to_string(k));
@@ -161,16 +162,24 @@ protected:
     // Plays steps until `done` holds for the agreed board, checking the boards after each step.
     // Returns the distinct board states seen, in order.
     std::vector<std::string> PlayUntil(const std::function<bool(const std::string&)>& done, int steps,
-                                       const std::set<const Player*>& held = {}) {
+                                       const std::set<const Player*>& held = {}, const std::set<const Player*>& rollOnly = {}) {
         std::vector<std::string> states;
         for (int step = 0; step < steps; ++step) {
             std::string tree;
             EXPECT_TRUE(BoardsAgree(&tree)) << "after step " << step;
             if (states.empty() || states.back() != tree) states.push_back(tree);
             if (done(tree) || ::testing::Test::HasFailure()) break;
-            PlayStep(held);
+            PlayStep(held, rollOnly);
         }
         return states;
+    }
+
+    // The panel of server seat `seat` on `viewer`'s screen.
+    static std::string PanelOf(const Player& viewer, int seat) { return "Panel" + std::to_string(((seat - viewer.seat) % 4 + 4) % 4); }
+    bool AnyTokenTappable(Game& game) {
+        for (int k = 0; k < 4; ++k)
+            if (game.Tappable("Token0_" + std::to_string(k))) return true;
+        return false;
     }
 
     bool Toasted(Game& game, const std::string& text) {
@@ -319,4 +328,84 @@ TEST_F(ShortWaitEndToEndTest, ATableTheServerAbortsReturnsToTheLobby) {
         << "the abort refunds the fee";
     ExpectMoneyConserved();
     game.Send("quit");
+}
+
+// Four players. Seat 0 enters with a 1 and walks fives to its path index 15 while seat 1 enters
+// and steps to its index 2, the same cell of the ring: seat 0 captures it and earns a bonus roll,
+// rolls a six (another roll) and a two, and lets that move phase run out, so that its game moves
+// a token by itself and the server takes a life. Then seats 1 to 3 miss every turn (the server's
+// phase expiry) until none has a life left, and seat 0, the last one playing, takes the pot.
+TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfLivesAndFinish) {
+    const std::vector<int> dice = {1, 2, 2, 2, 5, 1, 2, 2, 5, 2, 2, 2, 5, 6, 2, 3, 4};
+    ASSERT_NO_FATAL_FAILURE(SeatEveryone(4, dice));
+    Player& first = AtSeat(0);
+    Player& second = AtSeat(1);
+    const std::set<const Player*> firstOnlyRolls{&first};
+
+    // Up to the capture and the bonus rolls; seat 0's moves so far were all its game's own.
+    auto states = PlayUntil([&](const std::string&) { return AnyTokenTappable(*first.game); }, 200, {}, firstOnlyRolls);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(AnyTokenTappable(*first.game)) << states.back();
+    const auto captured = std::find_if(states.begin(), states.end(), [](const std::string& tree) { return SeatLine(tree, 1) == "1: 2 -1 -1 -1"; });
+    ASSERT_NE(captured, states.end()) << "seat 1 stood on its index 2";
+    ASSERT_NE(captured + 1, states.end());
+    EXPECT_EQ(SeatLine(*(captured + 1), 0), "0: 15 -1 -1 -1") << "seat 0 moved onto it";
+    EXPECT_EQ(SeatLine(*(captured + 1), 1), "1: -1 -1 -1 -1") << "and sent it home";
+    EXPECT_EQ(first.game->Text("Panel0/imgDiceHistory0"), "6") << "the capture's bonus roll, then the six's";
+    EXPECT_EQ(first.game->Text("Panel0/imgDiceHistory1"), "2");
+
+    // Seat 0 lets its move phase run out: its game moves by 6 on its own and loses a life for it.
+    const std::string before = states.back();
+    first.game->Send("advance 31.5");
+    std::string after;
+    ASSERT_TRUE(first.game->WaitFor([&] {
+        EXPECT_TRUE(BoardsAgree(&after));
+        return after != before;
+    })) << "the automatic move reaches every board";
+    const std::string moved = SeatLine(after, 0);
+    EXPECT_TRUE(moved == "0: 21 -1 -1 -1" || moved == "0: 15 0 -1 -1" || moved == "0: 15 -1 0 -1" || moved == "0: 15 -1 -1 0")
+        << moved;
+    for (Player& player : players)
+        EXPECT_TRUE(player.game->WaitFor([&] { return player.game->Text(PanelOf(player, 0) + "/txtLife") == "**"; }))
+            << player.name << " sees seat 0 lose a life";
+
+    // Seats 1 to 3 miss every phase until they are out; seat 0 plays its turns in between.
+    const std::set<const Player*> others{&second, &AtSeat(2), &AtSeat(3)};
+    int expired = 0;
+    for (int step = 0; step < 300 && !first.game->Visible("WinUI") && !HasFailure(); ++step) {
+        std::string tree;
+        EXPECT_TRUE(BoardsAgree(&tree)) << "after step " << step;
+        bool missed = false;
+        for (const Player* other : others) {
+            Game& game = *other->game;
+            if (game.Scene() != 3 || !game.Tappable("Panel0/Dice")) continue;
+            Helper("expire " + room);
+            ++expired;
+            missed = true;
+            EXPECT_TRUE(game.WaitFor([&] { return !game.Tappable("Panel0/Dice"); }));
+        }
+        if (!missed) PlayStep(others);
+        first.game->Send("advance 0.1");
+    }
+    EXPECT_EQ(expired, 9) << "three lives each";
+    for (const Player* other : others) {
+        Game& game = *other->game;
+        EXPECT_TRUE(game.WaitFor([&] { return game.Scene() == 1; })) << other->name << " is out";
+        EXPECT_TRUE(Toasted(game, "You loss your all life")) << other->name;
+    }
+
+    Game& won = *first.game;
+    ASSERT_TRUE(won.WaitAdvancing([&] { return won.Visible("WinUI"); }));
+    EXPECT_EQ(won.Text("txtwinuserrank"), "1st Winner");
+    EXPECT_EQ(won.Text("txtwinuseramount"), "You are a winner of 80 credits") << "the places no one reached go to the first";
+    const json paid = Helper("balance " + first.mobile);
+    EXPECT_EQ(paid.value("main", -1.0), 80);
+    EXPECT_EQ(paid.value("win", -1.0), 80);
+    for (const Player* other : others) {
+        const json charged = Helper("balance " + other->mobile);
+        EXPECT_EQ(charged.value("main", -1.0), 80) << other->name;
+        EXPECT_EQ(charged.value("win", -1.0), 0) << other->name;
+    }
+    ExpectMoneyConserved();
+    for (Player& player : players) player.game->Send("quit");
 }
