@@ -34,7 +34,7 @@
 //
 // With TOLVANI_E2E_CORPUS set to a folder, every payload a client receives (events, and the
 // acknowledgements of what it sent as "ack_EVENT") is written there once, as EVENT-DIGEST.json,
-// at most 12 distinct payloads an event: a corpus for fuzzing the online handlers.
+// at most 8 distinct payloads an event: a corpus for fuzzing the online handlers.
 
 'use strict';
 
@@ -63,12 +63,17 @@ async function get(api, endpoint) {
   return { status: response.status, body: await response.text() };
 }
 
-const MOST_PAYLOADS_PER_EVENT = 12;
+const MOST_PAYLOADS_PER_EVENT = 8;
 
 // Writes each distinct payload that goes out to a client into `folder`, named by its event.
 function recordPayloads(io, folder) {
   fs.mkdirSync(folder, { recursive: true });
+  // Several test runs may fill one folder: what is there counts.
   const counts = new Map();
+  for (const name of fs.readdirSync(folder)) {
+    const event = name.replace(/-[0-9a-f]+\.json$/, '');
+    counts.set(event, (counts.get(event) || 0) + 1);
+  }
   const record = (event, payload) => {
     if (payload === undefined) return;
     const text = `${JSON.stringify(payload, null, 1)}\n`;
