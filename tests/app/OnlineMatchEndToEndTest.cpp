@@ -164,15 +164,65 @@ protected:
     std::vector<std::string> PlayUntil(const std::function<bool(const std::string&)>& done, int steps,
                                        const std::set<const Player*>& held = {}, const std::set<const Player*>& rollOnly = {}) {
         std::vector<std::string> states;
+        Pacer pacer(*this);
         for (int step = 0; step < steps; ++step) {
             std::string tree;
             EXPECT_TRUE(BoardsAgree(&tree)) << "after step " << step;
             if (states.empty() || states.back() != tree) states.push_back(tree);
             if (done(tree) || ::testing::Test::HasFailure()) break;
             PlayStep(held, rollOnly);
+            EXPECT_TRUE(pacer.Paced()) << "after step " << step;
         }
         return states;
     }
+
+    // What the players can see change: the boards, the dice faces, and what each may tap. Timer
+    // texts are left out, since they change with the clock alone.
+    std::string Signature() {
+        std::string seen;
+        for (Player& player : players) {
+            Game& game = *player.game;
+            seen += std::to_string(game.Scene()) + game.MatchTree();
+            for (int corner = 0; corner < 4; ++corner) seen += "|" + game.Text("Panel" + std::to_string(corner) + "/Dice/txtDice");
+            seen += game.Tappable("Panel0/Dice") ? "R" : "-";
+            for (int k = 0; k < 4; ++k) seen += game.Tappable("Token0_" + std::to_string(k)) ? "T" : "-";
+            for (int i = 0; i < 3; ++i) seen += game.Tappable("ValueSelectionPanel/dbutton" + std::to_string(i)) ? "V" : "-";
+        }
+        return seen;
+    }
+
+    // Keeps the games' clocks from running ahead of the servers: after a few steps in which
+    // nothing changed (the games' own short delays are over), the games are waiting for the
+    // servers, and only frames run until something changes, however long the machine takes.
+    // Without it a slow answer would let the 30 s turn timers run out and change the match.
+    class Pacer {
+    public:
+        explicit Pacer(OnlineMatchEndToEndTest& test) : test_(test), last_(test.Signature()) {}
+        ::testing::AssertionResult Paced() {
+            std::string now = test_.Signature();
+            if (now != last_) {
+                last_ = std::move(now);
+                idle_ = 0;
+                return ::testing::AssertionSuccess();
+            }
+            if (++idle_ < kIdleSteps) return ::testing::AssertionSuccess();
+            idle_ = 0;
+            const bool moved = test_.players[0].game->WaitFor([&] {
+                for (Player& player : test_.players) player.game->Send("frame");
+                now = test_.Signature();
+                return now != last_;
+            });
+            last_ = std::move(now);
+            if (moved) return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "the match stalled:\n" << last_;
+        }
+
+    private:
+        static constexpr int kIdleSteps = 6;  // 3 s of game time, far below the 30 s turn timer
+        OnlineMatchEndToEndTest& test_;
+        std::string last_;
+        int idle_ = 0;
+    };
 
     // The panel of server seat `seat` on `viewer`'s screen.
     static std::string PanelOf(const Player& viewer, int seat) { return "Panel" + std::to_string(((seat - viewer.seat) % 4 + 4) % 4); }
@@ -348,9 +398,9 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
     ASSERT_TRUE(AnyTokenTappable(*first.game)) << states.back();
     const auto captured = std::find_if(states.begin(), states.end(), [](const std::string& tree) { return SeatLine(tree, 1) == "1: 2 -1 -1 -1"; });
     ASSERT_NE(captured, states.end()) << "seat 1 stood on its index 2";
-    ASSERT_NE(captured + 1, states.end());
-    EXPECT_EQ(SeatLine(*(captured + 1), 0), "0: 15 -1 -1 -1") << "seat 0 moved onto it";
-    EXPECT_EQ(SeatLine(*(captured + 1), 1), "1: -1 -1 -1 -1") << "and sent it home";
+    // The boards may agree on the move before the kill arrives; the kill follows in any case.
+    EXPECT_EQ(SeatLine(states.back(), 0), "0: 15 -1 -1 -1") << "seat 0 moved onto it";
+    EXPECT_EQ(SeatLine(states.back(), 1), "1: -1 -1 -1 -1") << "and sent it home";
     EXPECT_EQ(first.game->Text("Panel0/imgDiceHistory0"), "6") << "the capture's bonus roll, then the six's";
     EXPECT_EQ(first.game->Text("Panel0/imgDiceHistory1"), "2");
 
@@ -372,6 +422,7 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
     // Seats 1 to 3 miss every phase until they are out; seat 0 plays its turns in between.
     const std::set<const Player*> others{&second, &AtSeat(2), &AtSeat(3)};
     int expired = 0;
+    Pacer pacer(*this);
     for (int step = 0; step < 300 && !first.game->Visible("WinUI") && !HasFailure(); ++step) {
         std::string tree;
         EXPECT_TRUE(BoardsAgree(&tree)) << "after step " << step;
@@ -384,8 +435,9 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
             missed = true;
             EXPECT_TRUE(game.WaitFor([&] { return !game.Tappable("Panel0/Dice"); }));
         }
-        if (!missed) PlayStep(others);
-        first.game->Send("advance 0.1");
+        if (missed) continue;
+        PlayStep(others);
+        EXPECT_TRUE(pacer.Paced()) << "after step " << step;
     }
     EXPECT_EQ(expired, 9) << "three lives each";
     for (const Player* other : others) {
