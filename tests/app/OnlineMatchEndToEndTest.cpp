@@ -176,14 +176,22 @@ protected:
         return states;
     }
 
-    // What the players can see change: the boards, the dice faces, and what each may tap. Timer
-    // texts are left out, since they change with the clock alone.
+    // What the players can see change: the boards, the dice shown and their faces, the dice
+    // history and what each may tap. Timer texts are left out, since they change with the clock
+    // alone; the rest changes with the servers' events (and briefly while a dice rolls).
     std::string Signature() {
         std::string seen;
         for (Player& player : players) {
             Game& game = *player.game;
             seen += std::to_string(game.Scene()) + game.MatchTree();
-            for (int corner = 0; corner < 4; ++corner) seen += "|" + game.Text("Panel" + std::to_string(corner) + "/Dice/txtDice");
+            for (int corner = 0; corner < 4; ++corner) {
+                const std::string panel = "Panel" + std::to_string(corner);
+                seen += "|" + std::string(game.Visible(panel + "/Dice") ? "D" : "-") + game.Text(panel + "/Dice/txtDice");
+                for (int i = 0; i < 3; ++i) {
+                    const std::string slot = panel + "/imgDiceHistory" + std::to_string(i);
+                    if (game.Visible(slot)) seen += game.Text(slot);
+                }
+            }
             seen += game.Tappable("Panel0/Dice") ? "R" : "-";
             for (int k = 0; k < 4; ++k) seen += game.Tappable("Token0_" + std::to_string(k)) ? "T" : "-";
             for (int i = 0; i < 3; ++i) seen += game.Tappable("ValueSelectionPanel/dbutton" + std::to_string(i)) ? "V" : "-";
@@ -191,10 +199,12 @@ protected:
         return seen;
     }
 
-    // Keeps the games' clocks from running ahead of the servers: after a few steps in which
-    // nothing changed (the games' own short delays are over), the games are waiting for the
-    // servers, and only frames run until something changes, however long the machine takes.
-    // Without it a slow answer would let the 30 s turn timers run out and change the match.
+    // Keeps the games' clocks from running ahead of the servers. After a few steps in which
+    // nothing changed, the games wait for the servers: the clocks then move on in small steps
+    // (the games' own short delays, such as the half second before an automatic move) for at
+    // most 10 s more, and after that only frames run, until something changes, however long the
+    // machine takes. So no more than 13 s of game time pass without news from the servers, and a
+    // slow answer cannot run a 30 s turn timer out and change the match.
     class Pacer {
     public:
         explicit Pacer(OnlineMatchEndToEndTest& test) : test_(test), last_(test.Signature()) {}
@@ -207,8 +217,11 @@ protected:
             }
             if (++idle_ < kIdleSteps) return ::testing::AssertionSuccess();
             idle_ = 0;
+            double waited = 0;
             const bool moved = test_.players[0].game->WaitFor([&] {
-                for (Player& player : test_.players) player.game->Send("frame");
+                const bool advance = waited < kMostWaitSeconds;
+                for (Player& player : test_.players) player.game->Send(advance ? "advance 0.05" : "frame");
+                if (advance) waited += 0.05;
                 now = test_.Signature();
                 return now != last_;
             });
@@ -218,7 +231,8 @@ protected:
         }
 
     private:
-        static constexpr int kIdleSteps = 6;  // 3 s of game time, far below the 30 s turn timer
+        static constexpr int kIdleSteps = 6;  // of 0.5 s each
+        static constexpr double kMostWaitSeconds = 10;
         OnlineMatchEndToEndTest& test_;
         std::string last_;
         int idle_ = 0;
