@@ -334,7 +334,7 @@ TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndAgreeOnEveryMove) {
         ASSERT_TRUE(creator->WaitFor([&] {
             joiner->Send("frame");
             return creator->Text("MatchTree") == joiner->Text("MatchTree");
-        }, 5)) << "after step " << step << ":\n" << creator->Text("MatchTree") << "vs\n" << joiner->Text("MatchTree");
+        })) << "after step " << step << ":\n" << creator->Text("MatchTree") << "vs\n" << joiner->Text("MatchTree");
         states.insert(creator->Text("MatchTree"));
     }
     std::string seen;

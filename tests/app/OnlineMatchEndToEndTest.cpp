@@ -461,6 +461,10 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
     }
 
     Game& won = *first.game;
+    for (const Player* other : others) {
+        EXPECT_FALSE(won.Visible(PanelOf(first, other->seat))) << "the seat of " << other->name << " is emptied";
+        EXPECT_EQ(won.Text(PanelOf(first, other->seat) + "/txtMarker"), "Left");
+    }
     ASSERT_TRUE(won.WaitAdvancing([&] { return won.Visible("WinUI"); }));
     EXPECT_EQ(won.Text("txtwinuserrank"), "1st Winner");
     EXPECT_EQ(won.Text("txtwinuseramount"), "You are a winner of 80 credits") << "the places no one reached go to the first";
