@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,7 @@ protected:
             Helper("user " + player.mobile + " " + player.name + " " + player.name + "@tolvani.test");
             Helper("deposit " + player.mobile + " 100");
             player.game = StartGame(player.name);
-            SignIn(*player.game, player.mobile);
+            ASSERT_NO_FATAL_FAILURE(SignIn(*player.game, player.mobile));
             players.push_back(std::move(player));
         }
     }
@@ -90,10 +92,10 @@ protected:
     // Everyone at one table of `size` with the dice scripted; returns once every board started,
     // with each player's server seat known (the first roll belongs to seat 0).
     void SeatEveryone(int size, const std::vector<int>& dice) {
-        SignInPlayers(size);
+        ASSERT_NO_FATAL_FAILURE(SignInPlayers(size));
         Helper("dice * " + Joined(dice));
-        OpenRoom(size);
-        for (std::size_t i = 1; i < players.size(); ++i) JoinRoom(*players[i].game);
+        ASSERT_NO_FATAL_FAILURE(OpenRoom(size));
+        for (std::size_t i = 1; i < players.size(); ++i) ASSERT_NO_FATAL_FAILURE(JoinRoom(*players[i].game));
         for (Player& player : players)
             ASSERT_TRUE(player.game->WaitFor([&] { return player.game->MatchStarted(); })) << player.name << "'s game starts";
         // Seat s sits at screen corner (s - local) mod 4; seat 0's name shows at corner (-local) mod 4.
@@ -327,7 +329,7 @@ TEST_F(OnlineMatchEndToEndTest, TwoPlayersPlayAWholeMatchToTheResultsAndTheWinni
 }
 
 TEST_F(OnlineMatchEndToEndTest, APlayerWhoLeavesTheWaitingRoomIsBackInTheLobbyWithTheFeeRefunded) {
-    SignInPlayers(2);
+    ASSERT_NO_FATAL_FAILURE(SignInPlayers(2));
     ASSERT_NO_FATAL_FAILURE(OpenRoom(3));
     Game& creator = *players[0].game;
     Game& leaver = *players[1].game;
@@ -354,7 +356,7 @@ TEST_F(OnlineMatchEndToEndTest, APlayerWhoLeavesTheWaitingRoomIsBackInTheLobbyWi
 }
 
 TEST_F(OnlineMatchEndToEndTest, ATableThatNeverFillsIsLeftWhenTheWaitRunsOut) {
-    SignInPlayers(1);
+    ASSERT_NO_FATAL_FAILURE(SignInPlayers(1));
     ASSERT_NO_FATAL_FAILURE(OpenRoom(2));
     Game& game = *players[0].game;
     // The countdown shows the server's wait (20 s in test mode) as minutes and seconds.
@@ -379,7 +381,7 @@ protected:
 };
 
 TEST_F(ShortWaitEndToEndTest, ATableTheServerAbortsReturnsToTheLobby) {
-    SignInPlayers(1);
+    ASSERT_NO_FATAL_FAILURE(SignInPlayers(1));
     ASSERT_NO_FATAL_FAILURE(OpenRoom(2));
     Game& game = *players[0].game;
     game.Events();
