@@ -300,6 +300,10 @@ TEST_F(OnlineMatchEndToEndTest, TwoPlayersPlayAWholeMatchToTheResultsAndTheWinni
     EXPECT_EQ(won.Text("txtwinuseramount"), "You are a winner of 40 credits");
     EXPECT_EQ(won.Text("txtwinroomcode"), "Room Code : " + room);
     EXPECT_TRUE(won.Visible("Panel0/txtMarker") && won.Text("Panel0/txtMarker") == "1st") << won.Text("Panel0/txtMarker");
+    // Scripted rolls are not taken from the committed seed, so the screen must not vouch for them.
+    const std::string verdict = won.Text("WinUI/txtDiceVerdict");
+    EXPECT_FALSE(verdict.empty());
+    EXPECT_NE(verdict, "Dice verified");
 
     Game& lost = *loser.game;
     EXPECT_TRUE(lost.Visible("LossUI"));
