@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
@@ -442,6 +443,7 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
     // Seats 1 to 3 miss every phase until they are out; seat 0 plays its turns in between.
     const std::set<const Player*> others{&second, &AtSeat(2), &AtSeat(3)};
     int expired = 0;
+    std::array<int, 4> misses{};
     Pacer pacer(*this);
     for (int step = 0; step < 300 && !first.game->Visible("WinUI") && !HasFailure(); ++step) {
         std::string tree;
@@ -454,6 +456,12 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
             ++expired;
             missed = true;
             EXPECT_TRUE(game.WaitFor([&] { return !game.Tappable("Panel0/Dice"); }));
+            // Each miss shows on the other boards as one life less, until the seat is out.
+            const int left = 3 - ++misses[other->seat];
+            const std::string lives = PanelOf(first, other->seat) + "/txtLife";
+            if (left > 0)
+                EXPECT_TRUE(first.game->WaitFor([&] { return first.game->Text(lives) == std::string(left, '*'); }))
+                    << other->name << " has " << left << " lives, shown " << first.game->Text(lives);
         }
         if (missed) continue;
         PlayStep(others);
