@@ -330,6 +330,7 @@ TEST_F(OnlineMatchEndToEndTest, TwoPlayersPlayAWholeMatchToTheResultsAndTheWinni
     ASSERT_TRUE(won.WaitFor([&] { return won.Scene() == 1; }));
     won.Send("advance 3");
     ASSERT_TRUE(won.WaitFor([&] { return won.Prefs().value("WINAMOUNT", 0.0) == 40; })) << won.Prefs().dump();
+    EXPECT_TRUE(won.WaitFor([&] { return won.Text("txtWallet") == "120"; })) << "both balances together: " << won.Text("txtWallet");
     for (Player& player : players) player.game->Send("quit");
 }
 
