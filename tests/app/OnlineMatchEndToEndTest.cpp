@@ -334,6 +334,31 @@ TEST_F(OnlineMatchEndToEndTest, TwoPlayersPlayAWholeMatchToTheResultsAndTheWinni
     for (Player& player : players) player.game->Send("quit");
 }
 
+// A match on the table's own seeded dice, played out by each side tapping its first choice: both
+// screens check every roll against the seed the server revealed, and vouch for them.
+TEST_F(OnlineMatchEndToEndTest, AMatchOnSeededDiceEndsWithTheDiceVerifiedOnBothScreens) {
+    Helper("seed " + std::string(64, 'a'));
+    ASSERT_NO_FATAL_FAILURE(SeatEveryone(2, {}));
+    auto over = [&](const std::string&) {
+        return std::all_of(players.begin(), players.end(), [](Player& player) {
+            return player.game->Visible("WinUI") || player.game->Visible("LossUI");
+        });
+    };
+    const auto states = PlayUntil(over, 5000);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(over("")) << states.back();
+    int winners = 0;
+    for (Player& player : players) {
+        Game& game = *player.game;
+        const bool won = game.Visible("WinUI");
+        winners += won;
+        EXPECT_EQ(game.Text(won ? "WinUI/txtDiceVerdict" : "LossUI/txtDiceVerdict"), "Dice verified") << player.name;
+    }
+    EXPECT_EQ(winners, 1);
+    ExpectMoneyConserved();
+    for (Player& player : players) player.game->Send("quit");
+}
+
 TEST_F(OnlineMatchEndToEndTest, APlayerWhoLeavesTheWaitingRoomIsBackInTheLobbyWithTheFeeRefunded) {
     ASSERT_NO_FATAL_FAILURE(SignInPlayers(2));
     ASSERT_NO_FATAL_FAILURE(OpenRoom(3));
