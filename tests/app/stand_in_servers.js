@@ -12,6 +12,7 @@
 //   revoke MOBILE              forgets every sign-in key of the user
 //   otp MOBILE PURPOSE         the last one-time password sent (login or verify)
 //   mail EMAIL                 the last mail sent to that address
+//   dice VALUES                scripts the dice of tables created from now on (VALUES: 6,3,...)
 //   get PATH                   a plain GET of the web API; answers status and body
 //   profile MOBILE             the stored user: name, email, email_verified, picture bytes
 //   kyc MOBILE                 whether an identity document is stored
@@ -112,6 +113,15 @@ async function main() {
         method: 'POST',
         headers: { 'content-type': 'application/x-www-form-urlencoded' },
         body: new URLSearchParams({ room: '*', seed: hex }).toString(),
+      });
+      return { status: response.status, body: await response.text() };
+    },
+    // Scripts the dice (comma-separated values 1 to 6) of every table created from now on.
+    async dice([values]) {
+      const response = await fetch(api.replace(/\/$/, '') + '/dev/dice', {
+        method: 'POST',
+        headers: { 'content-type': 'application/x-www-form-urlencoded' },
+        body: new URLSearchParams({ room: '*', values }).toString(),
       });
       return { status: response.status, body: await response.text() };
     },
