@@ -198,6 +198,8 @@ public:
     std::vector<std::function<void()>> onInternetDisconnected;
     std::string lastIP;
     double ExitTime = 0;
+    // Rejoin snapshots placed so far (for tests and the rejoin-time benchmark).
+    int rejoinsPlaced = 0;
 
     void OnApplicationPause(bool paused) override;
     void OnApplicationFocus(bool focused) override;

@@ -327,6 +327,7 @@ void OnLineGameManager::OnJoinPreviousReply(const json& reply, RejoinScene scene
     if (txtjoinamount) txtjoinamount->text = "Entry Amount : " + std::to_string(rootObject.table.room_fee);
     if (JoinfaliedUI) JoinfaliedUI->SetActive(false);
     ISSeated = true;
+    ++rejoinsPlaced;
 
     if (!rootObject.game_started) {
         phase_ = Phase::Waiting;
