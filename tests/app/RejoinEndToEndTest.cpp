@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -278,6 +279,44 @@ TEST_F(RejoinEndToEndTest, ACutConnectionRejoinsAndTheMatchFinishesWithBothAgree
     ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("WinUI"); }, 20, "advance 0.2")) << "the creator wins";
     EXPECT_EQ(Helper("balance 9000000071").value("win", 0.0), 40.0);
     EXPECT_EQ(Helper("balance 9000000072").value("win", 0.0), 0.0);
+}
+
+// The same cut made by a firewall rule: the whole test runs again inside a user and network
+// namespace of its own (`unshare -rn`), where it may change the rules, and nft blocks the port the
+// creator's connection goes through.
+TEST_F(RejoinEndToEndTest, APortBlockedByAFirewallRuleRejoinsWhenTheRuleGoes) {
+    const char* inside = std::getenv("TOLVANI_REJOIN_NETNS");
+    if (!inside) {
+        if (std::system("unshare -rn sh -c 'ip link set lo up && nft list ruleset' >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no network namespace with nft here (needs unshare -rn, iproute2 and nftables)";
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const std::string command = "TOLVANI_REJOIN_NETNS=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
+                                    "--gtest_filter=RejoinEndToEndTest.APortBlockedByAFirewallRuleRejoinsWhenTheRuleGoes' " + self;
+        EXPECT_EQ(std::system(command.c_str()), 0) << "the test inside the namespace failed (its output is above)";
+        return;
+    }
+    const std::string socketUrl = ProxiedSocketUrl();
+    const std::string port = socketUrl.substr(socketUrl.rfind(':') + 1, socketUrl.find('/', socketUrl.rfind(':')) - socketUrl.rfind(':') - 1);
+    StartMatch(socketUrl);
+    for (int step = 0; step < 20 && !joiner->Tappable("Panel0/Dice"); ++step) PlayOn(1);
+    ASSERT_TRUE(joiner->Tappable("Panel0/Dice"));
+    creator->Send("events");
+    const std::string block = "nft add table inet tolvani_cut && "
+                              "nft add chain inet tolvani_cut output '{ type filter hook output priority 0; }' && "
+                              "nft add rule inet tolvani_cut output tcp dport " + port + " reject with tcp reset && "
+                              "nft add rule inet tolvani_cut output tcp sport " + port + " reject with tcp reset";
+    ASSERT_EQ(std::system(block.c_str()), 0);
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Toasted("Something went wrong please check your internet"); }, 30,
+                                 "advance 0.5"))
+        << "the drop is noticed";
+    const std::string beforeCut = creator->Board();
+    for (int step = 0; step < 12 && !joiner->Visible("Panel2/Dice"); ++step) joiner->PlayStep();
+    ASSERT_NE(joiner->Board(), beforeCut) << "the joiner moved while the creator was cut off";
+    ASSERT_EQ(std::system("nft delete table inet tolvani_cut"), 0);
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Tappable("Panel0/Dice"); }, 30, "advance 0.5"))
+        << "the creator's roll phase comes back from the snapshot";
+    EXPECT_EQ(creator->Board(), joiner->Board());
+    PlayOn(3);
 }
 
 TEST_F(RejoinEndToEndTest, ARestartOnTheSameDataFolderRejoinsFromTheLobby) {
