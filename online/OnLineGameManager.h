@@ -329,4 +329,8 @@ private:
 // panel and the results.
 void BuildOnlineBoardScene(engine::Scene& scene);
 
+// The scene's status listeners: "Reconnecting..." while the connection counts as lost, hidden
+// again when it is back (only that notice: an indicator another wait put up stays).
+void AddConnectionNotices(OnLineGameManager& manager);
+
 }  // namespace tolvani

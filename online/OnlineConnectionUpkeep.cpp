@@ -7,6 +7,7 @@
 // a turn for an empty seat is logged and ignored, and the board stays as it was.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "board/BoardRules.h"
@@ -177,6 +178,22 @@ void OnLineGameManager::knock_knock() {
     client->Emit("knock_knock", payload.Take(), [](const json& reply) {
         const auto status = JsonToInt(KeyOf(reply, "status"));
         if (status && *status == 1) GameDefaults::MyLog("knock_knock " + ReadTextByValue(KeyOf(reply, "test")));
+    });
+}
+
+void AddConnectionNotices(OnLineGameManager& manager) {
+    auto shown = std::make_shared<bool>(false);
+    manager.onInternetDisconnected.push_back([&manager, shown] {
+        // An indicator already up belongs to a wait with its own end (a rejoin); it stays.
+        if (OrvuHud::Instance && OrvuHud::Instance->Shown()) return;
+        manager.ShowLoadingScreen();
+        *shown = true;
+    });
+    manager.onInternetConnected.push_back([&manager, shown] {
+        if (!*shown) return;
+        *shown = false;
+        if (OrvuHud::Instance && OrvuHud::Instance->HudMessage && OrvuHud::Instance->HudMessage->text == kReconnectingTitle)
+            manager.HideLoadingScreen();
     });
 }
 

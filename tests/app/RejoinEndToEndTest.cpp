@@ -209,15 +209,14 @@ protected:
             return creator->Board() == joiner->Board();
         }, 5);
     }
-    // Whose dice is offered: the player in his roll phase.
+    // Whose dice is offered: plays on until one player is in his roll phase.
     Game* Roller() {
-        Game* roller = nullptr;
-        creator->WaitFor([&] {
-            joiner->Send("frame");
-            roller = creator->Tappable("Panel0/Dice") ? creator.get() : joiner->Tappable("Panel0/Dice") ? joiner.get() : nullptr;
-            return roller != nullptr;
-        });
-        return roller;
+        for (int step = 0; step < 20; ++step) {
+            if (creator->Tappable("Panel0/Dice")) return creator.get();
+            if (joiner->Tappable("Panel0/Dice")) return joiner.get();
+            PlayOn(1);
+        }
+        return nullptr;
     }
 
     fs::path folder;
@@ -240,9 +239,8 @@ TEST_F(RejoinEndToEndTest, TwentySecondsInTheBackgroundMidTurnComeBackToTheSameB
     EXPECT_TRUE(roller->HudShown());
     EXPECT_EQ(roller->Text("HudMessage"), "Loading");
     // The rejoin reply restores the board and hides the indicator 2 s later.
-    ASSERT_TRUE(roller->WaitFor([&] { return roller->Tappable("Panel0/Dice"); })) << "the roll phase is back";
-    roller->Send("advance 2.1");
-    EXPECT_FALSE(roller->HudShown());
+    ASSERT_TRUE(roller->WaitFor([&] { return !roller->HudShown(); }, 20, "advance 0.1")) << roller->Text("HudMessage");
+    EXPECT_TRUE(roller->Tappable("Panel0/Dice")) << "the roll phase is back";
     EXPECT_EQ(roller->Scene(), 3);
     EXPECT_EQ(roller->Board(), before);
     ASSERT_TRUE(BoardsAgree());

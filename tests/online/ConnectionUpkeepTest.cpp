@@ -271,6 +271,33 @@ TEST_F(ConnectionUpkeepTest, ANetworkChangeTurnsOffAtOnceAndTheNextAnswerBringsI
     EXPECT_EQ(gm->pingCount, 1000);
 }
 
+TEST_F(ConnectionUpkeepTest, TheBoardShowsReconnectingWhileTheConnectionCountsAsLost) {
+    Playing();
+    interfaces[0].address = "2001:db8::9";
+    Step();
+    ASSERT_TRUE(HudShown());
+    EXPECT_EQ(HudText(), "Reconnecting...");
+    EXPECT_TRUE(OrvuHud::Instance->extraMessage->Active());
+    EXPECT_FALSE(OrvuHud::Instance->WatchdogRunning());
+    Run(2);
+    server->AnswerLast("ping", {{"status", 1}});
+    Run(2.1);
+    EXPECT_EQ(gm->currentInternetStatus, Status::On);
+    EXPECT_FALSE(HudShown());
+
+    // An indicator that a wait put up (the rejoin's "Loading", with its watchdog) is left alone.
+    OrvuHud::Instance->ShowHud("Loading");
+    interfaces[0].address = "2001:db8::a";
+    Step();
+    EXPECT_EQ(HudText(), "Loading");
+    EXPECT_TRUE(OrvuHud::Instance->WatchdogRunning());
+    Run(2);
+    server->AnswerLast("ping", {{"status", 1}});
+    Run(2.1);
+    EXPECT_EQ(gm->currentInternetStatus, Status::On);
+    EXPECT_TRUE(HudShown());
+}
+
 TEST_F(ConnectionUpkeepTest, BackgroundStopsTheWatchersAndForegroundRejoins) {
     Playing();
     ASSERT_TRUE(gm->WatchersRunning());
