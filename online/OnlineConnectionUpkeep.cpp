@@ -63,7 +63,7 @@ void OnLineGameManager::connect(const json&) {
     payload.Add("token", GameDefaults::AUTH_KEY());
     std::weak_ptr<char> alive = alive_;
     client->Emit("join", payload.Take(), [this, alive](const json& reply) {
-        if (alive.expired() || phase_ == Phase::Leaving) return;
+        if (alive.expired() || phase_ == Phase::Leaving || phase_ == Phase::Over) return;
         const auto status = JsonToInt(KeyOf(reply, "status"));
         if (!status || *status != 1) return;
         const auto joined = JsonToInt(KeyOf(reply, "joined"));
@@ -200,7 +200,9 @@ void AddConnectionNotices(OnLineGameManager& manager) {
 // ---- Background, foreground and focus ----
 
 void OnLineGameManager::OnApplicationPause(bool paused) {
-    if (phase_ == Phase::Leaving) return;
+    // Once the match is over there is no table to rejoin: the server has closed it, and its refusal
+    // would take the results off the screen.
+    if (phase_ == Phase::Leaving || phase_ == Phase::Over) return;
     if (paused) {
         if (net::SocketIoClient* client = Client()) client->Emit("go_in_background", json::object());
         IsJoinSuccess = false;

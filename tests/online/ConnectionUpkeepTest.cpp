@@ -358,6 +358,42 @@ TEST_F(ConnectionUpkeepTest, FocusLostForMoreThanNinetySecondsReturnsToTheTitle)
     }
 }
 
+TEST_F(ConnectionUpkeepTest, AfterTheEndNeitherTheForegroundNorAReconnectLeavesTheResults) {
+    Playing();
+    json ranks = {{"room", kRoom}, {"game_data", json::array()}};
+    for (int s = 0; s < 4; ++s)
+        ranks["game_data"].push_back({{"player_index", s}, {"rank", s == 0 ? 1 : 0}, {"amount", s == 0 ? 20 : 0}, {"name", "P"}});
+    Deliver("end_game", ranks);
+    Run(0.6);
+    ASSERT_EQ(gm->CurrentPhase(), OnLineGameManager::Phase::Over);
+    app.Application().QueueInput({engine::InputEvent::Type::Pause});
+    Step();
+    app.Application().QueueInput({engine::InputEvent::Type::Resume});
+    Step();
+    EXPECT_EQ(Sent("join_previous"), 0);
+    server->DropConnection();
+    Step();
+    server->RestoreConnection();
+    Run(6);
+    server->AnswerLast("join", {{"status", 1}, {"joined", 0}});
+    Step();
+    EXPECT_FALSE(OnTitle());
+    EXPECT_TRUE(gm->WinUI->Active());
+}
+
+TEST_F(ConnectionUpkeepTest, FocusLostBeforeTheStartDoesNotCountOnceStarted) {
+    Open();
+    app.Application().QueueInput({engine::InputEvent::Type::FocusLost});
+    Step();
+    ASSERT_TRUE(server->AnswerLast("joinTable", JoinReply(0)));
+    Step();
+    Deliver("startGame", JoinReply(2));
+    Run(100);  // game time far past 90 s, but the focus was lost before the game started
+    app.Application().QueueInput({engine::InputEvent::Type::FocusGained});
+    Step();
+    EXPECT_FALSE(OnTitle());
+}
+
 TEST_F(ConnectionUpkeepTest, KeysMAndNStandInForTheBackgroundAndBack) {
     Playing();
     engine::InputEvent m{engine::InputEvent::Type::Key};
