@@ -112,7 +112,9 @@ void OnLineGameManager::ChangeCurrentInternetStatus(InternetStatus status) {
 
 void OnLineGameManager::SendPing() {
     net::SocketIoClient* client = Client();
-    if (!client) return;
+    // A ping made while the connection is down still counts as unanswered, but is not buffered:
+    // stale pings would go out in a burst on the reconnect and push real emits out of the buffer.
+    if (!client || !client->IsConnected()) return;
     SentPayload payload;
     payload.Add("pingCount", pingCount % kPingModulus);
     std::weak_ptr<char> alive = alive_;

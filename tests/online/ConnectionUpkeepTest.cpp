@@ -234,6 +234,21 @@ TEST_F(ConnectionUpkeepTest, PingCountingTurnsTheStatusOffAndOnAtTheChecks) {
     EXPECT_EQ(disconnected, 2);
 }
 
+TEST_F(ConnectionUpkeepTest, PingsWhileDisconnectedCountButAreNotBuffered) {
+    Playing();
+    server->TakeSent();
+    server->DropConnection();
+    Step();
+    Run(10.1);
+    EXPECT_GE(gm->pingCount, 5);
+    EXPECT_EQ(gm->currentInternetStatus, Status::Off);
+    server->RestoreConnection();
+    Run(6);
+    ASSERT_TRUE(connection->Client().IsConnected());
+    for (const std::string& text : PingTexts()) EXPECT_GE(std::stoll(text), 5) << "a stale ping went out on the reconnect";
+    EXPECT_LE(PingTexts().size(), 4u);
+}
+
 TEST_F(ConnectionUpkeepTest, PingCountWrapsAtTheModulus) {
     Playing();
     const struct {
