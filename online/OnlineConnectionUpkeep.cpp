@@ -274,6 +274,7 @@ std::string OnLineGameManager::RejoinSnapshotFault(const json& reply, const Onli
     if (ISSeated) {
         if (snapshot.table.room != rootObject.table.room) return "a snapshot of another table";
         if (snapshot.position != LOCALPLAYERID) return "the local seat moved";
+        if (size != rootObject.table.no_of_players) return "the table changed its size";
     }
     for (int seat = 0; seat < 4; ++seat) {
         const auto& user = snapshot.table.users[seat];

@@ -610,6 +610,7 @@ TEST_F(ConnectionUpkeepTest, BadRejoinSnapshotsAreIgnoredWithALogLine) {
         {"a queue that is text", with(good, [](json& r) { r["dices_rolled"] = "[3]"; })},
         {"another table", with(good, [](json& r) { r["table"]["room"] = "9999"; })},
         {"another local seat", with(good, [](json& r) { r["position"] = 2; })},
+        {"another table size", with(good, [](json& r) { r["table"]["no_of_players"] = 4; })},
         {"not an object", json::array({1, 2})},
     };
     for (const auto& c : cases) {
