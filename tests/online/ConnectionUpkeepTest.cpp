@@ -582,6 +582,27 @@ TEST_F(ConnectionUpkeepTest, AFreshSceneOfAPlayerAlreadyInAGameRejoins) {
     TitleScreenChoices::AlreadyJoined = false;
 }
 
+TEST_F(ConnectionUpkeepTest, AFreshRejoinInTheLocalMovePhaseOrTheWaitingRoom) {
+    TitleScreenChoices::AlreadyJoined = true;
+    Open();
+    ASSERT_TRUE(AnswerRejoin(Rejoin(0, 0, "move", {6})));
+    EXPECT_FALSE(gm->DiceClickable());
+    Run(0.2);
+    ASSERT_NE(server->LastSent("move_made"), nullptr) << "the local move decision starts at once";
+    EXPECT_EQ(server->LastSent("move_made")->data.value("dice_value", ""), "6");
+
+    // A waiting room with no seconds left leaves the table at once: the server's 0 is not the
+    // join's default of 120.
+    Open();
+    json waiting = JoinReply(0);
+    waiting["game_started"] = false;
+    waiting["timerStart"] = 0;
+    ASSERT_TRUE(AnswerRejoin(waiting));
+    Run(0.1);
+    EXPECT_EQ(Sent("leaveTable"), 1);
+    TitleScreenChoices::AlreadyJoined = false;
+}
+
 TEST_F(ConnectionUpkeepTest, BadRejoinSnapshotsAreIgnoredWithALogLine) {
     auto with = [](json reply, const std::function<void(json&)>& change) {
         change(reply);
