@@ -264,7 +264,7 @@ void OnLineGameManager::SendJoinPrevious(RejoinScene scene) {
 std::string OnLineGameManager::RejoinSnapshotFault(const json& reply, const OnlinePlayClasses::RootObject& snapshot) const {
     const json& table = KeyOf(reply, "table");
     if (!table.is_object() || !KeyOf(table, "users").is_array()) return "no table";
-    for (const char* key : {"room", "no_of_players", "current_turn"})
+    for (const char* key : {"room", "no_of_players"})
         if (KeyOf(table, key).is_null()) return std::string("table without \"") + key + "\"";
     for (const char* key : {"position", "game_started"})
         if (KeyOf(reply, key).is_null()) return std::string("no \"") + key + "\"";
@@ -287,6 +287,7 @@ std::string OnLineGameManager::RejoinSnapshotFault(const json& reply, const Onli
     if (!snapshot.game_started) return "";
     for (const char* key : {"dices_rolled", "current_turn_type", "turn_start_at"})
         if (KeyOf(reply, key).is_null()) return std::string("no \"") + key + "\"";
+    if (KeyOf(table, "current_turn").is_null()) return "table without \"current_turn\"";
     const int turn = snapshot.table.current_turn;
     if (!SeatOfTable(turn, size)) return "a turn for a seat the table does not have";
     const auto& mover = snapshot.table.users[turn];
@@ -338,6 +339,7 @@ void OnLineGameManager::OnJoinPreviousReply(const json& reply, RejoinScene scene
     CurrentTurn = rootObject.table.current_turn;
     roomCode = std::atoi(rootObject.table.room.c_str());
     TitleScreenChoices::NoOfPlayer = size;
+    if (TitleScreenChoices::GameMode == GAMEMODE::PRIVATE) JoinVoiceChannel();
     if (seatNow) {
         if (scene == RejoinScene::Fresh) TitleScreenChoices::LocalColor = GameDefaults::LASTCOLOR();
         SetColors();

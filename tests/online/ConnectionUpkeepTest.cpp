@@ -625,6 +625,7 @@ TEST_F(ConnectionUpkeepTest, BadRejoinSnapshotsAreIgnoredWithALogLine) {
         {"no users", with(good, [](json& r) { r["table"].erase("users"); })},
         {"three users", with(good, [](json& r) { r["table"]["users"].erase(3); })},
         {"no position", with(good, [](json& r) { r.erase("position"); })},
+        {"no current_turn", with(good, [](json& r) { r["table"].erase("current_turn"); })},
         {"no dices_rolled", with(good, [](json& r) { r.erase("dices_rolled"); })},
         {"no current_turn_type", with(good, [](json& r) { r.erase("current_turn_type"); })},
         {"an unknown turn type", with(good, [](json& r) { r["current_turn_type"] = "fly"; })},
