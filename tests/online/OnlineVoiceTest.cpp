@@ -136,6 +136,7 @@ TEST_F(OnlineVoiceTest, ARejoinOfAPrivateRoomJoinsItsChannelAgain) {
         app.Advance(2.5);
         json snapshot = Snapshot("102");
         snapshot["game_started"] = false;
+        snapshot["timerStart"] = 60;  // a waiting room with time left (0 would leave at once)
         ASSERT_TRUE(server->AnswerLast("join_previous", snapshot));
         app.Advance(engine::HeadlessApp::kFrameStep);
         ASSERT_NE(engine, nullptr);
