@@ -110,9 +110,10 @@ protected:
         standIn = std::make_unique<LineProcess>("node", std::vector<std::string>{SourceDir() + "/tests/app/stand_in_servers.js"});
         servers = standIn->ReadJson(30);
         ASSERT_TRUE(servers.is_object() && servers.contains("api")) << "the stand-in servers did not start: " << servers.dump();
-        // Every turn rolls a 6 and then a 3, so each turn moves a token and then passes.
-        std::string script = "6,3";
-        for (int i = 0; i < 80; ++i) script += ",6,3";
+        // Every turn rolls a 6 and then a 1, so each turn moves and then passes, and a token can
+        // still land exactly on the finish.
+        std::string script = "6,1";
+        for (int i = 0; i < 300; ++i) script += ",6,1";
         Helper("dice " + script);
     }
     void TearDown() override {
@@ -271,12 +272,21 @@ TEST_F(RejoinEndToEndTest, ACutConnectionRejoinsAndTheMatchFinishesWithBothAgree
     EXPECT_EQ(creator->Scene(), 3);
     PlayOn(3);
 
-    // The joiner leaves: the match ends, and the creator's board shows the win the server paid.
-    ASSERT_TRUE(joiner->Ok("key back"));
-    ASSERT_TRUE(joiner->Ok("tap btnYes"));
-    ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("WinUI"); }, 20, "advance 0.2")) << "the creator wins";
-    EXPECT_EQ(Helper("balance 9000000071").value("win", 0.0), 40.0);
-    EXPECT_EQ(Helper("balance 9000000072").value("win", 0.0), 0.0);
+    // Played to the end: one board shows the win, the other the loss, and the server paid the
+    // winner the pot.
+    bool over = false;
+    for (int step = 0; step < 800 && !over; ++step) {
+        creator->PlayStep();
+        joiner->PlayStep();
+        over = (creator->Visible("WinUI") || creator->Visible("LossUI")) && (joiner->Visible("WinUI") || joiner->Visible("LossUI"));
+    }
+    ASSERT_TRUE(over) << "the match did not end:\n" << creator->Board() << "vs\n" << joiner->Board();
+    EXPECT_EQ(creator->Board(), joiner->Board()) << "both boards end the same";
+    const bool creatorWon = creator->Visible("WinUI");
+    EXPECT_NE(creatorWon, joiner->Visible("WinUI")) << "one winner";
+    EXPECT_EQ(creator->Visible("LossUI"), !creatorWon);
+    EXPECT_EQ(Helper("balance 9000000071").value("win", -1.0), creatorWon ? 40.0 : 0.0);
+    EXPECT_EQ(Helper("balance 9000000072").value("win", -1.0), creatorWon ? 0.0 : 40.0);
 }
 
 // The same cut made by a firewall rule: the whole test runs again inside a user and network
