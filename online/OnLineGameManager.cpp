@@ -94,6 +94,7 @@ void OnLineGameManager::OnEnable() {
     Subscribe("tokenList", &OnLineGameManager::OnTokenListReceived);
     Subscribe("disconnect", &OnLineGameManager::disconnect);
     SubscribeUpkeep();
+    SubscribeEmojiChat();
 }
 
 void OnLineGameManager::OnDisable() {

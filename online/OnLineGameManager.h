@@ -32,6 +32,7 @@
 #include "engine/Routine.h"
 #include "net/Subscription.h"
 #include "online/DiceVerifier.h"
+#include "online/Emoji.h"
 #include "online/OnlinePlayClasses.h"
 #include "online/OnlineResults.h"
 #include "online/TokenData.h"
@@ -54,6 +55,8 @@ struct OnlineSeatPanel {
     engine::Text* txtDice = nullptr;
     engine::Text* txtMarker = nullptr;  // winner's place or "Left"
     std::array<engine::Text*, 3> imgDiceHistory{};
+    engine::Vec2 EmojiPos;                 // where this seat's emoji appear, in EmojiParent
+    engine::Element* chatPopUp = nullptr;  // this seat's chat bubble; its text is two levels down
 };
 
 // One card of the waiting room.
@@ -222,6 +225,31 @@ public:
     void OnKnock_Knock(const nlohmann::json& data);
     bool WatchersRunning() const;
 
+    // ---- Emoji, chat and share (OnlineEmojiChat.cpp) ----
+    static constexpr std::size_t kMaxChatLength = 500;  // characters; the match server's own limit
+    static constexpr double kBubbleSeconds = 5;
+    // Emoji on screen at once; a flood of relayed emoji beyond it is dropped, not drawn.
+    static constexpr std::size_t kMaxEmojiShown = 24;
+    engine::Element* EmojiUI = nullptr;
+    std::vector<OnlinePlayClasses::Emoji> Emojis;
+    engine::Element* EmojiParent = nullptr;
+    engine::Element* MessagePanel = nullptr;
+    engine::InputField* messageInput = nullptr;
+    // Where the board's picture is written before it is shared (the app's cache folder).
+    std::string shareFolder;
+    void Action_Emoji_Open();
+    void Action_Emoji_Close();
+    void Action_Emoji_Send(int index);
+    void OpenMessageBox();
+    void SentMessage();
+    void OnShareButtonClick();
+    void Onreceived_emoji(const nlohmann::json& data);
+    void OnReceivedMessage(const nlohmann::json& data);
+    // A new emoji of `Emojis[index]` rising from the seat's EmojiPos.
+    void ShowEmoji(int seat, int index);
+    // The seat's bubble shows `text` and is hidden again kBubbleSeconds later.
+    void ShowChat(int seat, const std::string& text);
+
     // ---- State for tests and the results screen ----
     Phase CurrentPhase() const { return phase_; }
     const Match& Model() const { return match_; }
@@ -302,6 +330,11 @@ private:
     engine::Routine AutoMove();
     engine::Routine DiceAnimation(int seat, int value);
     engine::Routine Later(double seconds, std::function<void()> action);
+    void SubscribeEmojiChat();
+    // The text element of a chat bubble: the first child of its first child.
+    static engine::Text* BubbleText(engine::Element* bubble);
+    engine::Routine BubbleTimeOut(engine::Weak<engine::Element> bubble);
+    engine::Routine ShareBoard();
 
     Match match_;
     // Acknowledgements may come after the scene is gone; they check this first.
@@ -335,6 +368,9 @@ void BuildVoiceChat(engine::Element& topBar);
 // Builds scene 3: the board, the seat panels, the waiting room, the join-failed panel, the value
 // panel and the results.
 void BuildOnlineBoardScene(engine::Scene& scene);
+// Adds the emoji picker, the chat panel, the seats' bubbles and emoji layer and the bar of emoji,
+// chat and share buttons to scene 3 (OnlineEmojiChatScene.cpp).
+void BuildEmojiChat(engine::Element& root, OnLineGameManager& manager);
 
 // The scene's status listeners: "Reconnecting..." while the connection counts as lost, hidden
 // again when it is back (only that notice: an indicator another wait put up stays).
