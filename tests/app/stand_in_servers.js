@@ -12,6 +12,7 @@
 //   revoke MOBILE              forgets every sign-in key of the user
 //   otp MOBILE PURPOSE         the last one-time password sent (login or verify)
 //   mail EMAIL                 the last mail sent to that address
+//   dice VALUES                scripts the dice of tables created from now on (VALUES: 6,3,...)
 //   get PATH                   a plain GET of the web API; answers status and body
 //   profile MOBILE             the stored user: name, email, email_verified, picture bytes
 //   kyc MOBILE                 whether an identity document is stored
