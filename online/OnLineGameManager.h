@@ -15,6 +15,7 @@
 // that only drives the protocol), and then that part is simply not shown.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -190,6 +191,41 @@ public:
     void OnTokenListReceived(const nlohmann::json& data);
     void disconnect(const nlohmann::json& data);
 
+    // ---- Connection upkeep and rejoin (OnlineConnectionUpkeep.cpp) ----
+    enum class InternetStatus { On = 0, Off = 1 };
+    static constexpr std::int64_t kPingModulus = 1000000007;
+    static constexpr double kFocusLossLimit = 90;
+    // Pings sent since the last answer; set to 1000 when the network changes.
+    std::int64_t pingCount = 0;
+    // Unanswered pings above which the connection counts as lost, and the seconds between pings.
+    int pingDropCount = 3;
+    double waitTime = 2;
+    InternetStatus currentInternetStatus = InternetStatus::On;
+    // Run on the frame thread when the status changes; the scene sets them up.
+    std::vector<std::function<void()>> onInternetConnected;
+    std::vector<std::function<void()>> onInternetDisconnected;
+    std::string lastIP;
+    double ExitTime = 0;
+    // Rejoin snapshots placed so far (for tests and the rejoin-time benchmark).
+    int rejoinsPlaced = 0;
+
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationFocus(bool focused) override;
+    void GoInBackground() { OnApplicationPause(true); }
+    void ComeInForground() { OnApplicationPause(false); }
+    void ChangeCurrentInternetStatus(InternetStatus status);
+    void BackgroundJoinPreviousGame();
+    void OnSceneReloadJoinPreviousGame();
+    void ShowLoadingScreen();
+    void HideLoadingScreen();
+    void RequestForTokenList();
+    void knock_knock();
+    void TurnOffTimerSound();
+    void connect(const nlohmann::json& data);
+    void OnPongReceived(const nlohmann::json& data);
+    void OnKnock_Knock(const nlohmann::json& data);
+    bool WatchersRunning() const;
+
     // ---- Emoji, chat and share (OnlineEmojiChat.cpp) ----
     static constexpr std::size_t kMaxChatLength = 500;  // characters; the match server's own limit
     static constexpr double kBubbleSeconds = 5;
@@ -284,6 +320,21 @@ private:
     engine::Routine WalkToken(int seat, int token, int from, int to, TokenWalker::Pace pace);
     engine::Routine SendTokenHome(int seat, int token, int from);
 
+    // Connection upkeep and rejoin (OnlineConnectionUpkeep.cpp).
+    enum class RejoinScene { Running, Fresh };
+    void SubscribeUpkeep();
+    void StartWatchers();
+    void StopWatchers();
+    void SendPing();
+    engine::Routine PingRoutine();
+    engine::Routine InternetRoutine();
+    void SendJoinPrevious(RejoinScene scene);
+    void OnJoinPreviousReply(const nlohmann::json& reply, RejoinScene scene);
+    // Why a rejoin snapshot cannot be placed, or empty when it can.
+    std::string RejoinSnapshotFault(const nlohmann::json& reply, const OnlinePlayClasses::RootObject& snapshot) const;
+    void OnConnectError(const nlohmann::json& data);
+    void RestoreTurn(const std::vector<int>& queue, RejoinScene scene);
+
     engine::Routine StartSequence();
     engine::Routine JoinTimeOut();
     engine::Routine WaitingTimeOut(int seconds);
@@ -320,6 +371,9 @@ private:
     engine::RoutineHandle waiting_;
     engine::RoutineHandle joinTimeOut_;
     engine::RoutineHandle move_;
+    engine::RoutineHandle localDiceAnimationRoutine;
+    engine::RoutineHandle pingRoutine;
+    engine::RoutineHandle internetRoutine;
 };
 
 // Adds the voice chat and its mute button to the online board's top bar (online/OnlineVoice.cpp).
@@ -331,5 +385,9 @@ void BuildOnlineBoardScene(engine::Scene& scene);
 // Adds the emoji picker, the chat panel, the seats' bubbles and emoji layer and the bar of emoji,
 // chat and share buttons to scene 3 (OnlineEmojiChatScene.cpp).
 void BuildEmojiChat(engine::Element& root, OnLineGameManager& manager);
+
+// The scene's status listeners: "Reconnecting..." while the connection counts as lost, hidden
+// again when it is back (only that notice: an indicator another wait put up stays).
+void AddConnectionNotices(OnLineGameManager& manager);
 
 }  // namespace tolvani
