@@ -311,11 +311,13 @@ TEST_F(OnlineMatchEndToEndTest, TwoPlayersPlayAWholeMatchToTheResultsAndTheWinni
     EXPECT_FALSE(lost.Visible("WinUI"));
     EXPECT_EQ(lost.Text("txtlossroomcode"), "Room Code : " + room);
     // Two players: row 0 the winner, row 3 the local user with the second entry's amount.
-    EXPECT_TRUE(lost.Visible("LossUI/Card/row0"));
-    EXPECT_EQ(lost.Text("LossUI/Card/row0"), winner.name + "   40");
-    EXPECT_FALSE(lost.Visible("LossUI/Card/row1"));
-    EXPECT_FALSE(lost.Visible("LossUI/Card/row2"));
-    EXPECT_EQ(lost.Text("LossUI/Card/row3"), loser.name + "   0");
+    EXPECT_TRUE(lost.Visible("LossUI/Card/Row0"));
+    EXPECT_EQ(lost.Text("LossUI/Card/Row0/txtName"), winner.name);
+    EXPECT_EQ(lost.Text("LossUI/Card/Row0/txtWinamount"), "40");
+    EXPECT_FALSE(lost.Visible("LossUI/Card/Row1"));
+    EXPECT_FALSE(lost.Visible("LossUI/Card/Row2"));
+    EXPECT_EQ(lost.Text("LossUI/Card/Row3/txtName"), loser.name);
+    EXPECT_EQ(lost.Text("LossUI/Card/Row3/txtWinamount"), "0");
 
     const json paid = Helper("balance " + winner.mobile);
     EXPECT_EQ(paid.value("main", -1.0), 80);
@@ -326,7 +328,7 @@ TEST_F(OnlineMatchEndToEndTest, TwoPlayersPlayAWholeMatchToTheResultsAndTheWinni
     ExpectMoneyConserved();
 
     // Home: the title screen again, whose wallet shows the winnings.
-    ASSERT_TRUE(won.Ok("tap WinUI/btnHome"));
+    ASSERT_TRUE(won.Ok("tap WinUI/Card/btnHome"));
     ASSERT_TRUE(won.WaitFor([&] { return won.Scene() == 1; }));
     won.Send("advance 3");
     ASSERT_TRUE(won.WaitFor([&] { return won.Prefs().value("WINAMOUNT", 0.0) == 40; })) << won.Prefs().dump();
