@@ -286,5 +286,25 @@ TEST_P(EndGameDuringTest, ResultsComeHalfASecondLaterOverTheBoard) {
 
 INSTANTIATE_TEST_SUITE_P(WalkOrRoll, EndGameDuringTest, ::testing::Values(During::Walk, During::Roll));
 
+// Over the shared results screen the back key still asks before leaving, with the question for a
+// player whose win panel is up; confirming goes back to the title screen.
+TEST_F(OnlineTokenWalkTest, TheBackKeyOverTheResultsAsksToQuit) {
+    json ranks = EndGame();
+    ranks["game_data"][0]["rank"] = 1;
+    ranks["game_data"][1]["rank"] = 0;
+    Deliver("end_game", ranks);
+    app.Advance(0.6);
+    ASSERT_TRUE(gm->WinUI->Active());
+    app.Application().QueueInput({engine::InputEvent::Type::Back});
+    Step();
+    ASSERT_TRUE(gm->ExitUI->Active());
+    EXPECT_EQ(gm->infoTxt->text, gm->quitMessage);
+    EXPECT_FALSE(gm->textHeader->Active());
+    app.Advance(0.5);
+    ASSERT_EQ(app.Tap("ExitUI/Card/btnYes"), "");
+    app.Advance(0.1);
+    EXPECT_NE(app.Locate("Title"), nullptr);
+}
+
 }  // namespace
 }  // namespace tolvani
