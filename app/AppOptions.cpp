@@ -30,6 +30,8 @@ const char* UsageText() {
   --report-first-frame    print the monotonic time of the first frame drawn
   --report-signed-in      print the monotonic time the title screen is signed in, and the
                           longest frame while a web request was in flight
+  --autoplay              online matches play the local seat without input (benchmarks)
+  --report-moves          print the monotonic time each other player's token starts to move
   --verify-match FILE     check the dice of a saved online match log and exit:
                           0 verified, 1 a roll or the seed is wrong, 2 unreadable, 3 not verifiable
 )";
@@ -120,6 +122,10 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
             options.reportFirstFrame = true;
         } else if (flag == "--report-signed-in") {
             options.reportSignedIn = true;
+        } else if (flag == "--autoplay") {
+            options.autoplay = true;
+        } else if (flag == "--report-moves") {
+            options.reportMoves = true;
         } else if (flag == "--verify-match") {
             std::string file;
             if (!value(file)) return std::nullopt;
