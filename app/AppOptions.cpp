@@ -1,5 +1,6 @@
 #include "app/AppOptions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -21,6 +22,7 @@ const char* UsageText() {
   --screenshot FILE       write a PNG of the window ...
   --after SECONDS         ... once this much time has run, then quit
   --width W --height H    window size (default 540 x 960)
+  --window-position X,Y   where the window's top-left corner goes (default: centred)
   --simulate N            play N offline matches headless and print a summary
   --simulate-presenter    with --simulate: play through the board scene on the virtual clock
   --players 2|4           players of the simulated matches
@@ -101,6 +103,18 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
         } else if (flag == "--height") {
             if (!number(n, 120, 8000)) return std::nullopt;
             options.height = static_cast<int>(n);
+        } else if (flag == "--window-position") {
+            std::string text;
+            if (!value(text)) return std::nullopt;
+            int x = 0, y = 0;
+            char comma = 0, rest = 0;
+            if (std::sscanf(text.c_str(), "%d%c%d%c", &x, &comma, &y, &rest) != 3 || comma != ',' || x < 0 || y < 0 ||
+                x > 16000 || y > 16000) {
+                error = "--window-position needs X,Y: two whole numbers from 0 to 16000";
+                return std::nullopt;
+            }
+            options.windowX = x;
+            options.windowY = y;
         } else if (flag == "--simulate") {
             if (!number(n, 1, 1.0e9)) return std::nullopt;
             options.simulate = static_cast<long>(n);

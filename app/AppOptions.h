@@ -28,6 +28,7 @@ struct AppOptions {
     bool developmentLog = false;
     int width = 540;
     int height = 960;
+    std::optional<int> windowX, windowY;  // --window-position X,Y
     std::optional<long> simulate;  // --simulate N
     int players = 4;
     bool simulatePresenter = false;  // --simulate-presenter: the simulated matches run through the board scene

@@ -160,6 +160,8 @@ int RunWindow(const AppOptions& options, const std::string& assets, const std::s
         engine::WindowOptions window;
         window.width = options.width;
         window.height = options.height;
+        window.x = options.windowX;
+        window.y = options.windowY;
         window.spritesFolder = assets + "/sprites";
         window.screenshotFile = options.screenshotFile;
         window.screenshotAfter = options.screenshotAfter;
