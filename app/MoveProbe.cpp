@@ -6,7 +6,10 @@ namespace tolvani {
 
 void MoveProbe::Update(double) {
     const OnLineGameManager* board = OnLineGameManager::Instance;
-    if (!board || board->CurrentPhase() != OnLineGameManager::Phase::Playing) {
+    // Over too: the last move of a match may be read in the frame that also reads "end_game".
+    const bool watched = board && (board->CurrentPhase() == OnLineGameManager::Phase::Playing ||
+                                   board->CurrentPhase() == OnLineGameManager::Phase::Over);
+    if (!watched) {
         watching_ = false;
         return;
     }

@@ -28,9 +28,6 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scripts"))
 import online_players as players  # noqa: E402
 
-SEAT_CHOICE = {2: 0, 3: 1, 4: 2}  # the lobby's "1 TO 1", "3 PLAYERS", "4 PLAYERS"
-
-
 class Client:
     def __init__(self, index, stand_in, folder):
         self.index = index
@@ -56,23 +53,13 @@ class Client:
         joined.wait()  # every client signed in (or failed): the tables fill at once
         try:
             if not self.error:
-                self.join_public(seats)
+                players.join_public_table(self.game, seats)
                 self.play(deadline)
         except Exception as error:
             self.error = f"{type(error).__name__}: {error}"
         finally:
             if self.game:
                 self.usage = self.game.quit()
-
-    def join_public(self, seats):
-        game = self.game
-        game.ok("tap btnPlayOnline")
-        game.send("advance 1")
-        game.ok(f"choose dropdownMoneyPlayer {SEAT_CHOICE[seats]}")
-        game.ok("choose dropdownMoneyAmount 0")
-        game.ok("tap PlayWithMoneyUI/Panel/btnJoin")
-        if not game.wait_for(lambda: game.scene() == 3, 60):
-            raise RuntimeError("the online board did not open")
 
     def play(self, deadline):
         game = self.game

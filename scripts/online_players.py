@@ -30,9 +30,10 @@ NAMES = ["asha", "bina", "chitra", "dev"]
 class StandIn:
     """The stand-in servers with the test helper's line commands (user, deposit, otp, seed...)."""
 
-    def __init__(self):
+    def __init__(self, env=None):
         self.process = subprocess.Popen(["node", os.path.join(ROOT, "tests", "app", "stand_in_servers.js")],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1,
+                                        env=env)
         line = self.process.stdout.readline()
         if not line:
             raise RuntimeError("the stand-in servers did not start")
@@ -135,6 +136,27 @@ class HeadlessGame:
         _, status, usage = os.wait4(self.process.pid, 0)
         self.process.returncode = os.waitstatus_to_exitcode(status)
         return usage
+
+
+def signed_in_again(game):
+    """After a start on a folder that holds a sign-in key: waits for the signed-in lobby."""
+    game.send("advance 3")
+    if not game.wait_for(lambda: game.scene() == 1 and game.visible("LobbyUI")):
+        raise RuntimeError("the stored sign-in did not reach the lobby")
+    game.send("advance 2.2")
+    if not game.wait_for(lambda: not game.hud_shown()):
+        raise RuntimeError("the registration on the match connection did not finish")
+
+
+def join_public_table(game, seats, fee_choice=0):
+    """From the lobby to a public table of `seats` players (the lobby's fee list, first fee)."""
+    game.ok("tap btnPlayOnline")
+    game.send("advance 1")
+    game.ok(f"choose dropdownMoneyPlayer {[2, 3, 4].index(seats)}")
+    game.ok(f"choose dropdownMoneyAmount {fee_choice}")
+    game.ok("tap PlayWithMoneyUI/Panel/btnJoin")
+    if not game.wait_for(lambda: game.scene() == 3, 60):
+        raise RuntimeError("the online board did not open")
 
 
 def sign_in(game, stand_in, mobile):

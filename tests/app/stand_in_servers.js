@@ -25,6 +25,8 @@
 //                              answers the status and the redirect's location, and with "follow"
 //                              goes on to the location in the background (a loopback redirect)
 //   quit
+//
+// With TOLVANI_RELAY_LOG=FILE set, the time of every "move_made" relay goes to FILE (see logRelays).
 
 'use strict';
 
@@ -51,12 +53,30 @@ async function get(api, endpoint) {
   return { status: response.status, body: await response.text() };
 }
 
+// For the relay benchmark: one line per "move_made" relay with the monotonic time it was handed to
+// the recipients' sockets and the cell the token moved to. The line is written after the send, so
+// that writing it does not delay the relay.
+function logRelays(match, file) {
+  const fs = require('fs');
+  const out = fs.openSync(file, 'w');
+  const send = match.sendToSeats.bind(match);
+  match.sendToSeats = (table, seats, event, payload) => {
+    const sentAt = process.hrtime.bigint();
+    send(table, seats, event, payload);
+    if (event !== 'move_made') return;
+    const seat = payload.player_index;
+    const token = payload.token_index;
+    fs.writeSync(out, `relay-ns ${sentAt} room ${table.room} seat ${seat} token ${token} to ${table.seats[seat].tokens[token]} seats ${seats.join(',')}\n`);
+  };
+}
+
 async function main() {
   const servers = await startServers({
     host: '127.0.0.1', apiPort: 0, socketPort: 0, db: ':memory:', testMode: true, log: false,
   });
   const api = servers.apiUrl;
   const db = servers.store.db;
+  if (process.env.TOLVANI_RELAY_LOG) logRelays(servers.match, process.env.TOLVANI_RELAY_LOG);
   const userId = (mobile) => {
     const row = db.prepare('SELECT id FROM users WHERE mobile = ?').get(mobile);
     if (!row) throw new Error(`no user with mobile ${mobile}`);
