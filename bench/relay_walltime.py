@@ -60,8 +60,9 @@ def pair(relays, arrivals, check_cell):
     """Latencies in ms: each relay matched to the first later arrival of the same seat and token.
     With check_cell the arrival is a move (from, to) seen by the game's probe, which reports a
     token once a frame: two relays of one token read in the same frame show as one move that
-    passes both their cells, and a relay whose move ends in a capture read in the same frame shows
-    as a move home; each relay is matched to that frame. Relays of the receiver's own seat are not
+    passes both their cells, a relay whose move ends in a capture read in the same frame shows
+    as a move home, and a capture followed by the token's return in one frame shows only the
+    return; each relay is matched to that frame. Relays of the receiver's own seat are not
     sent to it and match nothing."""
     waiting = collections.defaultdict(list)
     for ns, seat, token, cells in arrivals:
@@ -78,7 +79,9 @@ def pair(relays, arrivals, check_cell):
                 break
             start, end = cells
             captured = end == -1  # moved and sent home in the same frame
-            if captured or start < cell <= end:
+            # A token captured and back on the board within one frame went from home to `end`.
+            passed = start < cell <= end if end >= start else 0 <= cell <= end
+            if captured or passed:
                 latencies.append((at - ns) / 1e6)
                 if captured or cell == end:
                     del queue[i]
