@@ -33,7 +33,7 @@ const char* UsageText() {
   --report-signed-in      print the monotonic time the title screen is signed in, and the
                           longest frame while a web request was in flight
   --autoplay              online matches play the local seat without input (benchmarks)
-  --report-moves          print the monotonic time each other player's token starts to move
+  --report-moves          print the monotonic time of the frame that read each move relay
   --verify-match FILE     check the dice of a saved online match log and exit:
                           0 verified, 1 a roll or the seed is wrong, 2 unreadable, 3 not verifiable
 )";

@@ -1,12 +1,16 @@
 #pragma once
-// For the relay latency benchmark: watches the online board's model each frame and reports every
-// token of another seat that changed its cell, on the frame it changed. The app root's behaviours
-// update after the network is polled, so a relay read in a frame is reported in that same frame.
+// For the relay latency benchmark: hears every "move_made" relay on the match connection, and
+// reports each one on the frame that read it, once that frame's handlers have run, with where the
+// online board's model held the token before that frame and holds it now (the same cell when the
+// board refused the move). The app root's behaviours update after the network is polled, so the
+// report comes from the very frame in which the token started to move.
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "engine/Behaviour.h"
+#include "net/Subscription.h"
 
 namespace tolvani {
 
@@ -18,8 +22,13 @@ public:
     void Update(double deltaSeconds) override;
 
 private:
+    struct Heard {
+        int seat, token;
+    };
     Report report_;
-    bool watching_ = false;
+    net::Subscription subscription_;
+    bool subscribed_ = false;
+    std::vector<Heard> heard_;
     std::array<std::array<int, 4>, 4> last_{};
 };
 

@@ -60,12 +60,13 @@ std::function<nlohmann::json(const std::string&)> HeadlessPictureConverter(const
     };
 }
 
-// --report-moves: one line per token of another seat that moved, with the monotonic time of the
-// frame that moved it, for the relay latency benchmark to pair with the server's send times. On
-// standard error, since headless runs answer their commands on standard output.
+// --report-moves: one line per "move_made" relay read, with the monotonic time of the frame that
+// read it (after its handlers ran) and the token's cell before and after that frame, for the relay
+// latency benchmark to pair with the server's send times. On standard error, since headless runs
+// answer their commands on standard output.
 void AddMoveProbe(engine::App& app) {
     app.Persistent().Root().Add<engine::Element>("MoveProbe")->AddBehaviour<MoveProbe>([](int seat, int token, int from, int to) {
-        std::fprintf(stderr, "moved-ns %lld seat %d token %d from %d to %d\n", MonotonicNanoseconds(), seat, token, from, to);
+        std::fprintf(stderr, "move-relay-ns %lld seat %d token %d from %d to %d\n", MonotonicNanoseconds(), seat, token, from, to);
     });
 }
 

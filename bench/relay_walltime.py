@@ -6,7 +6,8 @@ the stand-in's own bots (bench/relay_bots.js), which play every turn at once:
 
   game   the game program, headless, its frames stepped at 60 per second of wall time as the
          window's loop steps them, with --autoplay (it plays its seat) and --report-moves (it
-         prints the monotonic time of the frame in which another seat's token moved);
+         prints, for each relay, the monotonic time of the frame that read it once the frame's
+         handlers had moved the token, and whether the token moved);
   floor  a bare socket.io-client (a bot like the movers) that stamps each relay first thing on
          arrival: what the network and the client library alone cost.
 
@@ -56,37 +57,22 @@ def bots(stand_in, count, floor=False):
     return subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
 
 
-def pair(relays, arrivals, check_cell):
-    """Latencies in ms: each relay matched to the first later arrival of the same seat and token.
-    With check_cell the arrival is a move (from, to) seen by the game's probe, which reports a
-    token once a frame: two relays of one token read in the same frame show as one move that
-    passes both their cells, a relay whose move ends in a capture read in the same frame shows
-    as a move home, and a capture followed by the token's return in one frame shows only the
-    return; each relay is matched to that frame. Relays of the receiver's own seat are not
-    sent to it and match nothing."""
-    waiting = collections.defaultdict(list)
-    for ns, seat, token, cells in arrivals:
-        waiting[(seat, token)].append((ns, cells))
-    latencies = []
-    for ns, seat, token, cell in relays:
-        queue = waiting[(seat, token)]
-        while queue and queue[0][0] < ns:
-            queue.pop(0)
-        for i, (at, cells) in enumerate(queue):
-            if not check_cell:
-                latencies.append((at - ns) / 1e6)
-                del queue[i]
-                break
-            start, end = cells
-            captured = end == -1  # moved and sent home in the same frame
-            # A token captured and back on the board within one frame went from home to `end`.
-            passed = start < cell <= end if end >= start else 0 <= cell <= end
-            if captured or passed:
-                latencies.append((at - ns) / 1e6)
-                if captured or cell == end:
-                    del queue[i]
-                break
-    return latencies
+def pair(relays, arrivals):
+    """Latencies in ms and the relays the receiver read but did not move (refused by its board's
+    rules). Relays reach a receiver in the order they were sent (one connection), and both sides
+    record every relay of another seat, so the n-th relay of a seat's token pairs with the n-th
+    arrival of it. Relays of the receiver's own seat are not sent to it and match nothing."""
+    waiting = collections.defaultdict(collections.deque)
+    for ns, seat, token, moved in arrivals:
+        waiting[(seat, token)].append((ns, moved))
+    latencies, unmoved = [], 0
+    for ns, seat, token, _ in relays:
+        if not waiting[(seat, token)]:
+            continue
+        at, moved = waiting[(seat, token)].popleft()
+        latencies.append((at - ns) / 1e6)
+        unmoved += not moved
+    return latencies, unmoved
 
 
 def game_round(stand_in, folder, log_dir, index):
@@ -120,8 +106,8 @@ def game_round(stand_in, folder, log_dir, index):
     with open(stderr_path) as lines:
         for line in lines:
             w = line.split()
-            if w and w[0] == "moved-ns":
-                arrivals.append((int(w[1]), int(w[3]), int(w[5]), (int(w[7]), int(w[9]))))
+            if w and w[0] == "move-relay-ns":
+                arrivals.append((int(w[1]), int(w[3]), int(w[5]), w[7] != w[9]))
     return room, arrivals
 
 
@@ -133,7 +119,7 @@ def floor_round(stand_in):
         w = line.split()
         if w and w[0] == "recv-ns":
             room = w[3]
-            arrivals.append((int(w[1]), int(w[5]), int(w[7]), None))
+            arrivals.append((int(w[1]), int(w[5]), int(w[7]), True))
     floor.wait(timeout=120)
     movers.wait(timeout=120)
     return room, arrivals
@@ -147,6 +133,7 @@ def main():
     relay_log = os.path.join(work, "relays.log")
     stand_in = players.StandIn(env=dict(os.environ, TOLVANI_RELAY_LOG=relay_log))
     results = {"game": [], "floor": []}
+    refused = {"game": 0, "floor": 0}
     per_round = []
     try:
         folder = players.signed_in_folders(stand_in, 1, work)[0]["folder"]
@@ -154,8 +141,10 @@ def main():
             kind = "game" if index % 2 == 0 else "floor"
             room, arrivals = game_round(stand_in, folder, work, index) if kind == "game" else floor_round(stand_in)
             relays = read_relays(relay_log)[room]
-            latencies = pair(relays, arrivals, check_cell=kind == "game")[WARMUP:]
+            latencies, unmoved = pair(relays, arrivals)
+            latencies = latencies[WARMUP:]
             results[kind].extend(latencies)
+            refused[kind] += unmoved
             per_round.append((kind, room, len(latencies), statistics.median(latencies) if latencies else float("nan")))
             print(f"round {index + 1} {kind}: room {room}, {len(latencies)} relays, median {per_round[-1][3]:.3f} ms",
                   flush=True)
@@ -167,6 +156,7 @@ def main():
             continue
         print(f"{kind}: {len(values)} relays: median {statistics.median(values):.3f} ms, p99 {percentile(values, 99):.3f} ms, "
               f"p99.9 {percentile(values, 99.9):.3f} ms, max {max(values):.3f} ms")
+    print(f"game: relays read but not moved (refused by the board's rules): {refused['game']}")
     return 0 if results["game"] and results["floor"] else 1
 
 
