@@ -18,6 +18,7 @@ const char* UsageText() {
   --socket-url URL        match server URL
   --push-url URL          push service URL
   --identity-url URL      outside identity service URL
+  --voice-url URL         voice relay URL
   --seed N                seed of the offline dice
   --screenshot FILE       write a PNG of the window ...
   --after SECONDS         ... once this much time has run, then quit
@@ -86,6 +87,8 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
             if (!value(options.pushUrl)) return std::nullopt;
         } else if (flag == "--identity-url") {
             if (!value(options.identityUrl)) return std::nullopt;
+        } else if (flag == "--voice-url") {
+            if (!value(options.voiceUrl)) return std::nullopt;
         } else if (flag == "--seed") {
             if (!number(n, 0, 9.0e15)) return std::nullopt;
             options.seed = static_cast<std::uint64_t>(n);

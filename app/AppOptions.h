@@ -17,6 +17,7 @@ struct AppOptions {
     std::string socketUrl;
     std::string pushUrl;
     std::string identityUrl;
+    std::string voiceUrl;
     std::optional<std::uint64_t> seed;
     std::optional<std::string> screenshotFile;
     double screenshotAfter = 0;

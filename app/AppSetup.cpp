@@ -15,6 +15,7 @@
 #include "services/GameApiManager.h"
 #include "services/IPManager.h"
 #include "services/PushManager.h"
+#include "services/RelayVoiceEngine.h"
 #include "services/StandInPushService.h"
 #include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
@@ -71,6 +72,17 @@ void StartPush(engine::App& app, const std::string& pushUrl) {
         *kept, [owner](const std::string& text) { Toast::Show(*owner, text); });
 }
 
+// The online board's voice chat talks to the voice relay; a test may have kept its own engine.
+void InstallVoice(engine::App& app, const std::string& relayUrl) {
+    if (app.Find<VoiceChatServices>()) return;
+    auto voice = std::make_shared<VoiceChatServices>();
+    voice->headset = std::make_shared<SettingHeadsetDetector>();
+    voice->makeEngine = [&app, relayUrl](const std::string& appId) -> std::unique_ptr<VoiceEngine> {
+        return std::make_unique<RelayVoiceEngine>(appId, relayUrl, app.Mic(), app.Audio(), app.Device());
+    };
+    app.Keep(voice);
+}
+
 }  // namespace
 
 void InstallApp(engine::App& app, const AppOptions& options) {
@@ -87,6 +99,7 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     OpenHttpClient(app);
     OpenMatchConnection(app);
     StartPush(app, options.pushUrl.empty() ? std::string(build::kPushUrl) : options.pushUrl);
+    InstallVoice(app, options.voiceUrl.empty() ? std::string(build::kVoiceUrl) : options.voiceUrl);
     // The outside identity sign-in, which the title screen's Facebook button uses.
     IdentitySettings identity;
     if (!options.identityUrl.empty()) identity.baseUrl = options.identityUrl;

@@ -8,6 +8,8 @@ set(TOLVANI_PUSH_APP_ID "b51e0d94-2a7c-4f63-a8e1-59c3f7d2064e" CACHE STRING "The
 set(TOLVANI_IDENTITY_URL "http://127.0.0.1:4400/" CACHE STRING "Outside identity service base URL, ending in /")
 set(TOLVANI_IDENTITY_CLIENT_ID "27" CACHE STRING "The app's client number at the identity service")
 set(TOLVANI_IDENTITY_REDIRECT_URI "tolvani://auth/callback" CACHE STRING "The redirect URI registered at the identity service")
+set(TOLVANI_VOICEURL "ws://127.0.0.1:4500/voice" CACHE STRING "Voice relay URL")
+set(TOLVANI_VOICE_APP_ID "7a41c9e05b2d8f36a0e4c71b9d52f8e3" CACHE STRING "The voice service's application id (32 lower-case hexadecimal digits)")
 set(TOLVANI_VERSION 6 CACHE STRING "The app's version code")
 set(TOLVANI_SESSION_DATA "QTuDUpjbxSsjzDvh6AfADyeMbCzOQoBcJya3PrE3IvZyLSEQK6K4AkitV93es1EsBgK4ESmpmPPykQhY76xwPPUsN2UJP4St1g9ApyzxnzdFsAQeBgklStJyc0k1oNK5jJXHVGZCB3jXmO5h5Hs5HMAP835w9gXqun6aKvY6TsxIcAVM2F2czko7l5i6fzAaK3iZbfLNMgorf31ExPmp74m2KtIi54Ts70lDnE51TCOqwqff6IEL" CACHE STRING "Developer access value sent as session-data in developer mode")
 # The app package the update button downloads, and the SHA-256 digest published with it; a package

@@ -27,6 +27,8 @@ struct TransportEvent {
     // The frame for Text; the reason for Closed.
     std::string text;
     std::chrono::system_clock::time_point arrival;
+    // Set for a frame that came as a binary WebSocket message (sessions opened for binary frames).
+    bool binary = false;
 };
 
 // Events waiting for the frame thread, bounded by count and bytes. A push is always taken (a frame

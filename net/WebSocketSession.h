@@ -37,6 +37,9 @@ struct WebSocketSessionSetup {
     std::uint64_t generation = 0;
     std::shared_ptr<TransportEventQueue> queue;
     std::size_t maxFrameBytes = 0;
+    // Binary sessions (the voice relay) send binary messages, pass every message on as it came and
+    // report the peer's close reason; text sessions (Socket.IO) answer Engine.IO pings themselves.
+    bool binaryFrames = false;
 };
 
 std::shared_ptr<WebSocketSession> MakePlainWebSocketSession(WebSocketSessionSetup setup);

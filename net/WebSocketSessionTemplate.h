@@ -80,6 +80,7 @@ private:
     std::shared_ptr<TransportEventQueue> queue_;
     std::size_t maxFrameBytes_;
     std::deque<std::string> writes_;
+    bool binaryFrames_;
     bool open_ = false;
     bool writing_ = false;
     bool closing_ = false;
@@ -93,7 +94,8 @@ WebSocketSessionOf<Secure>::WebSocketSessionOf(WebSocketSessionSetup setup)
       url_(std::move(setup.url)),
       generation_(setup.generation),
       queue_(std::move(setup.queue)),
-      maxFrameBytes_(setup.maxFrameBytes) {
+      maxFrameBytes_(setup.maxFrameBytes),
+      binaryFrames_(setup.binaryFrames) {
     if constexpr (Secure) stream_.emplace(setup.io, setup.tls);
     else stream_.emplace(setup.io);
 }
@@ -227,10 +229,19 @@ template <bool Secure>
 void WebSocketSessionOf<Secure>::OnRead(ErrorCode error) {
     if (finished_) return;
     if (error) {
+        if (error == websocket_detail::websocket::error::closed && binaryFrames_) {
+            const auto& reason = stream_->reason();
+            return Finish("closed " + std::to_string(reason.code) + " " + std::string(reason.reason.data(), reason.reason.size()));
+        }
         return Finish(error == websocket_detail::websocket::error::closed ? "transport close"
                                                                           : "transport error: " + error.message());
     }
-    if (stream_->got_text()) {
+    if (binaryFrames_) {
+        TransportEvent event{TransportEvent::Kind::Text, generation_,
+                             websocket_detail::beast::buffers_to_string(buffer_.data()), std::chrono::system_clock::now()};
+        event.binary = stream_->got_binary();
+        queue_->Push(std::move(event));
+    } else if (stream_->got_text()) {
         std::string frame = websocket_detail::beast::buffers_to_string(buffer_.data());
         // Pings are answered here, at once, whatever the frame loop is doing.
         if (frame == "2") Send("3");
@@ -245,7 +256,7 @@ void WebSocketSessionOf<Secure>::OnRead(ErrorCode error) {
 template <bool Secure>
 void WebSocketSessionOf<Secure>::WriteNext() {
     writing_ = true;
-    stream_->text(true);
+    stream_->text(!binaryFrames_);
     stream_->async_write(websocket_detail::asio::buffer(writes_.front()),
                          [self = Self()](ErrorCode error, std::size_t) { self->OnWrite(error); });
 }

@@ -27,8 +27,8 @@ using Session = WebSocketSession;
 
 class WebSocketTransport::Impl {
 public:
-    Impl(std::shared_ptr<TransportEventQueue> queue, const std::string& caFile, std::size_t maxFrameBytes)
-        : caFile_(caFile), queue_(std::move(queue)), maxFrameBytes_(maxFrameBytes) {
+    Impl(std::shared_ptr<TransportEventQueue> queue, const std::string& caFile, std::size_t maxFrameBytes, bool binaryFrames)
+        : caFile_(caFile), queue_(std::move(queue)), maxFrameBytes_(maxFrameBytes), binaryFrames_(binaryFrames) {
         thread_ = std::thread([this] { io_.run(); });
     }
 
@@ -53,7 +53,7 @@ public:
                 return;
             }
             bool secure = url.secure;
-            WebSocketSessionSetup setup{io_, tls_, std::move(url), generation, queue_, maxFrameBytes_};
+            WebSocketSessionSetup setup{io_, tls_, std::move(url), generation, queue_, maxFrameBytes_, binaryFrames_};
             std::shared_ptr<Session> session =
                 secure ? MakeTlsWebSocketSession(std::move(setup)) : MakePlainWebSocketSession(std::move(setup));
             sessions_[generation] = session;
@@ -102,14 +102,15 @@ private:
     asio::executor_work_guard<asio::io_context::executor_type> work_{io_.get_executor()};
     std::shared_ptr<TransportEventQueue> queue_;
     std::size_t maxFrameBytes_;
+    bool binaryFrames_;
     // Touched on the I/O thread only. Sessions are kept alive by their pending operations.
     std::unordered_map<std::uint64_t, std::weak_ptr<Session>> sessions_;
     std::thread thread_;
 };
 
 WebSocketTransport::WebSocketTransport(std::shared_ptr<TransportEventQueue> queue, const std::string& caFile,
-                                       std::size_t maxFrameBytes)
-    : impl_(std::make_unique<Impl>(std::move(queue), caFile, maxFrameBytes)) {}
+                                       std::size_t maxFrameBytes, Frames frames)
+    : impl_(std::make_unique<Impl>(std::move(queue), caFile, maxFrameBytes, frames == Frames::Binary)) {}
 
 WebSocketTransport::~WebSocketTransport() = default;
 

@@ -18,7 +18,9 @@ namespace tolvani::net {
 
 class WebSocketTransport final : public SocketIoTransport {
 public:
-    WebSocketTransport(std::shared_ptr<TransportEventQueue> queue, const std::string& caFile, std::size_t maxFrameBytes);
+    enum class Frames { Text, Binary };
+    WebSocketTransport(std::shared_ptr<TransportEventQueue> queue, const std::string& caFile, std::size_t maxFrameBytes,
+                       Frames frames = Frames::Text);
     // Drops every connection at once and joins the thread; nothing is reported after it returns.
     ~WebSocketTransport() override;
 

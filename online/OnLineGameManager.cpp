@@ -238,6 +238,7 @@ void OnLineGameManager::OnJoinReply(const json& reply, bool privateJoin) {
     SetPlayerUI();
     if (txtjoincode) txtjoincode->text = "Room code : " + rootObject.table.room;
     if (txtjoinamount) txtjoinamount->text = "Entry Amount : " + std::to_string(rootObject.table.room_fee);
+    if (privateJoin) JoinVoiceChannel();
     if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
     if (JoinfaliedUI) JoinfaliedUI->SetActive(false);
     if (JoinWaitScreen) JoinWaitScreen->SetActive(true);
@@ -449,6 +450,8 @@ void OnLineGameManager::OnplayerJoin(const json& data) {
 
 void OnLineGameManager::OnplayerLeft(const json& data) {
     Log("playerLeft " + data.dump());
+    // Whoever left, and before the room filter, as the game has always done.
+    LeaveVoiceChannel();
     if (!ForThisTable("playerLeft", data)) return;
     const auto seat = JsonToInt(KeyOf(data, "position"));
     if (!seat || !ValidSeat(*seat)) return Reject("playerLeft", "bad position");

@@ -149,6 +149,10 @@ public:
     void LoadProfilePic(const std::string& url, int seat);
     void InBetWeen();
     void SetTokens(const std::vector<TokenData>& tokenList);
+    // Voice chat of a private room: joins the room's channel with the local user's "agora_token"
+    // and "numeric_id" from the table snapshot (the join reply or a rejoin), and leaves it.
+    void JoinVoiceChannel();
+    void LeaveVoiceChannel();
     void Action_Open_Exit();
     void Action_Close_Exit();
     void Action_Exit_Yes();
@@ -270,6 +274,9 @@ private:
     engine::RoutineHandle joinTimeOut_;
     engine::RoutineHandle move_;
 };
+
+// Adds the voice chat and its mute button to the online board's top bar (online/OnlineVoice.cpp).
+void BuildVoiceChat(engine::Element& topBar);
 
 // Builds scene 3: the board, the seat panels, the waiting room, the join-failed panel, the value
 // panel and the results.

@@ -195,6 +195,7 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     manager->txtRoomAmount = AddText(*bar, "txtRoomAmount", "", 40, {250, 0}, {300, 100}, kGold, true);
     auto* exitButton = AddButton(*bar, "btnExit", "board/button_exit", "", {450, 0}, {120, 120});
     exitButton->AddListener([manager] { manager->Action_Open_Exit(); });
+    BuildVoiceChat(*bar);
 
     manager->MatchTree = AddText(root, "MatchTree", "", 20, {0, 0}, {10, 10});
     manager->MatchTree->SetActive(false);

@@ -3,7 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "engine/Elements.h"
@@ -100,6 +102,47 @@ nlohmann::json MicrophoneCommand(HeadlessApp& app, const std::string& rest) {
             {"error", microphone.Error()}};
 }
 
+// The share of a mono signal's power at one frequency (Goertzel), 0..1.
+double ToneShare(const std::int16_t* samples, std::size_t count, int rate, double hz) {
+    const double coefficient = 2 * std::cos(2 * 3.14159265358979323846 * hz / rate);
+    double s1 = 0, s2 = 0, total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double s0 = samples[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        total += double(samples[i]) * samples[i];
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return total > 0 && count > 0 ? 2 * power / (total * count) : 0;
+}
+
+// What each sample stream (a video's sound, received voice) was given: how much, how loud its
+// last second was, and with a frequency, how much of that second was a tone at it.
+nlohmann::json Streams(HeadlessApp& app, const std::string& rest) {
+    double hz = 0;
+    if (!rest.empty()) {
+        char* end = nullptr;
+        hz = std::strtod(rest.c_str(), &end);
+        if (*end != '\0' || !(hz > 0 && hz < 24000)) return Fail("streams takes nothing or a frequency in Hz");
+    }
+    nlohmann::json streams = nlohmann::json::array();
+    for (const std::string& name : app.Audio().StreamNames()) {
+        const RecordedStream& stream = *app.Audio().Stream(name);
+        const std::size_t last = std::min(stream.written.size(), static_cast<std::size_t>(stream.sampleRate * stream.channels));
+        const std::int16_t* tail = stream.written.data() + (stream.written.size() - last);
+        double energy = 0;
+        for (std::size_t i = 0; i < last; ++i) energy += double(tail[i]) * tail[i];
+        nlohmann::json entry{{"name", name},
+                             {"rate", stream.sampleRate},
+                             {"open", stream.open},
+                             {"writtenFrames", stream.writtenFrames},
+                             {"rms", last ? std::round(std::sqrt(energy / last)) : 0.0}};
+        if (hz > 0 && stream.channels == 1) entry["toneShare"] = std::round(ToneShare(tail, last, stream.sampleRate, hz) * 1000) / 1000;
+        streams.push_back(std::move(entry));
+    }
+    return {{"ok", true}, {"streams", streams}};
+}
+
 nlohmann::json Device(HeadlessApp& app) {
     const DeviceInfo& device = app.Application().Services().device;
     NetworkAddress& network = app.Network();
@@ -122,6 +165,7 @@ std::optional<nlohmann::json> Automation::ExecuteDeviceCommand(const std::string
     if (command == "video") return Video(app_, rest);
     if (command == "capture") return Capture(app_, rest);
     if (command == "microphone") return MicrophoneCommand(app_, rest);
+    if (command == "streams") return Streams(app_, rest);
     if (command == "device") return Device(app_);
     return std::nullopt;
 }

@@ -74,6 +74,12 @@ std::unique_ptr<PcmStream> RecordingAudio::OpenStream(const std::string& name, i
     return std::make_unique<RecordingStream>(std::move(state));
 }
 
+std::vector<std::string> RecordingAudio::StreamNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, stream] : streams_) names.push_back(name);
+    return names;
+}
+
 const RecordedStream* RecordingAudio::Stream(const std::string& name) const {
     auto found = streams_.find(name);
     return found == streams_.end() ? nullptr : found->second.get();

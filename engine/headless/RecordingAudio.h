@@ -56,6 +56,7 @@ public:
     std::unique_ptr<PcmStream> OpenStream(const std::string& name, int sampleRate, int channels) override;
     // The last stream opened under this name, or null.
     const RecordedStream* Stream(const std::string& name) const;
+    std::vector<std::string> StreamNames() const;
     void SetMasterVolume(float volume) override;
     float MasterVolume() const override { return masterVolume_; }
 

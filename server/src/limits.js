@@ -140,6 +140,18 @@ const LIMITS = {
   socketsPerAddress: 32,
   socketEvents: { perSecond: 20, burst: 60 },
   broadcastIntervalMs: 1000,
+  // The voice relay. An Opus packet is at most 1275 bytes; 20 ms frames make 50 a second.
+  voiceTokenLifetimeMs: 6 * HOUR,
+  voiceMaxFrameBytes: 1500,
+  voiceFrames: { perSecond: 60, burst: 100 },
+  voiceMembersPerChannel: 4,
+  voiceConnectionsPerAddress: 8,
+  voiceMaxChannels: 10000,
+  voiceIdleMs: 20 * 1000,
+  voiceJoinTimeoutMs: 5 * 1000,
+  voiceMaxBufferedBytes: 64 * 1024,
+  // Refused joins (wrong, expired or other tokens) from one address.
+  voiceJoinFailures: { free: 20, baseMs: 1000, maxMs: MINUTE, lockAfter: 100, lockMs: HOUR, maxLockMs: 24 * HOUR, forgetMs: HOUR },
 };
 
 // Test mode: the same limits, looser, so that end-to-end runs that sign up and log in a few
@@ -159,6 +171,7 @@ const TEST_LIMITS = {
   socketsPerAddress: 1000,
   socketEvents: { perSecond: 200, burst: 400 },
   broadcastIntervalMs: 200,
+  voiceConnectionsPerAddress: 1000,
 };
 
 module.exports = { Backoff, Concurrency, addressKey, waitText, LIMITS, TEST_LIMITS };

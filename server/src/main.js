@@ -1,5 +1,6 @@
 'use strict';
 // Starts the web API and the match server in one process, sharing one database.
+const crypto = require('node:crypto');
 const path = require('node:path');
 const fs = require('node:fs');
 const http = require('node:http');
@@ -9,6 +10,7 @@ const { MatchServer } = require('./match');
 const { WebApi } = require('./api');
 const { PushService } = require('./push');
 const { IdentityService } = require('./identity');
+const { VoiceRelay, VoiceTokens } = require('./voice');
 const { LIMITS, TEST_LIMITS, Concurrency, addressKey } = require('./limits');
 
 const DEFAULTS = {
@@ -17,6 +19,8 @@ const DEFAULTS = {
   socketPort: 4200,
   pushPort: 4300,
   identityPort: 4400,
+  voicePort: 4500,
+  voiceSecret: '',
   db: path.join(__dirname, '..', 'data', 'tolvani.sqlite'),
   testMode: false,
   versionCode: 6,
@@ -39,6 +43,8 @@ const FLAGS = {
   '--socket-port': ['socketPort', Number],
   '--push-port': ['pushPort', Number],
   '--identity-port': ['identityPort', Number],
+  '--voice-port': ['voicePort', Number],
+  '--voice-secret': ['voiceSecret', String],
   '--db': ['db', String],
   '--version-code': ['versionCode', Number],
   '--apk-link': ['apkLink', String],
@@ -56,6 +62,8 @@ const ENVIRONMENT = {
   TOLVANI_SOCKET_PORT: ['socketPort', Number],
   TOLVANI_PUSH_PORT: ['pushPort', Number],
   TOLVANI_IDENTITY_PORT: ['identityPort', Number],
+  TOLVANI_VOICE_PORT: ['voicePort', Number],
+  TOLVANI_VOICE_SECRET: ['voiceSecret', String],
   TOLVANI_DB: ['db', String],
   TOLVANI_TEST_MODE: ['testMode', (value) => value === '1' || value === 'true'],
   TOLVANI_VERSION_CODE: ['versionCode', Number],
@@ -67,7 +75,7 @@ const ENVIRONMENT = {
 };
 
 function usage() {
-  return `usage: node src/main.js [--host H] [--api-port N] [--socket-port N] [--db FILE] [--test-mode]
+  return `usage: node src/main.js [--host H] [--api-port N] [--socket-port N] [--voice-port N] [--voice-secret S] [--db FILE] [--test-mode]
   [--version-code N] [--apk-link URL] [--maintenance] [--maintenance-note TEXT]
   [--contact-number TEXT] [--contact-email TEXT] [--wait-seconds N] [--turn-seconds N] [--grace-seconds N]`;
 }
@@ -94,7 +102,7 @@ function parseOptions(argv, env) {
       throw new Error(`unknown option ${arg}\n${usage()}`);
     }
   }
-  for (const key of ['apiPort', 'socketPort', 'pushPort', 'identityPort', 'versionCode', 'waitSeconds', 'turnSeconds', 'graceSeconds']) {
+  for (const key of ['apiPort', 'socketPort', 'pushPort', 'identityPort', 'voicePort', 'versionCode', 'waitSeconds', 'turnSeconds', 'graceSeconds']) {
     if (options[key] !== undefined && !(Number.isFinite(options[key]) && options[key] >= 0)) throw new Error(`invalid value for ${key}`);
   }
   return options;
@@ -157,11 +165,17 @@ async function startServers(given = {}) {
     transports.acquire(key);
     connection.once('close', () => transports.release(key));
   });
+  // The voice tokens' secret is shared by the match server, which signs, and the relay, which
+  // checks. Without a setting each run makes its own, so no key is built into the server.
+  const voiceTokens = new VoiceTokens({
+    secret: options.voiceSecret || crypto.randomBytes(32).toString('base64url'), clock, lifetimeMs: limits.voiceTokenLifetimeMs,
+  });
+  const voice = new VoiceRelay({ tokens: voiceTokens, clock, limits, log });
   const push = new PushService({ clock, log });
   const identity = new IdentityService({ clock, log });
   let api;
   const match = new MatchServer({
-    store, io, timing, testMode: options.testMode, clock, log, limits, push,
+    store, io, timing, testMode: options.testMode, clock, log, limits, push, voiceTokens,
     pictureUrl: (user) => api.pictureUrl(user),
   });
   api = new WebApi({ store, match, identity, config: options, log, clock, limits, uploadDir: options.uploadDir });
@@ -171,7 +185,10 @@ async function startServers(given = {}) {
   // Callers that ask for any free web API port (the tests) get any free push port too.
   const pushPort = await listen(push.server, given.pushPort ?? (options.apiPort === 0 ? 0 : options.pushPort), options.host);
   const identityPort = await listen(identity.server, given.identityPort ?? (options.apiPort === 0 ? 0 : options.identityPort), options.host);
+  const voicePort = await voice.listen(given.voicePort ?? (options.apiPort === 0 ? 0 : options.voicePort), options.host);
   const shownHost = options.host.includes(':') ? `[${options.host}]` : options.host;
+  const voiceUrl = `ws://${shownHost}:${voicePort}/voice`;
+  log(`voice relay on ${voiceUrl}`);
   api.baseUrl = options.publicUrl || `http://${shownHost}:${apiPort}/`;
   const pushUrl = `http://${shownHost}:${pushPort}/`;
   const identityUrl = `http://${shownHost}:${identityPort}/`;
@@ -187,11 +204,15 @@ async function startServers(given = {}) {
     await new Promise((resolve) => io.close(() => resolve()));
     await push.close();
     await identity.close();
+    await voice.close();
     api.server.closeAllConnections();
     await new Promise((resolve) => api.server.close(() => resolve()));
     store.close();
   }
-  return { apiPort, socketPort, pushPort, apiUrl: api.baseUrl, pushUrl, identityPort, identityUrl, store, match, api, push, identity, close };
+  return {
+    apiPort, socketPort, pushPort, apiUrl: api.baseUrl, pushUrl, identityPort, identityUrl, voicePort, voiceUrl, store, match, api, push,
+    identity, voice, voiceTokens, close,
+  };
 }
 
 async function main() {

@@ -91,6 +91,7 @@ class MatchServer {
     this.pictureUrl = options.pictureUrl;
     this.log = options.log || (() => {});
     this.push = options.push || null;
+    this.voiceTokens = options.voiceTokens || null;
     this.tables = new Map();
     this.seatedIn = new Map();
     this.userSockets = new Map();
@@ -344,6 +345,17 @@ class MatchServer {
     if (player) player.socketId = socket.id;
   }
 
+  // A private room's join and rejoin replies carry the receiver's own voice token in his table
+  // entry: the channel is the room code, the user number his numeric id. Nobody else's entry
+  // carries one, so a player cannot speak as another.
+  withVoiceToken(table, reply, seat) {
+    const player = table.seats[seat];
+    if (this.voiceTokens && table.roomType === 'private' && player && reply.table && reply.table.users[seat]) {
+      reply.table.users[seat].agora_token = this.voiceTokens.issue(table.room, player.numericId);
+    }
+    return reply;
+  }
+
   playerProfile(user) {
     return {
       userId: user.id,
@@ -366,7 +378,7 @@ class MatchServer {
     this.seatedIn.set(user.id, table.room);
     this.attach(table, user.id, socket);
     this.walletUpdate(user.id);
-    ack(table.snapshot(seat));
+    ack(this.withVoiceToken(table, table.snapshot(seat), seat));
     table.startIfFull();
     return undefined;
   }
@@ -518,7 +530,8 @@ class MatchServer {
     if (!table) return false;
     if (wantedRoom === undefined || table.room === wantedRoom) {
       this.attach(table, user.id, socket);
-      ack(table.snapshot(table.seatOf(user.id)));
+      const seat = table.seatOf(user.id);
+      ack(this.withVoiceToken(table, table.snapshot(seat), seat));
     } else {
       ack({ status: 0, message: 'You are already playing in another room' });
     }
@@ -562,7 +575,8 @@ class MatchServer {
     const table = this.tableOf(user.id);
     if (!table) return ack({ status: 0, message: 'You are not playing in any room' });
     this.attach(table, user.id, socket);
-    return ack(table.rejoinSnapshot(table.seatOf(user.id)));
+    const seat = table.seatOf(user.id);
+    return ack(this.withVoiceToken(table, table.rejoinSnapshot(seat), seat));
   }
 
   onLeaveTable(socket, payload, ack) {

@@ -24,6 +24,10 @@
 //                              as the browser: posts the login page at URL with the credentials;
 //                              answers the status and the redirect's location, and with "follow"
 //                              goes on to the location in the background (a loopback redirect)
+//   voice_token CHANNEL UID [expired|forged]
+//                              an access token of the voice relay for that user in that channel:
+//                              a good one, one that expired an hour ago, or one signed by
+//                              another secret
 //   quit
 //
 // With TOLVANI_RELAY_LOG=FILE set, the time of every "move_made" relay goes to FILE (see logRelays).
@@ -85,6 +89,14 @@ async function main() {
   // Sign-in keys of the users made here, for commands that act as that user.
   const hostTokens = new Map();
   const commands = {
+    async voice_token([channel, uid, kind = 'good']) {
+      const { VoiceTokens } = require(path.join(root, 'server', 'src', 'voice.js'));
+      const clock = { now: () => Date.now() };
+      let tokens = servers.voiceTokens;
+      if (kind === 'expired') tokens = new VoiceTokens({ secret: servers.voiceTokens.secret, clock, lifetimeMs: -3600 * 1000 });
+      if (kind === 'forged') tokens = new VoiceTokens({ secret: 'not the secret of this relay', clock, lifetimeMs: 3600 * 1000 });
+      return { token: tokens.issue(channel, Number(uid)) };
+    },
     async user([mobile, name, email]) {
       const signup = await post(api, '/signup', { email, mobile_no: mobile, name, app_version: '6', referral_code: '', username: name });
       if (signup.status !== 1) throw new Error(`signup refused: ${signup.message}`);
@@ -194,6 +206,7 @@ async function main() {
     socket: `ws://127.0.0.1:${servers.socketPort}/socket.io/?EIO=4&transport=websocket`,
     push: servers.pushUrl,
     identity: servers.identityUrl,
+    voice: servers.voiceUrl,
   }) + '\n');
 
   const lines = readline.createInterface({ input: process.stdin });
