@@ -119,7 +119,9 @@ TEST_F(AutoPlayerTest, TakesAMoveTheBoardOffersAsTheUsersOwn) {
         const int token = std::stoi(move["token_index"].get<std::string>());
         const int value = std::stoi(move["dice_value"].get<std::string>());
         EXPECT_NE(std::find(c.tokensAllowed.begin(), c.tokensAllowed.end(), token), c.tokensAllowed.end()) << token;
-        if (c.value > 0) EXPECT_EQ(value, c.value);
+        if (c.value > 0) {
+            EXPECT_EQ(value, c.value);
+        }
         EXPECT_TRUE(board->CanMove(0, token, value)) << token << " by " << value;
         ASSERT_TRUE(server->AnswerLast("move_made", json::object()));
         app.Advance(2);
