@@ -18,6 +18,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -220,6 +221,8 @@ def window_layout(count, extra):
 
 
 def open_windows(count, extra, root):
+    # A terminating signal ends the run like closing the windows: the servers and windows go too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     stand_in = StandIn()
     windows = []
     try:
@@ -233,7 +236,7 @@ def open_windows(count, extra, root):
             windows.append(subprocess.Popen(command))
         for window in windows:
             window.wait()
-    except KeyboardInterrupt:
+    except (KeyboardInterrupt, SystemExit):
         pass
     finally:
         for window in windows:
