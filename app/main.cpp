@@ -79,7 +79,7 @@ int RunHeadless(const AppOptions& options, const std::string& assets, const std:
     // Clips play for their real length on the virtual clock, read from the file's header by the
     // video module, loaded only when a clip is first opened.
     engine::VideoModule videoModule(engine::VideoModule::ProgramFolder());
-    engine::HeadlessApp headless(std::move(store), std::move(device));
+    engine::HeadlessApp headless(std::move(store), std::move(device), dataDirectory);
     headless.Video().SetProbe([&videoModule](const std::string& path, std::string& error) {
         return videoModule.Probe(path, error);
     });
@@ -141,6 +141,7 @@ int RunWindow(const AppOptions& options, const std::string& assets, const std::s
         if (device.memoryMegabytes <= 0) device.memoryMegabytes = SDL_GetSystemRAM();
         services.device = std::move(device);
         services.assetDirectory = assets;
+        services.dataDirectory = dataDirectory;
         engine::App app(std::move(services));
         if (options.reportSignedIn)
             app.Keep<net::HttpClient>(std::make_shared<MeasuredHttpClient>(std::make_unique<net::CurlHttpClient>(), clock));

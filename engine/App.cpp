@@ -94,6 +94,9 @@ void App::ApplySceneChange(int number) {
 void App::HandleInput(const InputEvent& event) {
     switch (event.type) {
         case InputEvent::Type::Back: backKeyUp_ = true; break;
+        case InputEvent::Type::Key:
+            if (!events_.FocusedField()) keysUp_.push_back(event.text);
+            break;
         case InputEvent::Type::Pause:
         case InputEvent::Type::Resume: {
             const bool paused = event.type == InputEvent::Type::Pause;
@@ -116,12 +119,19 @@ void App::HandleInput(const InputEvent& event) {
     }
 }
 
+bool App::KeyUp(std::string_view name) const {
+    for (const std::string& key : keysUp_)
+        if (key == name) return true;
+    return false;
+}
+
 void App::Frame(double now) {
     const double delta = frameCount_ == 0 ? 0.0 : std::max(0.0, now - lastFrame_);
     lastFrame_ = now;
     now_ = now;
     ++frameCount_;
     backKeyUp_ = false;
+    keysUp_.clear();
 
     auto input = std::move(input_);
     input_.clear();

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -119,6 +120,9 @@ public:
 
     // The back key was released during this frame (read by behaviours in Update).
     bool BackKeyUp() const { return backKeyUp_; }
+    // A keyboard key (lower-case name) was released during this frame while no text field was
+    // being edited, so typing into a field never triggers a key's action.
+    bool KeyUp(std::string_view name) const;
     bool Paused() const { return paused_; }
     bool Focused() const { return focused_; }
 
@@ -164,6 +168,7 @@ private:
     double lastFrame_ = 0;
     std::uint64_t frameCount_ = 0;
     bool backKeyUp_ = false;
+    std::vector<std::string> keysUp_;
     bool paused_ = false;
     bool focused_ = true;
 };

@@ -17,6 +17,7 @@ struct InputEvent {
         Backspace,
         Enter,
         Back,        // the device's back key, released
+        Key,         // a keyboard key released, `text` its lower-case name ("m")
         Pause,       // the app went to the background
         Resume,
         FocusLost,

@@ -63,11 +63,17 @@ net::SocketIoClient* OnLineGameManager::Client() const {
 
 // ---- Behaviour ----
 
-void OnLineGameManager::Start() { Routines().Start(StartSequence(), this, "online start"); }
+void OnLineGameManager::Start() {
+    Routines().Start(StartSequence(), this, "online start");
+    StartWatchers();
+}
 
 void OnLineGameManager::Update(double) {
     if (MatchTree) MatchTree->text = Tree();
     if (ISSeated && Application().BackKeyUp()) Action_Open_Exit();
+    // A keyboard's stand-ins for the app going to the background and coming back.
+    if (Application().KeyUp("m")) GoInBackground();
+    if (Application().KeyUp("n")) ComeInForground();
 }
 
 void OnLineGameManager::OnEnable() {
@@ -87,6 +93,8 @@ void OnLineGameManager::OnEnable() {
     Subscribe("life_deduct", &OnLineGameManager::Onlife_deduct);
     Subscribe("tokenList", &OnLineGameManager::OnTokenListReceived);
     Subscribe("disconnect", &OnLineGameManager::disconnect);
+    SubscribeUpkeep();
+    SubscribeEmojiChat();
 }
 
 void OnLineGameManager::OnDisable() {
@@ -150,9 +158,7 @@ engine::Routine OnLineGameManager::StartSequence() {
     diceClickable_ = false;
     co_await engine::Seconds(2);
     if (TitleScreenChoices::AlreadyJoined) {
-        // Rejoining a game under way belongs to the connection upkeep, which this board lacks.
-        Log("online: rejoin requested but not supported; back to the lobby");
-        LoadTitle();
+        OnSceneReloadJoinPreviousGame();
         co_return;
     }
     if (TitleScreenChoices::ISRandomJoin) {
@@ -757,7 +763,7 @@ void OnLineGameManager::DiceThrow(int seat) {
         if (!dice || !ValidDice(*dice) || !queue) return Reject("dice_rolled", "acknowledgement without a dice or queue");
         DiceArray = *queue;
         Cue(&SoundManager::PlayDiceSound);
-        Routines().Start(DiceAnimation(seat, *dice), this, "local dice");
+        localDiceAnimationRoutine = Routines().Start(DiceAnimation(seat, *dice), this, "local dice");
     });
 }
 

@@ -15,6 +15,7 @@
 // that only drives the protocol), and then that part is simply not shown.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "engine/Routine.h"
 #include "net/Subscription.h"
 #include "online/DiceVerifier.h"
+#include "online/Emoji.h"
 #include "online/OnlinePlayClasses.h"
 #include "online/OnlineResults.h"
 #include "online/TokenData.h"
@@ -53,6 +55,8 @@ struct OnlineSeatPanel {
     engine::Text* txtDice = nullptr;
     engine::Text* txtMarker = nullptr;  // winner's place or "Left"
     std::array<engine::Text*, 3> imgDiceHistory{};
+    engine::Vec2 EmojiPos;                 // where this seat's emoji appear, in EmojiParent
+    engine::Element* chatPopUp = nullptr;  // this seat's chat bubble; its text is two levels down
 };
 
 // One card of the waiting room.
@@ -186,6 +190,66 @@ public:
     void OnTokenListReceived(const nlohmann::json& data);
     void disconnect(const nlohmann::json& data);
 
+    // ---- Connection upkeep and rejoin (OnlineConnectionUpkeep.cpp) ----
+    enum class InternetStatus { On = 0, Off = 1 };
+    static constexpr std::int64_t kPingModulus = 1000000007;
+    static constexpr double kFocusLossLimit = 90;
+    // Pings sent since the last answer; set to 1000 when the network changes.
+    std::int64_t pingCount = 0;
+    // Unanswered pings above which the connection counts as lost, and the seconds between pings.
+    int pingDropCount = 3;
+    double waitTime = 2;
+    InternetStatus currentInternetStatus = InternetStatus::On;
+    // Run on the frame thread when the status changes; the scene sets them up.
+    std::vector<std::function<void()>> onInternetConnected;
+    std::vector<std::function<void()>> onInternetDisconnected;
+    std::string lastIP;
+    double ExitTime = 0;
+    // Rejoin snapshots placed so far (for tests and the rejoin-time benchmark).
+    int rejoinsPlaced = 0;
+
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationFocus(bool focused) override;
+    void GoInBackground() { OnApplicationPause(true); }
+    void ComeInForground() { OnApplicationPause(false); }
+    void ChangeCurrentInternetStatus(InternetStatus status);
+    void BackgroundJoinPreviousGame();
+    void OnSceneReloadJoinPreviousGame();
+    void ShowLoadingScreen();
+    void HideLoadingScreen();
+    void RequestForTokenList();
+    void knock_knock();
+    void TurnOffTimerSound();
+    void connect(const nlohmann::json& data);
+    void OnPongReceived(const nlohmann::json& data);
+    void OnKnock_Knock(const nlohmann::json& data);
+    bool WatchersRunning() const;
+
+    // ---- Emoji, chat and share (OnlineEmojiChat.cpp) ----
+    static constexpr std::size_t kMaxChatLength = 500;  // characters; the match server's own limit
+    static constexpr double kBubbleSeconds = 5;
+    // Emoji on screen at once; a flood of relayed emoji beyond it is dropped, not drawn.
+    static constexpr std::size_t kMaxEmojiShown = 24;
+    engine::Element* EmojiUI = nullptr;
+    std::vector<OnlinePlayClasses::Emoji> Emojis;
+    engine::Element* EmojiParent = nullptr;
+    engine::Element* MessagePanel = nullptr;
+    engine::InputField* messageInput = nullptr;
+    // Where the board's picture is written before it is shared (the app's cache folder).
+    std::string shareFolder;
+    void Action_Emoji_Open();
+    void Action_Emoji_Close();
+    void Action_Emoji_Send(int index);
+    void OpenMessageBox();
+    void SentMessage();
+    void OnShareButtonClick();
+    void Onreceived_emoji(const nlohmann::json& data);
+    void OnReceivedMessage(const nlohmann::json& data);
+    // A new emoji of `Emojis[index]` rising from the seat's EmojiPos.
+    void ShowEmoji(int seat, int index);
+    // The seat's bubble shows `text` and is hidden again kBubbleSeconds later.
+    void ShowChat(int seat, const std::string& text);
+
     // ---- State for tests and the results screen ----
     Phase CurrentPhase() const { return phase_; }
     const Match& Model() const { return match_; }
@@ -243,6 +307,21 @@ private:
     void ShowResults();
     void Present(MatchEvents events);
 
+    // Connection upkeep and rejoin (OnlineConnectionUpkeep.cpp).
+    enum class RejoinScene { Running, Fresh };
+    void SubscribeUpkeep();
+    void StartWatchers();
+    void StopWatchers();
+    void SendPing();
+    engine::Routine PingRoutine();
+    engine::Routine InternetRoutine();
+    void SendJoinPrevious(RejoinScene scene);
+    void OnJoinPreviousReply(const nlohmann::json& reply, RejoinScene scene);
+    // Why a rejoin snapshot cannot be placed, or empty when it can.
+    std::string RejoinSnapshotFault(const nlohmann::json& reply, const OnlinePlayClasses::RootObject& snapshot) const;
+    void OnConnectError(const nlohmann::json& data);
+    void RestoreTurn(const std::vector<int>& queue, RejoinScene scene);
+
     engine::Routine StartSequence();
     engine::Routine JoinTimeOut();
     engine::Routine WaitingTimeOut(int seconds);
@@ -251,6 +330,11 @@ private:
     engine::Routine AutoMove();
     engine::Routine DiceAnimation(int seat, int value);
     engine::Routine Later(double seconds, std::function<void()> action);
+    void SubscribeEmojiChat();
+    // The text element of a chat bubble: the first child of its first child.
+    static engine::Text* BubbleText(engine::Element* bubble);
+    engine::Routine BubbleTimeOut(engine::Weak<engine::Element> bubble);
+    engine::Routine ShareBoard();
 
     Match match_;
     // Acknowledgements may come after the scene is gone; they check this first.
@@ -273,6 +357,9 @@ private:
     engine::RoutineHandle waiting_;
     engine::RoutineHandle joinTimeOut_;
     engine::RoutineHandle move_;
+    engine::RoutineHandle localDiceAnimationRoutine;
+    engine::RoutineHandle pingRoutine;
+    engine::RoutineHandle internetRoutine;
 };
 
 // Adds the voice chat and its mute button to the online board's top bar (online/OnlineVoice.cpp).
@@ -281,5 +368,12 @@ void BuildVoiceChat(engine::Element& topBar);
 // Builds scene 3: the board, the seat panels, the waiting room, the join-failed panel, the value
 // panel and the results.
 void BuildOnlineBoardScene(engine::Scene& scene);
+// Adds the emoji picker, the chat panel, the seats' bubbles and emoji layer and the bar of emoji,
+// chat and share buttons to scene 3 (OnlineEmojiChatScene.cpp).
+void BuildEmojiChat(engine::Element& root, OnLineGameManager& manager);
+
+// The scene's status listeners: "Reconnecting..." while the connection counts as lost, hidden
+// again when it is back (only that notice: an indicator another wait put up stays).
+void AddConnectionNotices(OnLineGameManager& manager);
 
 }  // namespace tolvani

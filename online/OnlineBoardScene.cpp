@@ -200,11 +200,13 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     manager->MatchTree = AddText(root, "MatchTree", "", 20, {0, 0}, {10, 10});
     manager->MatchTree->SetActive(false);
 
+    BuildEmojiChat(root, *manager);
     BuildValuePanel(root, *manager);
     BuildWaitingRoom(root, *manager);
     BuildJoinFailed(root, *manager);
     BuildResults(root, *manager);
     BuildExitQuestion(root, *manager);
+    AddConnectionNotices(*manager);
 }
 
 }  // namespace tolvani

@@ -16,6 +16,7 @@ debian_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader dbus-daemon
   fonts-dejavu-core xvfb xauth
   xdg-utils
+  nftables util-linux iproute2
   chromium
   nodejs python3
 )

@@ -222,8 +222,15 @@ nlohmann::json Automation::Execute(const std::string& line) {
     }
 
     if (command == "key") {
-        if (rest != "back") return Fail("the only key is back");
-        app.QueueInput({InputEvent::Type::Back});
+        if (rest == "back") {
+            app.QueueInput({InputEvent::Type::Back});
+        } else if (rest.size() == 1 && rest[0] >= 'a' && rest[0] <= 'z') {
+            InputEvent key{InputEvent::Type::Key};
+            key.text = rest;
+            app.QueueInput(key);
+        } else {
+            return Fail("key takes back or one letter a to z");
+        }
         app_.RunFrame();
         return {{"ok", true}};
     }

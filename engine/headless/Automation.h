@@ -2,7 +2,7 @@
 // The line commands of --headless: one command per line in, one JSON object per line out.
 //
 //   scene | tree [PATH] | find NAME | tap PATH | type PATH TEXT | choose PATH INDEX |
-//   toggle PATH on|off | advance SECONDS | frame | key back | pause on|off | focus on|off |
+//   toggle PATH on|off | advance SECONDS | frame | key back|LETTER | pause on|off | focus on|off |
 //   net on|off | prefs | events | screenshot FILE [WIDTH HEIGHT] | quit
 //   permission grant|deny NAME | video | video play FILE | video end | capture FILE | device |
 //   microphone [feed FILE | absent | present] |

@@ -5,7 +5,7 @@
 
 namespace tolvani::engine {
 
-HeadlessApp::HeadlessApp(std::unique_ptr<KeyValueStore> store, DeviceInfo device)
+HeadlessApp::HeadlessApp(std::unique_ptr<KeyValueStore> store, DeviceInfo device, std::string dataDirectory)
     : store_(store ? std::move(store) : std::make_unique<MemoryKeyValueStore>()) {
     if (device.uniqueIdentifier.empty()) device.uniqueIdentifier = "headless-device";
     AppServices services;
@@ -17,6 +17,7 @@ HeadlessApp::HeadlessApp(std::unique_ptr<KeyValueStore> store, DeviceInfo device
     services.microphone = &microphone_;
     services.network = &network_;
     services.device = std::move(device);
+    services.dataDirectory = std::move(dataDirectory);
     app_ = std::make_unique<App>(std::move(services));
 }
 

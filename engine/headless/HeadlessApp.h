@@ -21,8 +21,10 @@ class HeadlessApp {
 public:
     static constexpr double kFrameStep = 1.0 / 60.0;
 
-    // With no store given, settings live in memory.
-    explicit HeadlessApp(std::unique_ptr<KeyValueStore> store = nullptr, DeviceInfo device = {});
+    // With no store given, settings live in memory. `dataDirectory` is the app's own folder (where
+    // it keeps its cache); empty when the run keeps no files.
+    explicit HeadlessApp(std::unique_ptr<KeyValueStore> store = nullptr, DeviceInfo device = {},
+                         std::string dataDirectory = {});
     ~HeadlessApp();
 
     App& Application() { return *app_; }

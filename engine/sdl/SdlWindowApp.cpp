@@ -83,7 +83,13 @@ void Translate(const SDL_Event& e, const PointerMapper& map, App& app, bool& qui
             if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) app.QueueInput({Type::Enter});
             break;
         case SDL_KEYUP:
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) app.QueueInput({Type::Back});
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+                app.QueueInput({Type::Back});
+            } else if (e.key.keysym.sym >= SDLK_a && e.key.keysym.sym <= SDLK_z) {
+                InputEvent key{Type::Key};
+                key.text = std::string(1, static_cast<char>(e.key.keysym.sym));
+                app.QueueInput(key);
+            }
             break;
         case SDL_APP_WILLENTERBACKGROUND: app.QueueInput({Type::Pause}); break;
         case SDL_APP_DIDENTERFOREGROUND: app.QueueInput({Type::Resume}); break;

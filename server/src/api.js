@@ -751,6 +751,11 @@ class WebApi {
       const ok = this.match.setDiceScript(room, values);
       return this.json(res, ok ? envelope(1, 'Dice scripted') : envelope(0, 'No such room'));
     }
+    if (path === '/dev/expire' && req.method === 'POST') {
+      const { fields } = await this.readForm(req);
+      const expired = this.match.expirePhase(field(fields, 'room'));
+      return this.json(res, expired ? envelope(1, 'Phase expired') : envelope(0, 'No such running room'));
+    }
     if (path === '/dev/history' && req.method === 'POST') {
       const { fields } = await this.readForm(req);
       const user = this.store.userByMobile(field(fields, 'mobile_no'));

@@ -146,6 +146,17 @@ class MatchServer {
     return true;
   }
 
+  // Ends the current phase of a running table at once, as if its turn time and grace had run out
+  // (test mode only): end-to-end tests take lives without waiting half a minute of real time.
+  expirePhase(room) {
+    if (!this.testMode) return false;
+    const table = this.tables.get(room);
+    if (!table || table.status !== 'playing' || !table.phase) return false;
+    table.stopTimer();
+    table.missTurn(table.current, false);
+    return true;
+  }
+
   // ---- users and sockets -----------------------------------------------------------------
 
   onlineCount() {

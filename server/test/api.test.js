@@ -276,4 +276,7 @@ test('development endpoints exist only in test mode', async (t) => {
   const dice = await fetch(`${servers.apiUrl}dev/dice`, { method: 'POST', body: new URLSearchParams({ room: '*', values: '6' }) });
   assert.equal(dice.status, 404);
   assert.equal(servers.match.setDiceScript('*', [6]), false);
+  const expire = await fetch(`${servers.apiUrl}dev/expire`, { method: 'POST', body: new URLSearchParams({ room: '100000' }) });
+  assert.equal(expire.status, 404);
+  assert.equal(servers.match.expirePhase('100000'), false);
 });

@@ -148,6 +148,29 @@ test('match flow', async (t) => {
     assert.deepEqual(await secondPeer.waitFor('playerLeft'), { room, position: 0 });
   });
 
+  await t.test('the development expiry takes a life at once, and the last one takes the seat', async () => {
+    const { firstPeer, secondPeer, room } = await twoPlayerTable(servers, peers, [2]);
+    const expire = async (target) => {
+      const response = await fetch(`${servers.apiUrl}dev/expire`, { method: 'POST', body: new URLSearchParams({ room: target }) });
+      return (await response.json()).status;
+    };
+    assert.equal(await expire('999999'), 0, 'no such room');
+    // Seat 0 misses its roll, seat 2 rolls a 2 with nothing to move, and so on: seat 0 misses three times.
+    for (let miss = 1; miss <= 3; miss += 1) {
+      const mark = secondPeer.mark();
+      assert.equal(await expire(room), 1);
+      assert.deepEqual(await secondPeer.waitFor('life_deduct', () => true, { since: mark }), { room, position: 0, moved: false });
+      if (miss === 3) break;
+      await secondPeer.waitFor('make_diceroll', (p) => p.position === 2, { since: mark });
+      // The roll is handled before its acknowledgement, so seat 0 is in turn again after it.
+      assert.equal((await secondPeer.emit('dice_rolled', { room, pending_dices: '[]' })).status, 1);
+    }
+    assert.deepEqual(await secondPeer.waitFor('playerLeft'), { room, position: 0 });
+    const end = await secondPeer.waitFor('end_game');
+    assert.deepEqual(end.game_data.map((entry) => entry.rank), [0, 0, 1, 0]);
+    assert.equal(await expire(room), 0, 'an ended table has no phase to expire');
+  });
+
   await t.test('emoji and chat reach only the other players, as text values', async () => {
     const { firstPeer, secondPeer, room } = await twoPlayerTable(servers, peers, []);
     assert.equal((await firstPeer.emit('send_emoji', { room, position: '2', emoji_index: '4' })).status, 1);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 namespace tolvani::testing {
 
@@ -22,11 +24,16 @@ LineProcess::LineProcess(const std::string& program, const std::vector<std::stri
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // Named before the fork: the child may only make system calls until it runs the program.
+    static int started = 0;
+    const char* keep = std::getenv("TOLVANI_E2E_STDERR");
+    const std::string errorPath =
+        keep ? std::string(keep) + "." + std::to_string(getpid()) + "-" + std::to_string(++started) : std::string("/dev/null");
     pid_ = fork();
     if (pid_ == 0) {
         dup2(toChild[0], 0);
         dup2(fromChild[1], 1);
-        const int null = open("/dev/null", O_WRONLY);
+        const int null = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (null >= 0) dup2(null, 2);
         close(toChild[1]);
         close(fromChild[0]);

@@ -11,7 +11,8 @@ namespace tolvani::testing {
 
 class LineProcess {
 public:
-    // Starts `program` with `arguments` (standard error goes to /dev/null).
+    // Starts `program` with `arguments`. Standard error goes to /dev/null, or with TOLVANI_E2E_STDERR
+    // set to a path, to that path followed by the test's process id and the child's number.
     LineProcess(const std::string& program, const std::vector<std::string>& arguments);
     LineProcess(const LineProcess&) = delete;
     LineProcess& operator=(const LineProcess&) = delete;

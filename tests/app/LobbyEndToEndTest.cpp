@@ -4,22 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <poll.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "tests/app/LineProcess.h"
+#include "tests/app/StandInGames.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using tolvani::testing::LineProcess;
+using tolvani::testing::Game;
 
 namespace {
 
@@ -30,128 +26,13 @@ const unsigned char kTinyPng[] = {
     0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d,
     0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-std::string SourceDir() {
-    const char* dir = std::getenv("TOLVANI_SOURCE_DIR");
-    return dir ? dir : ".";
-}
-
-// The game program on a data folder of its own, pointed at the stand-in servers.
-class Game {
-public:
-    Game(const fs::path& data, const json& servers)
-        : process_(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
-                                        "--socket-url", servers["socket"].get<std::string>(), "--push-url",
-                                        servers.value("push", std::string()), "--identity-url",
-                                        servers.value("identity", std::string())}) {}
-
-    json Send(const std::string& command) { return process_.Send(command); }
-    bool Ok(const std::string& command) {
-        const json reply = Send(command);
-        EXPECT_TRUE(reply.is_object() && reply.value("ok", false)) << command << ": " << reply.dump();
-        return reply.is_object() && reply.value("ok", false);
-    }
-    json Tree(const std::string& path) {
-        const json reply = Send("tree " + path);
-        return reply.is_object() && reply.value("ok", false) ? reply["tree"] : json();
-    }
-    bool Visible(const std::string& path) {
-        const json tree = Tree(path);
-        return tree.is_object() && tree.value("visible", false);
-    }
-    std::string Text(const std::string& path) {
-        const json tree = Tree(path);
-        return tree.is_object() ? tree.value("text", std::string()) : std::string();
-    }
-    int Scene() { return Send("scene").value("scene", -1); }
-    // Whether the events since the last look include a load of that scene.
-    bool Loaded(int scene) {
-        bool loaded = false;
-        for (const json& event : Events())
-            loaded |= event.value("kind", "") == "scene" && event.value("detail", "") == std::to_string(scene);
-        return loaded;
-    }
-    // After a start with a stored key: the automatic sign-in's reply shows the lobby, and the
-    // registration 2 s later hides the indicator.
-    bool SignedInAgain() {
-        if (!WaitFor([&] { return Scene() == 1 && Visible("LobbyUI"); })) return false;
-        Send("advance 2.2");
-        return WaitFor([&] { return !HudShown(); });
-    }
-    json Prefs() { return Send("prefs").value("prefs", json::object()); }
-    bool HudShown() { return Visible("OrvuHud/Hud"); }
-    json Events() { return Send("events").value("events", json::array()); }
-
-    // Runs frames without moving the clock until the condition holds or `seconds` of wall time
-    // pass: the servers answer in real time, the game's own timers do not move meanwhile.
-    bool WaitFor(const std::function<bool()>& condition, double seconds = 20) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Send("frame");
-            if (condition()) return true;
-            pollfd none{-1, 0, 0};
-            poll(&none, 0, 2);  // let the servers' process run
-        }
-        return condition();
-    }
-
-private:
-    LineProcess process_;
-};
-
-class LobbyEndToEndTest : public ::testing::Test {
+class LobbyEndToEndTest : public tolvani::testing::StandInGamesTest {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("tolvani-lobby-e2e-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        standIn = std::make_unique<LineProcess>("node", std::vector<std::string>{SourceDir() + "/tests/app/stand_in_servers.js"});
-        servers = standIn->ReadJson(30);
-        ASSERT_TRUE(servers.is_object() && servers.contains("api")) << "the stand-in servers did not start: " << servers.dump();
-    }
-    void TearDown() override {
-        if (standIn) standIn->Send("quit", 5);
-        standIn.reset();
-        fs::remove_all(folder);
-    }
-
-    json Helper(const std::string& command) {
-        json reply = standIn->Send(command);
-        EXPECT_TRUE(reply.is_object() && reply.value("ok", false)) << command << ": " << reply.dump();
-        return reply;
-    }
-    std::unique_ptr<Game> StartGame(const std::string& name) {
-        auto game = std::make_unique<Game>(folder / name, servers);
-        game->Send("advance 3");
-        EXPECT_TRUE(game->WaitFor([&] { return game->Scene() == 1 && !game->HudShown(); })) << "the title screen settles";
-        return game;
-    }
-    // Signs the game in through its login panel with the one-time password the server sent.
-    void SignIn(Game& game, const std::string& mobile) {
-        ASSERT_TRUE(game.Ok("tap TitleUI/btnLogin"));
-        game.Send("advance 1");
-        ASSERT_TRUE(game.Ok("type inploginPhone " + mobile));
-        ASSERT_TRUE(game.Ok("tap LoginUI/Panel/btnLogin"));
-        ASSERT_TRUE(game.WaitFor([&] { return !game.HudShown() && game.Visible("OtpUI"); }));
-        const std::string otp = Helper("otp " + mobile + " login").value("otp", "");
-        ASSERT_FALSE(otp.empty());
-        game.Send("advance 1");
-        ASSERT_TRUE(game.Ok("type inpOtp " + otp));
-        ASSERT_TRUE(game.Ok("tap btnOtpOk"));
-        ASSERT_TRUE(game.WaitFor([&] { return game.Prefs().value("AUTH_KEY", "") == "***"; }));
-        // The registration on the match connection follows 2 s later and hides the indicator.
-        game.Send("advance 2.2");
-        ASSERT_TRUE(game.WaitFor([&] { return !game.HudShown() && game.Visible("LobbyUI"); }));
-    }
     std::string WritePng(const std::string& name) {
         const fs::path path = folder / name;
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kTinyPng), sizeof kTinyPng);
         return path.string();
     }
-
-    fs::path folder;
-    std::unique_ptr<LineProcess> standIn;
-    json servers;
 };
 
 TEST_F(LobbyEndToEndTest, NameEmailAndPictureChangesReachTheServer) {
@@ -402,8 +283,7 @@ TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndAgreeOnEveryMove) {
     joiner->Send("advance 2.5");
     Game* games[2] = {creator.get(), joiner.get()};
     for (Game* game : games) {
-        ASSERT_TRUE(game->WaitFor([&] { return game->Scene() == 3 && !game->Visible("JoinWaitScreen") && game->Visible("Panel0"); }))
-            << "the game starts on both boards";
+        ASSERT_TRUE(game->WaitFor([&] { return game->MatchStarted(); })) << "the game starts on both boards";
     }
     EXPECT_EQ(creator->Text("Panel0/txtPlayerName"), "hari") << "each player sits at the bottom of his own board";
     EXPECT_EQ(joiner->Text("Panel0/txtPlayerName"), "indu");
@@ -454,10 +334,12 @@ TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndAgreeOnEveryMove) {
         ASSERT_TRUE(creator->WaitFor([&] {
             joiner->Send("frame");
             return creator->Text("MatchTree") == joiner->Text("MatchTree");
-        }, 5)) << "after step " << step << ":\n" << creator->Text("MatchTree") << "vs\n" << joiner->Text("MatchTree");
+        })) << "after step " << step << ":\n" << creator->Text("MatchTree") << "vs\n" << joiner->Text("MatchTree");
         states.insert(creator->Text("MatchTree"));
     }
-    EXPECT_GE(states.size(), 4u) << "tokens moved on both boards";
+    std::string seen;
+    for (const std::string& state : states) seen += state + "--\n";
+    EXPECT_GE(states.size(), 4u) << "tokens moved on both boards:\n" << seen;
     creator->Send("quit");
     joiner->Send("quit");
 }

@@ -12,9 +12,16 @@
 //   revoke MOBILE              forgets every sign-in key of the user
 //   otp MOBILE PURPOSE         the last one-time password sent (login or verify)
 //   mail EMAIL                 the last mail sent to that address
+//   dice VALUES                scripts the dice of tables created from now on (VALUES: 6,3,...)
 //   get PATH                   a plain GET of the web API; answers status and body
 //   profile MOBILE             the stored user: name, email, email_verified, picture bytes
 //   kyc MOBILE                 whether an identity document is stored
+//   dice ROOM VALUES           scripts the dice of a room (or "*": of every table created from now
+//                              on), VALUES as 6,6,3
+//   expire ROOM                ends the running phase of that table at once, as a turn time and
+//                              grace running out would
+//   money                      the money check of the stand-in: answers conserved (balances plus
+//                              held fees equal deposits and bonuses minus withdrawals) and the ledger
 //   invite HOST GUEST          HOST (a mobile) creates a private room on the match server and
 //                              invites GUEST (a mobile) to it; answers room, status, message
 //   identity_user LOGIN PASSWORD NAME [picture|broken]
@@ -31,9 +38,14 @@
 //   quit
 //
 // With TOLVANI_RELAY_LOG=FILE set, the time of every "move_made" relay goes to FILE (see logRelays).
+// With TOLVANI_E2E_CORPUS set to a folder, every payload a client receives (events, and the
+// acknowledgements of what it sent as "ack_EVENT") is written there once, as EVENT-DIGEST.json,
+// at most 8 distinct payloads an event: a corpus for fuzzing the online handlers.
 
 'use strict';
 
+const crypto = require('crypto');
+const fs = require('fs');
 const path = require('path');
 const readline = require('readline');
 
@@ -61,7 +73,6 @@ async function get(api, endpoint) {
 // the recipients' sockets and the cell the token moved to. The line is written after the send, so
 // that writing it does not delay the relay.
 function logRelays(match, file) {
-  const fs = require('fs');
   const out = fs.openSync(file, 'w');
   const send = match.sendToSeats.bind(match);
   match.sendToSeats = (table, seats, event, payload) => {
@@ -74,13 +85,69 @@ function logRelays(match, file) {
   };
 }
 
+const MOST_PAYLOADS_PER_EVENT = 8;
+
+// Writes each distinct payload that goes out to a client into `folder`, named by its event.
+function recordPayloads(io, folder) {
+  fs.mkdirSync(folder, { recursive: true });
+  // Several test runs may fill one folder: what is there counts.
+  const counts = new Map();
+  for (const name of fs.readdirSync(folder)) {
+    const event = name.replace(/-[0-9a-f]+\.json$/, '');
+    counts.set(event, (counts.get(event) || 0) + 1);
+  }
+  const record = (event, payload) => {
+    if (payload === undefined) return;
+    const text = `${JSON.stringify(payload, null, 1)}\n`;
+    const digest = crypto.createHash('sha256').update(text).digest('hex').slice(0, 12);
+    const file = path.join(folder, `${event.replace(/[^A-Za-z0-9_]/g, '_')}-${digest}.json`);
+    if (fs.existsSync(file) || (counts.get(event) || 0) >= MOST_PAYLOADS_PER_EVENT) return;
+    counts.set(event, (counts.get(event) || 0) + 1);
+    fs.writeFileSync(file, text);
+  };
+  io.on('connection', (socket) => {
+    socket.onAnyOutgoing((event, payload) => record(event, payload));
+    // Acknowledgements pass no outgoing hook: wrap each callback as its packet comes in.
+    socket.use((packet, next) => {
+      const last = packet.length - 1;
+      const reply = packet[last];
+      const name = packet[0];
+      if (last > 0 && typeof reply === 'function') {
+        packet[last] = (answer, ...rest) => {
+          record(`ack_${name}`, answer);
+          reply(answer, ...rest);
+        };
+      }
+      next();
+    });
+  });
+}
+
 async function main() {
+  // "--wait-seconds N" shortens how long a table waits for players (test mode: 20 s).
+  const waitAt = process.argv.indexOf('--wait-seconds');
+  const wait = waitAt > 0 ? { waitSeconds: Number(process.argv[waitAt + 1]) } : {};
   const servers = await startServers({
-    host: '127.0.0.1', apiPort: 0, socketPort: 0, db: ':memory:', testMode: true, log: false,
+    host: '127.0.0.1', apiPort: 0, socketPort: 0, db: ':memory:', testMode: true, log: false, ...wait,
   });
   const api = servers.apiUrl;
   const db = servers.store.db;
+  // The games run on a virtual clock that a test moves on far faster than real time (a step of
+  // a match can take 2 ms and advance 0.5 s), and they call a connection lost when pingInterval +
+  // pingTimeout pass on that clock without a ping. A ping every 100 ms of real time (the shortest
+  // interval the client accepts) with the longest timeout it takes (60 s) keeps the connection
+  // alive while the clock runs up to 600 times faster than real time.
+  for (const io of [servers.match.io, servers.push.io]) Object.assign(io.engine.opts, { pingInterval: 100, pingTimeout: 60000 });
   if (process.env.TOLVANI_RELAY_LOG) logRelays(servers.match, process.env.TOLVANI_RELAY_LOG);
+  if (process.env.TOLVANI_E2E_CORPUS) recordPayloads(servers.match.io, process.env.TOLVANI_E2E_CORPUS);
+  const devPost = async (endpoint, fields) => {
+    const response = await fetch(api + endpoint, {
+      method: 'POST',
+      headers: { 'content-type': 'application/x-www-form-urlencoded' },
+      body: new URLSearchParams(fields).toString(),
+    });
+    return response.json();
+  };
   const userId = (mobile) => {
     const row = db.prepare('SELECT id FROM users WHERE mobile = ?').get(mobile);
     if (!row) throw new Error(`no user with mobile ${mobile}`);
@@ -146,6 +213,23 @@ async function main() {
         body: new URLSearchParams({ room: '*', seed: hex }).toString(),
       });
       return { status: response.status, body: await response.text() };
+    },
+    async dice([room, values]) {
+      const answer = await devPost('dev/dice', { room, values });
+      if (answer.status !== 1) throw new Error(`dice refused: ${answer.message}`);
+      return {};
+    },
+    async expire([room]) {
+      const answer = await devPost('dev/expire', { room });
+      if (answer.status !== 1) throw new Error(`expiry refused: ${answer.message}`);
+      return {};
+    },
+    async money() {
+      const ledger = servers.store.ledger();
+      const conserved = ledger.balances >= 0 && ledger.held >= 0 &&
+        ledger.balances + ledger.held === ledger.deposits - ledger.withdrawals &&
+        ledger.bonusBalances + ledger.bonusHeld === ledger.bonuses && ledger.bonusOverMain === 0;
+      return { conserved, ledger };
     },
     async get([endpoint]) {
       return get(api, endpoint);

@@ -126,5 +126,25 @@ TEST_F(OnlineVoiceTest, PlayerLeftOfAnyoneLeavesTheChannelAndSwitchesTheMicropho
     EXPECT_EQ(app.Application().CurrentSceneNumber(), 3) << "the match goes on";
 }
 
+TEST_F(OnlineVoiceTest, ARejoinOfAPrivateRoomJoinsItsChannelAgain) {
+    for (const bool privateRoom : {true, false}) {
+        SCOPED_TRACE(privateRoom);
+        TitleScreenChoices::GameMode = privateRoom ? GAMEMODE::PRIVATE : GAMEMODE::ONLINE;
+        TitleScreenChoices::AlreadyJoined = true;
+        app.Application().Start(3);
+        app.RunFrame();
+        app.Advance(2.5);
+        json snapshot = Snapshot("102");
+        snapshot["game_started"] = false;
+        snapshot["timerStart"] = 60;  // a waiting room with time left (0 would leave at once)
+        ASSERT_TRUE(server->AnswerLast("join_previous", snapshot));
+        app.Advance(engine::HeadlessApp::kFrameStep);
+        ASSERT_NE(engine, nullptr);
+        if (privateRoom) EXPECT_EQ(Joins(), std::vector<std::string>{std::string("join ") + kToken + " 4711 Tolvani Voice Chat 102"});
+        else EXPECT_TRUE(Joins().empty());
+    }
+    TitleScreenChoices::AlreadyJoined = false;
+}
+
 }  // namespace
 }  // namespace tolvani

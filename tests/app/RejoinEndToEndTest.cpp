@@ -1,0 +1,347 @@
+// Staying in an online match through the game's own --headless program, against the real
+// stand-in servers (test mode, free loopback ports): a trip to the background mid-turn, a cut
+// connection (a proxy of the test's own drops it, as a lost network would), and a restart of the
+// program on the same data folder. Each time the player must come back to the board the other
+// player sees, and play on.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tests/app/LineProcess.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tolvani::testing::LineProcess;
+
+namespace {
+
+std::string SourceDir() {
+    const char* dir = std::getenv("TOLVANI_SOURCE_DIR");
+    return dir ? dir : ".";
+}
+
+// The game program on a data folder of its own.
+class Game {
+public:
+    Game(const fs::path& data, const json& servers, const std::string& socketUrl)
+        : process_(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
+                                        "--socket-url", socketUrl, "--push-url", servers.value("push", std::string()),
+                                        "--identity-url", servers.value("identity", std::string())}) {}
+
+    json Send(const std::string& command) { return process_.Send(command); }
+    bool Ok(const std::string& command) {
+        const json reply = Send(command);
+        EXPECT_TRUE(reply.is_object() && reply.value("ok", false)) << command << ": " << reply.dump();
+        return reply.is_object() && reply.value("ok", false);
+    }
+    json Tree(const std::string& path) {
+        const json reply = Send("tree " + path);
+        return reply.is_object() && reply.value("ok", false) ? reply["tree"] : json();
+    }
+    bool Visible(const std::string& path) {
+        const json tree = Tree(path);
+        return tree.is_object() && tree.value("visible", false);
+    }
+    bool Tappable(const std::string& path) {
+        const json tree = Tree(path);
+        return tree.is_object() && tree.value("visible", false) && tree.value("interactable", false);
+    }
+    std::string Text(const std::string& path) {
+        const json tree = Tree(path);
+        return tree.is_object() ? tree.value("text", std::string()) : std::string();
+    }
+    int Scene() { return Send("scene").value("scene", -1); }
+    bool HudShown() { return Visible("OrvuHud/Hud"); }
+    std::string Board() { return Text("MatchTree"); }
+    bool Toasted(const std::string& text) {
+        bool seen = false;
+        for (const json& event : Send("events").value("events", json::array()))
+            seen |= event.value("kind", "") == "toast" && event.value("detail", "") == text;
+        return seen;
+    }
+    // Frames without moving the clock (or with `advance` each time) until the condition holds or
+    // `seconds` of wall time pass.
+    bool WaitFor(const std::function<bool()>& condition, double seconds = 20, const std::string& step = "frame") {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Send(step);
+            if (condition()) return true;
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 2);
+        }
+        return condition();
+    }
+    // One step of play: roll when offered, tap the first tappable token and value.
+    void PlayStep() {
+        if (Tappable("Panel0/Dice")) Send("tap Panel0/Dice");
+        for (int k = 0; k < 4; ++k)
+            if (Tappable("Token0_" + std::to_string(k))) {
+                Send("tap Token0_" + std::to_string(k));
+                break;
+            }
+        for (int i = 0; i < 3; ++i)
+            if (Tappable("ValueSelectionPanel/dbutton" + std::to_string(i))) {
+                Send("tap ValueSelectionPanel/dbutton" + std::to_string(i));
+                break;
+            }
+        Send("advance 0.5");
+    }
+
+private:
+    LineProcess process_;
+};
+
+class RejoinEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("tolvani-rejoin-e2e-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        standIn = std::make_unique<LineProcess>("node", std::vector<std::string>{SourceDir() + "/tests/app/stand_in_servers.js"});
+        servers = standIn->ReadJson(30);
+        ASSERT_TRUE(servers.is_object() && servers.contains("api")) << "the stand-in servers did not start: " << servers.dump();
+        // Every turn rolls a 6 and then a 1, so each turn moves and then passes, and a token can
+        // still land exactly on the finish.
+        std::string script = "6,1";
+        for (int i = 0; i < 300; ++i) script += ",6,1";
+        Helper("dice * " + script);
+    }
+    void TearDown() override {
+        if (proxy) proxy->Send("quit", 2);
+        proxy.reset();
+        if (standIn) standIn->Send("quit", 5);
+        standIn.reset();
+        fs::remove_all(folder);
+    }
+
+    json Helper(const std::string& command) {
+        json reply = standIn->Send(command);
+        EXPECT_TRUE(reply.is_object() && reply.value("ok", false)) << command << ": " << reply.dump();
+        return reply;
+    }
+    // The match server's address through a proxy of this test, which can cut the connection.
+    std::string ProxiedSocketUrl() {
+        const std::string socket = servers["socket"];
+        const auto colon = socket.rfind(':');
+        const std::string port = socket.substr(colon + 1, socket.find('/', colon) - colon - 1);
+        proxy = std::make_unique<LineProcess>("node", std::vector<std::string>{SourceDir() + "/tests/app/cut_proxy.js", port});
+        const json opened = proxy->ReadJson(10);
+        EXPECT_TRUE(opened.is_object() && opened.contains("port")) << opened.dump();
+        return "ws://127.0.0.1:" + std::to_string(opened.value("port", 0)) + "/socket.io/?EIO=4&transport=websocket";
+    }
+    std::unique_ptr<Game> StartGame(const std::string& name, const std::string& socketUrl = "") {
+        auto game = std::make_unique<Game>(folder / name, servers, socketUrl.empty() ? servers["socket"].get<std::string>() : socketUrl);
+        game->Send("advance 3");
+        EXPECT_TRUE(game->WaitFor([&] { return game->Scene() == 1 && !game->HudShown(); })) << "the title screen settles";
+        return game;
+    }
+    void SignIn(Game& game, const std::string& mobile) {
+        ASSERT_TRUE(game.Ok("tap TitleUI/btnLogin"));
+        game.Send("advance 1");
+        ASSERT_TRUE(game.Ok("type inploginPhone " + mobile));
+        ASSERT_TRUE(game.Ok("tap LoginUI/Panel/btnLogin"));
+        ASSERT_TRUE(game.WaitFor([&] { return !game.HudShown() && game.Visible("OtpUI"); }));
+        const std::string otp = Helper("otp " + mobile + " login").value("otp", "");
+        ASSERT_FALSE(otp.empty());
+        game.Send("advance 1");
+        ASSERT_TRUE(game.Ok("type inpOtp " + otp));
+        ASSERT_TRUE(game.Ok("tap btnOtpOk"));
+        ASSERT_TRUE(game.WaitFor([&] { return game.Send("prefs").value("prefs", json::object()).value("AUTH_KEY", "") == "***"; }));
+        game.Send("advance 2.2");
+        ASSERT_TRUE(game.WaitFor([&] { return !game.HudShown() && game.Visible("LobbyUI"); }));
+    }
+    // Two signed-in players at a started two-player private table; the creator's connection goes
+    // through `creatorSocket` when given.
+    void StartMatch(const std::string& creatorSocket = "") {
+        Helper("user 9000000071 hema hema@tolvani.test");
+        Helper("user 9000000072 ishan ishan@tolvani.test");
+        Helper("deposit 9000000071 100");
+        Helper("deposit 9000000072 100");
+        creator = StartGame("hema", creatorSocket);
+        SignIn(*creator, "9000000071");
+        ASSERT_TRUE(creator->Ok("tap btnPrivateRoom"));
+        creator->Send("advance 1");
+        ASSERT_TRUE(creator->Ok("tap PrivateRoomUI/Panel/btnCreate"));
+        creator->Send("advance 1");
+        ASSERT_TRUE(creator->Ok("choose dropdownCreatePlayer 0"));
+        ASSERT_TRUE(creator->Ok("choose dropdownCreateAmount 0"));
+        ASSERT_TRUE(creator->Ok("tap btnCreateRoom"));
+        ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("CreatedRoomUI"); }));
+        const std::string code = creator->Text("txtCreatedRoomCode");
+        ASSERT_TRUE(creator->Ok("tap btnJoinCreatedRoom"));
+        creator->Send("advance 2.5");
+        ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("JoinWaitScreen"); }));
+
+        joiner = StartGame("ishan");
+        SignIn(*joiner, "9000000072");
+        ASSERT_TRUE(joiner->Ok("tap btnPrivateRoom"));
+        joiner->Send("advance 1");
+        ASSERT_TRUE(joiner->Ok("tap PrivateRoomUI/Panel/btnJoin"));
+        joiner->Send("advance 1");
+        ASSERT_TRUE(joiner->Ok("type inpjoinroom " + code));
+        ASSERT_TRUE(joiner->Ok("tap btnJoinRoom"));
+        ASSERT_TRUE(joiner->WaitFor([&] { return joiner->Scene() == 3; }));
+        joiner->Send("advance 2.5");
+        for (Game* game : {creator.get(), joiner.get()})
+            ASSERT_TRUE(game->WaitFor([&] { return game->Scene() == 3 && !game->Visible("JoinWaitScreen") && game->Visible("Panel0"); }))
+                << "the game starts on both boards";
+    }
+    // Plays `steps` steps on both boards, checking that they agree after each.
+    void PlayOn(int steps) {
+        for (int step = 0; step < steps; ++step) {
+            creator->PlayStep();
+            joiner->PlayStep();
+            ASSERT_TRUE(BoardsAgree()) << "after step " << step << ":\n" << creator->Board() << "vs\n" << joiner->Board();
+        }
+    }
+    bool BoardsAgree() {
+        return creator->WaitFor([&] {
+            joiner->Send("frame");
+            return creator->Board() == joiner->Board();
+        }, 5);
+    }
+    // Whose dice is offered: plays on until one player is in his roll phase.
+    Game* Roller() {
+        for (int step = 0; step < 20; ++step) {
+            if (creator->Tappable("Panel0/Dice")) return creator.get();
+            if (joiner->Tappable("Panel0/Dice")) return joiner.get();
+            PlayOn(1);
+        }
+        return nullptr;
+    }
+
+    fs::path folder;
+    std::unique_ptr<LineProcess> standIn;
+    std::unique_ptr<LineProcess> proxy;
+    json servers;
+    std::unique_ptr<Game> creator;
+    std::unique_ptr<Game> joiner;
+};
+
+TEST_F(RejoinEndToEndTest, TwentySecondsInTheBackgroundMidTurnComeBackToTheSameBoard) {
+    StartMatch();
+    PlayOn(3);
+    Game* roller = Roller();
+    ASSERT_NE(roller, nullptr);
+    const std::string before = roller->Board();
+    ASSERT_TRUE(roller->Ok("pause on"));
+    ASSERT_TRUE(roller->Ok("advance 20"));
+    ASSERT_TRUE(roller->Ok("pause off"));
+    EXPECT_TRUE(roller->HudShown());
+    EXPECT_EQ(roller->Text("HudMessage"), "Loading");
+    // The rejoin reply restores the board and hides the indicator 2 s later.
+    ASSERT_TRUE(roller->WaitFor([&] { return !roller->HudShown(); }, 20, "advance 0.1")) << roller->Text("HudMessage");
+    EXPECT_TRUE(roller->Tappable("Panel0/Dice")) << "the roll phase is back";
+    EXPECT_EQ(roller->Scene(), 3);
+    EXPECT_EQ(roller->Board(), before);
+    ASSERT_TRUE(BoardsAgree());
+    PlayOn(4);
+}
+
+TEST_F(RejoinEndToEndTest, ACutConnectionRejoinsAndTheMatchFinishesWithBothAgreeing) {
+    StartMatch(ProxiedSocketUrl());
+    // The creator plays the first turn; the joiner's turn comes next.
+    for (int step = 0; step < 20 && !joiner->Tappable("Panel0/Dice"); ++step) PlayOn(1);
+    ASSERT_TRUE(joiner->Tappable("Panel0/Dice"));
+    creator->Send("events");
+    ASSERT_EQ(proxy->Send("cut").value("ok", false), true);
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Toasted("Something went wrong please check your internet"); }))
+        << "the drop is noticed";
+    // The joiner plays his whole turn while the creator is cut off, so only the rejoin can bring
+    // the creator's board and his roll phase back.
+    const std::string beforeCut = creator->Board();
+    for (int step = 0; step < 12 && !joiner->Visible("Panel2/Dice"); ++step) joiner->PlayStep();
+    ASSERT_TRUE(joiner->Visible("Panel2/Dice")) << "the turn passed to the creator";
+    ASSERT_NE(joiner->Board(), beforeCut) << "the joiner moved while the creator was cut off";
+    EXPECT_EQ(creator->Board(), beforeCut);
+    ASSERT_EQ(proxy->Send("restore").value("ok", false), true);
+    // The client's own reconnection runs on its clock; then "join" and "join_previous".
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Tappable("Panel0/Dice"); }, 30, "advance 0.5"))
+        << "the creator's roll phase comes back from the snapshot";
+    EXPECT_EQ(creator->Board(), joiner->Board());
+    EXPECT_EQ(creator->Scene(), 3);
+    PlayOn(3);
+
+    // Played to the end: one board shows the win, the other the loss, and the server paid the
+    // winner the pot.
+    bool over = false;
+    for (int step = 0; step < 800 && !over; ++step) {
+        creator->PlayStep();
+        joiner->PlayStep();
+        over = (creator->Visible("WinUI") || creator->Visible("LossUI")) && (joiner->Visible("WinUI") || joiner->Visible("LossUI"));
+    }
+    ASSERT_TRUE(over) << "the match did not end:\n" << creator->Board() << "vs\n" << joiner->Board();
+    EXPECT_EQ(creator->Board(), joiner->Board()) << "both boards end the same";
+    const bool creatorWon = creator->Visible("WinUI");
+    EXPECT_NE(creatorWon, joiner->Visible("WinUI")) << "one winner";
+    EXPECT_EQ(creator->Visible("LossUI"), !creatorWon);
+    EXPECT_EQ(Helper("balance 9000000071").value("win", -1.0), creatorWon ? 40.0 : 0.0);
+    EXPECT_EQ(Helper("balance 9000000072").value("win", -1.0), creatorWon ? 0.0 : 40.0);
+}
+
+// The same cut made by a firewall rule: the whole test runs again inside a user and network
+// namespace of its own (`unshare -rn`), where it may change the rules, and nft blocks the port the
+// creator's connection goes through.
+TEST_F(RejoinEndToEndTest, APortBlockedByAFirewallRuleRejoinsWhenTheRuleGoes) {
+    const char* inside = std::getenv("TOLVANI_REJOIN_NETNS");
+    if (!inside) {
+        if (std::system("unshare -rn sh -c 'ip link set lo up && nft list ruleset' >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no network namespace with nft here (needs unshare -rn, iproute2 and nftables)";
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const std::string command = "TOLVANI_REJOIN_NETNS=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
+                                    "--gtest_filter=RejoinEndToEndTest.APortBlockedByAFirewallRuleRejoinsWhenTheRuleGoes' " + self;
+        EXPECT_EQ(std::system(command.c_str()), 0) << "the test inside the namespace failed (its output is above)";
+        return;
+    }
+    const std::string socketUrl = ProxiedSocketUrl();
+    const std::string port = socketUrl.substr(socketUrl.rfind(':') + 1, socketUrl.find('/', socketUrl.rfind(':')) - socketUrl.rfind(':') - 1);
+    StartMatch(socketUrl);
+    for (int step = 0; step < 20 && !joiner->Tappable("Panel0/Dice"); ++step) PlayOn(1);
+    ASSERT_TRUE(joiner->Tappable("Panel0/Dice"));
+    creator->Send("events");
+    const std::string block = "nft add table inet tolvani_cut && "
+                              "nft add chain inet tolvani_cut output '{ type filter hook output priority 0; }' && "
+                              "nft add rule inet tolvani_cut output tcp dport " + port + " reject with tcp reset && "
+                              "nft add rule inet tolvani_cut output tcp sport " + port + " reject with tcp reset";
+    ASSERT_EQ(std::system(block.c_str()), 0);
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Toasted("Something went wrong please check your internet"); }, 30,
+                                 "advance 0.5"))
+        << "the drop is noticed";
+    const std::string beforeCut = creator->Board();
+    for (int step = 0; step < 12 && !joiner->Visible("Panel2/Dice"); ++step) joiner->PlayStep();
+    ASSERT_NE(joiner->Board(), beforeCut) << "the joiner moved while the creator was cut off";
+    ASSERT_EQ(std::system("nft delete table inet tolvani_cut"), 0);
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Tappable("Panel0/Dice"); }, 30, "advance 0.5"))
+        << "the creator's roll phase comes back from the snapshot";
+    EXPECT_EQ(creator->Board(), joiner->Board());
+    PlayOn(3);
+}
+
+TEST_F(RejoinEndToEndTest, ARestartOnTheSameDataFolderRejoinsFromTheLobby) {
+    StartMatch();
+    PlayOn(3);
+    const std::string board = joiner->Board();
+    creator->Send("quit");
+    creator.reset();
+    creator = std::make_unique<Game>(folder / "hema", servers, servers["socket"].get<std::string>());
+    // The automatic sign-in finds the user seated and the title screen loads the online board.
+    ASSERT_TRUE(creator->WaitFor([&] { return creator->Scene() == 3 && !creator->HudShown() && creator->Visible("Panel0"); }, 30,
+                                 "advance 0.5"));
+    EXPECT_EQ(creator->Text("Panel0/txtPlayerName"), "hema");
+    EXPECT_EQ(creator->Text("Panel2/txtPlayerName"), "ishan");
+    EXPECT_FALSE(creator->Visible("JoinfaliedUI"));
+    ASSERT_TRUE(BoardsAgree()) << "restored " << creator->Board() << "joiner " << board;
+    PlayOn(3);
+}
+
+}  // namespace
