@@ -17,10 +17,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/BoardRules.h"
 #include "board/TitleChoices.h"
 #include "engine/Log.h"
+#include "engine/NetworkAddress.h"
 #include "engine/headless/HeadlessApp.h"
 #include "net/FakeSocketIoClient.h"
 #include "net/MatchConnection.h"
@@ -28,6 +30,7 @@
 #include "online/AutoPlayer.h"
 #include "online/OnLineGameManager.h"
 #include "services/GameDefaults.h"
+#include "services/IPManager.h"
 #include "services/SecurePrefs.h"
 
 using namespace tolvani;
@@ -69,6 +72,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Every line still goes through the masking, but nowhere else.
     engine::Log::SetEnabled(true);
     engine::Log::SetSinkForTesting([](engine::LogLevel, std::string_view) {});
+    // A fixed device address: the connection upkeep's watch would read the system's interfaces
+    // every second, which costs more than the handlers under test.
+    static engine::NetworkAddress fixedAddress([] {
+        return std::vector<engine::InterfaceAddress>{{.interfaceName = "eth0", .address = "10.0.0.2"}};
+    });
+    IPManager::SetSource(&fixedAddress);
     return 0;
 }
 
