@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     engine::Log::SetEnabled(true);
     engine::Log::SetSinkForTesting([](engine::LogLevel, std::string_view) {});
     // A fixed device address: the connection upkeep's watch would read the system's interfaces
-    // every second, which costs more than the handlers under test.
+    // every frame, which costs more than the handlers under test.
     static engine::NetworkAddress fixedAddress([] {
         return std::vector<engine::InterfaceAddress>{{.interfaceName = "eth0", .address = "10.0.0.2"}};
     });
