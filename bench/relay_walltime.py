@@ -58,8 +58,8 @@ def bots(stand_in, count, floor=False):
 
 
 def pair(relays, arrivals):
-    """Latencies in ms and the relays the receiver read but did not move (refused by its board's
-    rules). Relays reach a receiver in the order they were sent (one connection), and both sides
+    """Latencies in ms, and how many relays left their token where it was at the start of the
+    frame that read them (refused by the board's rules, or a move and a capture read together). Relays reach a receiver in the order they were sent (one connection), and both sides
     record every relay of another seat, so the n-th relay of a seat's token pairs with the n-th
     arrival of it. Relays of the receiver's own seat are not sent to it and match nothing."""
     waiting = collections.defaultdict(collections.deque)
@@ -156,7 +156,8 @@ def main():
             continue
         print(f"{kind}: {len(values)} relays: median {statistics.median(values):.3f} ms, p99 {percentile(values, 99):.3f} ms, "
               f"p99.9 {percentile(values, 99.9):.3f} ms, max {max(values):.3f} ms")
-    print(f"game: relays read but not moved (refused by the board's rules): {refused['game']}")
+    print(f"game: relays whose token ended the frame that read them where it began (refused by the board, "
+          f"or moved and captured within that frame): {refused['game']}")
     return 0 if results["game"] and results["floor"] else 1
 
 
