@@ -149,7 +149,8 @@ test('match flow', async (t) => {
   });
 
   await t.test('the development expiry takes a life at once, and the last one takes the seat', async () => {
-    const { firstPeer, secondPeer, room } = await twoPlayerTable(servers, peers, [2]);
+    // Every roll of seat 2 is scripted: an unscripted six would give it a second roll phase.
+    const { firstPeer, secondPeer, room } = await twoPlayerTable(servers, peers, [2, 2, 2]);
     const expire = async (target) => {
       const response = await fetch(`${servers.apiUrl}dev/expire`, { method: 'POST', body: new URLSearchParams({ room: target }) });
       return (await response.json()).status;
