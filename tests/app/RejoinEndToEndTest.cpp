@@ -345,6 +345,8 @@ TEST_F(RejoinEndToEndTest, ARestartOnTheSameDataFolderRejoinsFromTheLobby) {
     EXPECT_EQ(creator->Text("Panel0/txtPlayerName"), "hema");
     EXPECT_EQ(creator->Text("Panel2/txtPlayerName"), "ishan");
     EXPECT_FALSE(creator->Visible("JoinfaliedUI"));
+    // The restarted program knows the room is private only from the snapshot.
+    EXPECT_TRUE(creator->Visible("muteButton")) << "the private room's voice comes back";
     ASSERT_TRUE(BoardsAgree()) << "restored " << creator->Board() << "joiner " << board;
     PlayOn(3);
 }
