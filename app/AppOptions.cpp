@@ -1,5 +1,6 @@
 #include "app/AppOptions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -22,6 +23,7 @@ const char* UsageText() {
   --screenshot FILE       write a PNG of the window ...
   --after SECONDS         ... once this much time has run, then quit
   --width W --height H    window size (default 540 x 960)
+  --window-position X,Y   where the window's top-left corner goes (default: centred)
   --simulate N            play N offline matches headless and print a summary
   --simulate-presenter    with --simulate: play through the board scene on the virtual clock
   --players 2|4           players of the simulated matches
@@ -31,6 +33,8 @@ const char* UsageText() {
   --report-first-frame    print the monotonic time of the first frame drawn
   --report-signed-in      print the monotonic time the title screen is signed in, and the
                           longest frame while a web request was in flight
+  --autoplay              online matches play the local seat without input (benchmarks)
+  --report-moves          print the monotonic time of the frame that read each move relay
   --verify-match FILE     check the dice of a saved online match log and exit:
                           0 verified, 1 a roll or the seed is wrong, 2 unreadable, 3 not verifiable
 )";
@@ -102,6 +106,18 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
         } else if (flag == "--height") {
             if (!number(n, 120, 8000)) return std::nullopt;
             options.height = static_cast<int>(n);
+        } else if (flag == "--window-position") {
+            std::string text;
+            if (!value(text)) return std::nullopt;
+            int x = 0, y = 0;
+            char comma = 0, rest = 0;
+            if (std::sscanf(text.c_str(), "%d%c%d%c", &x, &comma, &y, &rest) != 3 || comma != ',' || x < 0 || y < 0 ||
+                x > 16000 || y > 16000) {
+                error = "--window-position needs X,Y: two whole numbers from 0 to 16000";
+                return std::nullopt;
+            }
+            options.windowX = x;
+            options.windowY = y;
         } else if (flag == "--simulate") {
             if (!number(n, 1, 1.0e9)) return std::nullopt;
             options.simulate = static_cast<long>(n);
@@ -123,6 +139,10 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
             options.reportFirstFrame = true;
         } else if (flag == "--report-signed-in") {
             options.reportSignedIn = true;
+        } else if (flag == "--autoplay") {
+            options.autoplay = true;
+        } else if (flag == "--report-moves") {
+            options.reportMoves = true;
         } else if (flag == "--verify-match") {
             std::string file;
             if (!value(file)) return std::nullopt;

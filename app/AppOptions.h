@@ -24,9 +24,12 @@ struct AppOptions {
     double runFor = 0;
     bool reportFirstFrame = false;
     bool reportSignedIn = false;
+    bool autoplay = false;     // --autoplay: the online board plays the local seat by itself
+    bool reportMoves = false;  // --report-moves: print the monotonic time each other seat's token moves
     bool developmentLog = false;
     int width = 540;
     int height = 960;
+    std::optional<int> windowX, windowY;  // --window-position X,Y
     std::optional<long> simulate;  // --simulate N
     int players = 4;
     bool simulatePresenter = false;  // --simulate-presenter: the simulated matches run through the board scene

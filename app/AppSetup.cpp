@@ -8,6 +8,7 @@
 #include "net/MatchConnection.h"
 #include "net/WebSocketTransport.h"
 #include "offline/OfflineBoardScene.h"
+#include "online/AutoPlayer.h"
 #include "online/OnLineGameManager.h"
 #include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
@@ -103,6 +104,9 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     IdentitySettings identity;
     if (!options.identityUrl.empty()) identity.baseUrl = options.identityUrl;
     app.Persistent().Root().Add<engine::Element>("GameApiManager")->AddBehaviour<GameApiManager>(*app.Find<net::HttpClient>(), identity);
+
+    // Bench-only: the app root outlives the board scenes, so one player serves every match.
+    if (options.autoplay) app.Persistent().Root().Add<engine::Element>("AutoPlayer")->AddBehaviour<AutoPlayer>();
 
     app.RegisterScene(
         0,

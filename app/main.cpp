@@ -11,6 +11,7 @@
 
 #include "app/AppOptions.h"
 #include "app/AppSetup.h"
+#include "app/MoveProbe.h"
 #include "app/SignInProbe.h"
 #include "net/CurlHttpClient.h"
 #include "engine/DeviceIdentity.h"
@@ -59,6 +60,16 @@ std::function<nlohmann::json(const std::string&)> HeadlessPictureConverter(const
     };
 }
 
+// --report-moves: one line per "move_made" relay read, with the monotonic time of the frame that
+// read it (after its handlers ran) and the token's cell before and after that frame, for the relay
+// latency benchmark to pair with the server's send times. On standard error, since headless runs
+// answer their commands on standard output.
+void AddMoveProbe(engine::App& app) {
+    app.Persistent().Root().Add<engine::Element>("MoveProbe")->AddBehaviour<MoveProbe>([](int seat, int token, int from, int to) {
+        std::fprintf(stderr, "move-relay-ns %lld seat %d token %d from %d to %d\n", MonotonicNanoseconds(), seat, token, from, to);
+    });
+}
+
 // The screen a headless run captures: the window's default size.
 constexpr int kHeadlessScreenWidth = 540;
 constexpr int kHeadlessScreenHeight = 960;
@@ -77,6 +88,7 @@ int RunHeadless(const AppOptions& options, const std::string& assets, const std:
                                                 kHeadlessScreenHeight);
     });
     InstallApp(headless.Application(), options);
+    if (options.reportMoves) AddMoveProbe(headless.Application());
     headless.Application().Start(0);
     engine::Automation automation(headless);
     automation.convertPicture = HeadlessPictureConverter(std::filesystem::path(dataDirectory) / "cache");
@@ -134,6 +146,7 @@ int RunWindow(const AppOptions& options, const std::string& assets, const std::s
         if (options.reportSignedIn)
             app.Keep<net::HttpClient>(std::make_shared<MeasuredHttpClient>(std::make_unique<net::CurlHttpClient>(), clock));
         InstallApp(app, options);
+        if (options.reportMoves) AddMoveProbe(app);
         if (options.reportSignedIn) {
             app.Persistent().Root().Add<engine::Element>("SignInProbe")->AddBehaviour<SignInProbe>([](const SignInProbe::Report& report) {
                 std::printf("signed-in-ns %lld longest-request-frame-ms %.2f request-frames %d over-20ms %d "
@@ -149,6 +162,8 @@ int RunWindow(const AppOptions& options, const std::string& assets, const std::s
         engine::WindowOptions window;
         window.width = options.width;
         window.height = options.height;
+        window.x = options.windowX;
+        window.y = options.windowY;
         window.spritesFolder = assets + "/sprites";
         window.screenshotFile = options.screenshotFile;
         window.screenshotAfter = options.screenshotAfter;

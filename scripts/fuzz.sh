@@ -5,8 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(fuzz_socketio_frames fuzz_online_json)
-corpora=(tests/net/corpus/socketio_frames tests/net/corpus/online_json)
+targets=(fuzz_socketio_frames fuzz_online_json fuzz_online_handlers)
+folders=(tests/net/fuzz tests/net/fuzz tests/online/fuzz)
+corpora=(tests/net/corpus/socketio_frames tests/net/corpus/online_json tests/online/fuzz/corpus)
+# The handler fuzzer builds a whole app per input, whose first-use caches make libFuzzer run a
+# full leak scan after nearly every input (six times slower, and the scans found nothing); its
+# memory is still checked by AddressSanitizer on every input.
+extra_flags=("" "" "-detect_leaks=0")
 
 jobs=${TOLVANI_JOBS:-2}
 cmake --preset fuzz >/dev/null
@@ -24,7 +29,8 @@ for i in "${!targets[@]}"; do
   target=${targets[$i]}
   mkdir -p "$scratch/$target"
   echo "=== $target: ${per_target}s"
-  if ! "build/fuzz/tests/net/fuzz/$target" -max_total_time="$per_target" -print_final_stats=1 \
+  # shellcheck disable=SC2086  # an empty or one-word list of flags
+  if ! "build/fuzz/${folders[$i]}/$target" ${extra_flags[$i]} -max_total_time="$per_target" -print_final_stats=1 \
       -artifact_prefix="$artifacts/$target-" -max_len=65536 "$scratch/$target" "${corpora[$i]}" \
       >"$scratch/$target.log" 2>&1; then
     status=1

@@ -6,6 +6,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target tolvani
+# --players 2|4 first (and no --simulate): one window per signed-in test player against stand-in
+# servers of their own (test mode, free ports, nothing kept), to try an online match on one machine.
+if [ "${1:-}" = --players ] && [[ " $* " != *" --simulate "* ]]; then
+  players=${2:-}
+  shift $(($# < 2 ? $# : 2))
+  exec python3 scripts/online_players.py --players "$players" -- "$@"
+fi
 server_pid=
 if [ -f server/package.json ] && [ "${TOLVANI_NO_SERVER:-0}" != 1 ]; then
   (cd server && exec node src/main.js) &

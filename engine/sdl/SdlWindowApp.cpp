@@ -152,7 +152,8 @@ void SdlWindowApp::Shutdown() {
 }
 
 int SdlWindowApp::Run(App& app, const WindowOptions& options) {
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), options.x.value_or(SDL_WINDOWPOS_CENTERED),
+                                          options.y.value_or(SDL_WINDOWPOS_CENTERED),
                                           options.width, options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         Log::Error(std::string("no window: ") + SDL_GetError());

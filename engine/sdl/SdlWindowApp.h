@@ -15,6 +15,8 @@ struct WindowOptions {
     int width = 540;
     int height = 960;
     std::string title = "Tolvani Ludo";
+    // Where the window's top-left corner goes on the screen; centred when not given.
+    std::optional<int> x, y;
     std::filesystem::path spritesFolder;
     // Writes a PNG of the window once this much time has run, then quits.
     std::optional<std::string> screenshotFile;

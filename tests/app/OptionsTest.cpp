@@ -24,12 +24,21 @@ TEST(Options, ReadsEveryFlagOfBothBackends) {
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(*options->screenshotFile, "a.png");
     EXPECT_DOUBLE_EQ(options->screenshotAfter, 2.5);
+    EXPECT_FALSE(options->windowX);
+
+    options = ParseOptions({"--window-position", "560,0", "--autoplay", "--report-moves"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->windowX, 560);
+    EXPECT_EQ(options->windowY, 0);
+    EXPECT_TRUE(options->autoplay);
+    EXPECT_TRUE(options->reportMoves);
 }
 
 TEST(Options, RefusesMistakesWithAClearReason) {
     const std::vector<std::vector<std::string>> wrong = {
         {"--seed"}, {"--seed", "x"}, {"--players", "3"}, {"--after", "-1"}, {"--bogus"},
         {"--script", "a"}, {"--device-id", ""}, {"--width", "12abc"},
+        {"--window-position", "10"}, {"--window-position", "10,20,30"}, {"--window-position", "-5,0"}, {"--window-position", "1,2x"},
     };
     for (const auto& arguments : wrong) {
         std::string error;

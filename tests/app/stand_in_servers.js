@@ -37,6 +37,7 @@
 //                              another secret
 //   quit
 //
+// With TOLVANI_RELAY_LOG=FILE set, the time of every "move_made" relay goes to FILE (see logRelays).
 // With TOLVANI_E2E_CORPUS set to a folder, every payload a client receives (events, and the
 // acknowledgements of what it sent as "ack_EVENT") is written there once, as EVENT-DIGEST.json,
 // at most 8 distinct payloads an event: a corpus for fuzzing the online handlers.
@@ -66,6 +67,22 @@ async function post(api, endpoint, fields) {
 async function get(api, endpoint) {
   const response = await fetch(api + endpoint.replace(/^\//, ''));
   return { status: response.status, body: await response.text() };
+}
+
+// For the relay benchmark: one line per "move_made" relay with the monotonic time it was handed to
+// the recipients' sockets and the cell the token moved to. The line is written after the send, so
+// that writing it does not delay the relay.
+function logRelays(match, file) {
+  const out = fs.openSync(file, 'w');
+  const send = match.sendToSeats.bind(match);
+  match.sendToSeats = (table, seats, event, payload) => {
+    const sentAt = process.hrtime.bigint();
+    send(table, seats, event, payload);
+    if (event !== 'move_made') return;
+    const seat = payload.player_index;
+    const token = payload.token_index;
+    fs.writeSync(out, `relay-ns ${sentAt} room ${table.room} seat ${seat} token ${token} to ${table.seats[seat].tokens[token]} seats ${seats.join(',')}\n`);
+  };
 }
 
 const MOST_PAYLOADS_PER_EVENT = 8;
@@ -121,6 +138,7 @@ async function main() {
   // interval the client accepts) with the longest timeout it takes (60 s) keeps the connection
   // alive while the clock runs up to 600 times faster than real time.
   for (const io of [servers.match.io, servers.push.io]) Object.assign(io.engine.opts, { pingInterval: 100, pingTimeout: 60000 });
+  if (process.env.TOLVANI_RELAY_LOG) logRelays(servers.match, process.env.TOLVANI_RELAY_LOG);
   if (process.env.TOLVANI_E2E_CORPUS) recordPayloads(servers.match.io, process.env.TOLVANI_E2E_CORPUS);
   const devPost = async (endpoint, fields) => {
     const response = await fetch(api + endpoint, {
