@@ -157,6 +157,9 @@ public:
     // Voice chat of a private room: joins the room's channel with the local user's "agora_token"
     // and "numeric_id" from the table snapshot (the join reply or a rejoin), and leaves it.
     void JoinVoiceChannel();
+    // A rejoin after a restart finds the title screen's mode unset: the snapshot's room type tells
+    // it again, and with it whether the room has voice and the mute button.
+    void TakeGameModeFromSnapshot();
     void LeaveVoiceChannel();
     void Action_Open_Exit();
     void Action_Close_Exit();

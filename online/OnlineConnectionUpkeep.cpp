@@ -339,6 +339,7 @@ void OnLineGameManager::OnJoinPreviousReply(const json& reply, RejoinScene scene
     CurrentTurn = rootObject.table.current_turn;
     roomCode = std::atoi(rootObject.table.room.c_str());
     TitleScreenChoices::NoOfPlayer = size;
+    TakeGameModeFromSnapshot();
     if (TitleScreenChoices::GameMode == GAMEMODE::PRIVATE) JoinVoiceChannel();
     if (seatNow) {
         if (scene == RejoinScene::Fresh) TitleScreenChoices::LocalColor = GameDefaults::LASTCOLOR();

@@ -44,6 +44,16 @@ void OnLineGameManager::JoinVoiceChannel() {
     voice->JoinChannel(me.agora_token, std::to_string(roomCode), *userId);
 }
 
+void OnLineGameManager::TakeGameModeFromSnapshot() {
+    const std::string& type = rootObject.table.room_type;
+    // A snapshot without a known type leaves the mode as the title screen set it.
+    if (type != "private" && type != "public") return;
+    const bool privateRoom = type == "private";
+    TitleScreenChoices::GameMode = privateRoom ? GAMEMODE::PRIVATE : GAMEMODE::ONLINE;
+    if (VoiceChatManager* voice = VoiceChatManager::instance)
+        if (voice->muteButton) voice->muteButton->SetActive(privateRoom);
+}
+
 void OnLineGameManager::LeaveVoiceChannel() {
     if (VoiceChatManager* voice = VoiceChatManager::instance) voice->LeaveChannel();
 }

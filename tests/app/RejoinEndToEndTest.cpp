@@ -193,7 +193,12 @@ protected:
         ASSERT_TRUE(joiner->WaitFor([&] { return joiner->Scene() == 3; }));
         joiner->Send("advance 2.5");
         for (Game* game : {creator.get(), joiner.get()})
-            ASSERT_TRUE(game->WaitFor([&] { return game->Scene() == 3 && !game->Visible("JoinWaitScreen") && game->Visible("Panel0"); }))
+            // Seated (the join reply named the room) and past the waiting room: the board's
+            // panels show before the join reply comes.
+            ASSERT_TRUE(game->WaitFor([&] {
+                return game->Scene() == 3 && !game->Text("txtroomcode").empty() && !game->Visible("JoinWaitScreen") &&
+                       game->Visible("Panel0");
+            }))
                 << "the game starts on both boards";
     }
     // Plays `steps` steps on both boards, checking that they agree after each.
@@ -340,6 +345,8 @@ TEST_F(RejoinEndToEndTest, ARestartOnTheSameDataFolderRejoinsFromTheLobby) {
     EXPECT_EQ(creator->Text("Panel0/txtPlayerName"), "hema");
     EXPECT_EQ(creator->Text("Panel2/txtPlayerName"), "ishan");
     EXPECT_FALSE(creator->Visible("JoinfaliedUI"));
+    // The restarted program knows the room is private only from the snapshot.
+    EXPECT_TRUE(creator->Visible("muteButton")) << "the private room's voice comes back";
     ASSERT_TRUE(BoardsAgree()) << "restored " << creator->Board() << "joiner " << board;
     PlayOn(3);
 }

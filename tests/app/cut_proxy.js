@@ -29,6 +29,12 @@ const server = net.createServer((client) => {
     return;
   }
   const upstream = net.connect(target, '127.0.0.1');
+  // Each frame goes on at once, as between the game and the server without the proxy. With
+  // Nagle's algorithm a small write waits for the ACK of the one before, and the server delays
+  // the ACK of a pong it does not answer: with the stand-in's frequent pings the next event then
+  // sits in the proxy for tens of milliseconds, longer than a test step on the fast clock.
+  client.setNoDelay(true);
+  upstream.setNoDelay(true);
   const pair = { client, upstream };
   open.add(pair);
   const close = () => {

@@ -146,5 +146,37 @@ TEST_F(OnlineVoiceTest, ARejoinOfAPrivateRoomJoinsItsChannelAgain) {
     TitleScreenChoices::AlreadyJoined = false;
 }
 
+// After a restart the title screen's mode is its default, not the room's: the snapshot's room
+// type decides the voice join and the mute button.
+TEST_F(OnlineVoiceTest, AFreshRejoinAfterARestartTakesTheModeFromTheRoomType) {
+    struct Case {
+        const char* roomType;
+        GAMEMODE modeAfter;
+        bool joins;
+    };
+    for (const Case& c : {Case{"private", GAMEMODE::PRIVATE, true}, Case{"public", GAMEMODE::ONLINE, false},
+                          Case{"", GAMEMODE::AIMODE, false}}) {
+        SCOPED_TRACE(c.roomType);
+        TitleScreenChoices::GameMode = GAMEMODE::AIMODE;
+        TitleScreenChoices::AlreadyJoined = true;
+        app.Application().Start(3);
+        app.RunFrame();
+        app.Advance(2.5);
+        EXPECT_FALSE(MuteShown());
+        json snapshot = Snapshot("102");
+        snapshot["game_started"] = false;
+        snapshot["timerStart"] = 60;
+        if (*c.roomType) snapshot["table"]["room_type"] = c.roomType;
+        ASSERT_TRUE(server->AnswerLast("join_previous", snapshot));
+        app.Advance(engine::HeadlessApp::kFrameStep);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(TitleScreenChoices::GameMode, c.modeAfter);
+        EXPECT_EQ(MuteShown(), c.joins);
+        if (c.joins) EXPECT_EQ(Joins(), std::vector<std::string>{std::string("join ") + kToken + " 4711 Tolvani Voice Chat 102"});
+        else EXPECT_TRUE(Joins().empty());
+    }
+    TitleScreenChoices::AlreadyJoined = false;
+}
+
 }  // namespace
 }  // namespace tolvani
