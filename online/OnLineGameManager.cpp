@@ -681,8 +681,17 @@ void OnLineGameManager::SendMove(int token, int value, std::function<void()> onA
     StopTimer();
     if (!client) return;
     std::weak_ptr<char> alive = alive_;
-    client->Emit("move_made", payload.Take(), [alive, onAck = std::move(onAck)](const json&) {
-        if (!alive.expired()) onAck();
+    client->Emit("move_made", payload.Take(), [this, alive, onAck = std::move(onAck)](const json& reply) {
+        if (alive.expired()) return;
+        // Any answer walks the token, except an outright refusal: the server kept the token
+        // where it was (a move sent twice across a reconnect, a phase that had just ended), so
+        // walking it would leave this board apart from everyone else's until the next roll.
+        if (JsonToInt(KeyOf(reply, "status")) == 0) {
+            Reject("move_made", "refused by the server: " + KeyOf(reply, "message").dump());
+            RequestForTokenList();
+            return;
+        }
+        onAck();
     });
 }
 

@@ -324,11 +324,21 @@ TEST_F(OnlineBoardTest, OwnMoveWalksOnlyAfterTheAcknowledgement) {
     EXPECT_EQ(gm->Model().Index(0, 0), 0);
     EXPECT_TRUE(gm->DiceArray.empty());
 
+    // A refused move does not walk; the board asks for the server's token list instead.
+    Deliver("tokenList", {{"tokens", TokenList({{-1, -1, -1, -1}, {}, {-1, -1, -1, -1}})}});
+    MakeMove(0, {6});
+    app.Advance(1);
+    ASSERT_EQ(Sent("move_made"), 2);
+    server->AnswerLast("move_made", {{"status", 0}, {"message", "It is not your turn"}});
+    Step();
+    EXPECT_EQ(gm->Model().Index(0, 0), -1) << "the refused move is not applied";
+    EXPECT_EQ(Sent("requestTokens"), 1);
+
     // One 3 with the only token out at 54: no candidate, nothing sent.
     Deliver("tokenList", {{"tokens", TokenList({{54, -1, -1, -1}, {}, {-1, -1, -1, -1}})}});
     MakeMove(0, {3});
     app.Advance(1);
-    EXPECT_EQ(Sent("move_made"), 1);
+    EXPECT_EQ(Sent("move_made"), 2);
 }
 
 TEST_F(OnlineBoardTest, ChoosingAValueOnThePanel) {
