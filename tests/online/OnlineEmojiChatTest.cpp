@@ -179,7 +179,9 @@ TEST_F(OnlineEmojiChatTest, EmojiThatAreNotForThisBoardAreIgnoredWithALogLine) {
 
 TEST_F(OnlineEmojiChatTest, AFloodOfEmojiIsBoundedOnScreen) {
     for (int i = 0; i < 40; ++i) server->Deliver("received_emoji", {{"room", kRoom}, {"position", "2"}, {"emoji_index", "1"}});
-    Step();
+    // The connection hands over only so many events a frame (fewer on a slow build), so the
+    // flood may take a few frames to arrive; 20 frames stay well inside one emoji's life.
+    for (int frame = 0; frame < 20 && !Logged("too many emoji"); ++frame) Step();
     EXPECT_EQ(Emoji().size(), OnLineGameManager::kMaxEmojiShown);
     EXPECT_TRUE(Logged("too many emoji"));
     app.Advance(EmojiAnimation::Lifetime(gm->Emojis[1].sprites.size()) + 0.05);
