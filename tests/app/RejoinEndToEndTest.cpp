@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,6 +15,7 @@
 #include <string>
 
 #include "tests/app/LineProcess.h"
+#include "tests/app/StandInGames.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -24,61 +23,22 @@ using tolvani::testing::LineProcess;
 
 namespace {
 
-std::string SourceDir() {
-    const char* dir = std::getenv("TOLVANI_SOURCE_DIR");
-    return dir ? dir : ".";
-}
+using tolvani::testing::SourceDir;
 
-// The game program on a data folder of its own.
-class Game {
+// The shared game driver, with this test's view of the board and its way of playing.
+class Game : public tolvani::testing::Game {
 public:
-    Game(const fs::path& data, const json& servers, const std::string& socketUrl)
-        : process_(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
-                                        "--socket-url", socketUrl, "--push-url", servers.value("push", std::string()),
-                                        "--identity-url", servers.value("identity", std::string())}) {}
+    using tolvani::testing::Game::Game;
 
-    json Send(const std::string& command) { return process_.Send(command); }
-    bool Ok(const std::string& command) {
-        const json reply = Send(command);
-        EXPECT_TRUE(reply.is_object() && reply.value("ok", false)) << command << ": " << reply.dump();
-        return reply.is_object() && reply.value("ok", false);
-    }
-    json Tree(const std::string& path) {
-        const json reply = Send("tree " + path);
-        return reply.is_object() && reply.value("ok", false) ? reply["tree"] : json();
-    }
-    bool Visible(const std::string& path) {
-        const json tree = Tree(path);
-        return tree.is_object() && tree.value("visible", false);
-    }
-    bool Tappable(const std::string& path) {
-        const json tree = Tree(path);
-        return tree.is_object() && tree.value("visible", false) && tree.value("interactable", false);
-    }
-    std::string Text(const std::string& path) {
-        const json tree = Tree(path);
-        return tree.is_object() ? tree.value("text", std::string()) : std::string();
-    }
-    int Scene() { return Send("scene").value("scene", -1); }
-    bool HudShown() { return Visible("OrvuHud/Hud"); }
-    std::string Board() { return Text("MatchTree"); }
+    std::string Board() { return MatchTree(); }
     bool Toasted(const std::string& text) {
         bool seen = false;
-        for (const json& event : Send("events").value("events", json::array()))
-            seen |= event.value("kind", "") == "toast" && event.value("detail", "") == text;
+        for (const json& event : Events()) seen |= event.value("kind", "") == "toast" && event.value("detail", "") == text;
         return seen;
     }
-    // Frames without moving the clock (or with `advance` each time) until the condition holds or
-    // `seconds` of wall time pass.
+    // This test's waits are shorter than the shared default.
     bool WaitFor(const std::function<bool()>& condition, double seconds = 20, const std::string& step = "frame") {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Send(step);
-            if (condition()) return true;
-            pollfd none{-1, 0, 0};
-            poll(&none, 0, 2);
-        }
-        return condition();
+        return tolvani::testing::Game::WaitFor(condition, seconds, step);
     }
     // One step of play: roll when offered, tap the first tappable token and value.
     void PlayStep() {
@@ -95,9 +55,6 @@ public:
             }
         Send("advance 0.5");
     }
-
-private:
-    LineProcess process_;
 };
 
 class RejoinEndToEndTest : public ::testing::Test {

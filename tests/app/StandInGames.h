@@ -30,7 +30,9 @@ inline std::string SourceDir() {
 // The game program on a data folder of its own, pointed at the stand-in servers.
 class Game {
 public:
-    Game(const std::filesystem::path& data, const nlohmann::json& servers) : process_(TOLVANI_EXECUTABLE, Arguments(data, servers)) {}
+    // `socketUrl` replaces the match server's address, e.g. with a proxy of the test's own.
+    Game(const std::filesystem::path& data, const nlohmann::json& servers, const std::string& socketUrl = "")
+        : process_(TOLVANI_EXECUTABLE, Arguments(data, servers, socketUrl)) {}
 
     nlohmann::json Send(const std::string& command) { return process_.Send(command); }
     bool Ok(const std::string& command) {
@@ -79,12 +81,12 @@ public:
     // Where the board's model holds every token, one line per server seat.
     std::string MatchTree() { return Text("MatchTree"); }
 
-    // Runs frames without moving the clock until the condition holds or `seconds` of wall time
-    // pass.
-    bool WaitFor(const std::function<bool()>& condition, double seconds = 30) {
+    // Runs frames without moving the clock (or sends `step` instead, e.g. "advance 0.5") until the
+    // condition holds or `seconds` of wall time pass.
+    bool WaitFor(const std::function<bool()>& condition, double seconds = 30, const std::string& step = "frame") {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
-            Send("frame");
+            Send(step);
             if (condition()) return true;
             pollfd none{-1, 0, 0};
             poll(&none, 0, 2);  // let the servers' process run
@@ -104,9 +106,10 @@ public:
 
 private:
     // With TOLVANI_E2E_STDERR set, the development log is on and goes where LineProcess puts it.
-    static std::vector<std::string> Arguments(const std::filesystem::path& data, const nlohmann::json& servers) {
+    static std::vector<std::string> Arguments(const std::filesystem::path& data, const nlohmann::json& servers,
+                                              const std::string& socketUrl) {
         std::vector<std::string> arguments{"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
-                                           "--socket-url", servers["socket"].get<std::string>(), "--push-url",
+                                           "--socket-url", socketUrl.empty() ? servers["socket"].get<std::string>() : socketUrl, "--push-url",
                                            servers.value("push", std::string()), "--identity-url",
                                            servers.value("identity", std::string())};
         if (std::getenv("TOLVANI_E2E_STDERR")) arguments.push_back("--log");
