@@ -8,10 +8,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,6 +17,7 @@
 #include <string>
 
 #include "tests/app/LineProcess.h"
+#include "tests/app/StandInGames.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -26,54 +25,19 @@ using tolvani::testing::LineProcess;
 
 namespace {
 
-std::string SourceDir() {
-    const char* dir = std::getenv("TOLVANI_SOURCE_DIR");
-    return dir ? dir : ".";
-}
+using tolvani::testing::SourceDir;
 
-// The game program on a data folder of its own, pointed at the stand-in servers.
-class Player {
+// The shared game driver, which also knows its data folder.
+class Player : public tolvani::testing::Game {
 public:
-    Player(const fs::path& data, const json& servers)
-        : data_(data),
-          process_(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
-                                        "--socket-url", servers["socket"].get<std::string>(), "--push-url",
-                                        servers.value("push", std::string()), "--identity-url",
-                                        servers.value("identity", std::string())}) {}
+    Player(const fs::path& data, const json& servers) : Game(data, servers), data_(data) {}
 
     const fs::path& DataFolder() const { return data_; }
-    json Send(const std::string& command) { return process_.Send(command); }
-    bool Ok(const std::string& command) {
-        const json reply = Send(command);
-        const bool ok = reply.is_object() && reply.value("ok", false);
-        EXPECT_TRUE(ok) << command << ": " << reply.dump();
-        return ok;
-    }
-    json Tree(const std::string& path) {
-        const json reply = Send("tree " + path);
-        return reply.is_object() && reply.value("ok", false) ? reply["tree"] : json();
-    }
-    bool Visible(const std::string& path) { return Tree(path).value("visible", false); }
-    std::string Text(const std::string& path) { return Tree(path).value("text", std::string()); }
-    int Scene() { return Send("scene").value("scene", -1); }
-    bool HudShown() { return Visible("OrvuHud/Hud"); }
-    json Events() { return Send("events").value("events", json::array()); }
-    // Frames without moving the clock until the condition holds: the servers answer in real
-    // time while the game's own timers stand still.
-    bool WaitFor(const std::function<bool()>& condition, double seconds = 20) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Send("frame");
-            if (condition()) return true;
-            pollfd none{-1, 0, 0};
-            poll(&none, 0, 2);
-        }
-        return condition();
-    }
+    // This test's waits are shorter than the shared default.
+    bool WaitFor(const std::function<bool()>& condition, double seconds = 20) { return Game::WaitFor(condition, seconds); }
 
 private:
     fs::path data_;
-    LineProcess process_;
 };
 
 class EmojiChatEndToEndTest : public ::testing::Test {
