@@ -30,9 +30,11 @@ inline std::string SourceDir() {
 // The game program on a data folder of its own, pointed at the stand-in servers.
 class Game {
 public:
-    // `socketUrl` replaces the match server's address, e.g. with a proxy of the test's own.
-    Game(const std::filesystem::path& data, const nlohmann::json& servers, const std::string& socketUrl = "")
-        : process_(TOLVANI_EXECUTABLE, Arguments(data, servers, socketUrl)) {}
+    // `socketUrl` replaces the match server's address, e.g. with a proxy of the test's own;
+    // `more` are further options of the program.
+    Game(const std::filesystem::path& data, const nlohmann::json& servers, const std::string& socketUrl = "",
+         const std::vector<std::string>& more = {})
+        : process_(TOLVANI_EXECUTABLE, Arguments(data, servers, socketUrl, more)) {}
 
     nlohmann::json Send(const std::string& command) { return process_.Send(command); }
     bool Ok(const std::string& command) {
@@ -107,11 +109,12 @@ public:
 private:
     // With TOLVANI_E2E_STDERR set, the development log is on and goes where LineProcess puts it.
     static std::vector<std::string> Arguments(const std::filesystem::path& data, const nlohmann::json& servers,
-                                              const std::string& socketUrl) {
+                                              const std::string& socketUrl, const std::vector<std::string>& more) {
         std::vector<std::string> arguments{"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
                                            "--socket-url", socketUrl.empty() ? servers["socket"].get<std::string>() : socketUrl, "--push-url",
                                            servers.value("push", std::string()), "--identity-url",
                                            servers.value("identity", std::string())};
+        arguments.insert(arguments.end(), more.begin(), more.end());
         if (std::getenv("TOLVANI_E2E_STDERR")) arguments.push_back("--log");
         return arguments;
     }

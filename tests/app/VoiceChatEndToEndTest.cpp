@@ -18,6 +18,7 @@
 
 #include "engine/WavFile.h"
 #include "tests/app/LineProcess.h"
+#include "tests/app/StandInGames.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -25,57 +26,27 @@ using tolvani::testing::LineProcess;
 
 namespace {
 
-std::string SourceDir() {
-    const char* dir = std::getenv("TOLVANI_SOURCE_DIR");
-    return dir ? dir : ".";
-}
+using tolvani::testing::SourceDir;
 
 void Pause(int milliseconds) {
     pollfd none{-1, 0, 0};
     poll(&none, 0, milliseconds);
 }
 
-class Game {
+// The shared game driver, pointed at the test's voice relay too.
+class Game : public tolvani::testing::Game {
 public:
     Game(const fs::path& data, const json& servers)
-        : process_(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", data.string(), "--api-url", servers["api"].get<std::string>(),
-                                        "--socket-url", servers["socket"].get<std::string>(), "--push-url",
-                                        servers["push"].get<std::string>(), "--identity-url", servers["identity"].get<std::string>(),
-                                        "--voice-url", servers["voice"].get<std::string>()}) {}
+        : tolvani::testing::Game(data, servers, "", {"--voice-url", servers["voice"].get<std::string>()}) {}
 
-    json Send(const std::string& command) { return process_.Send(command); }
-    bool Ok(const std::string& command) {
-        const json reply = Send(command);
-        EXPECT_TRUE(reply.is_object() && reply.value("ok", false)) << command << ": " << reply.dump();
-        return reply.is_object() && reply.value("ok", false);
-    }
-    json Tree(const std::string& path) {
-        const json reply = Send("tree " + path);
-        return reply.is_object() && reply.value("ok", false) ? reply["tree"] : json();
-    }
-    bool Visible(const std::string& path) { return Tree(path).value("visible", false); }
-    std::string Text(const std::string& path) { return Tree(path).value("text", std::string()); }
-    int Scene() { return Send("scene").value("scene", -1); }
-    bool HudShown() { return Visible("OrvuHud/Hud"); }
-    json Prefs() { return Send("prefs").value("prefs", json::object()); }
     // The voice stream of one speaker, or null.
     json Stream(const std::string& name, double hz) {
         for (const json& stream : Send("streams " + std::to_string(static_cast<int>(hz))).value("streams", json::array()))
             if (stream.value("name", "") == name) return stream;
         return nullptr;
     }
-    bool WaitFor(const std::function<bool()>& condition, double seconds = 20) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Send("frame");
-            if (condition()) return true;
-            Pause(2);
-        }
-        return condition();
-    }
-
-private:
-    LineProcess process_;
+    // This test's waits are shorter than the shared default.
+    bool WaitFor(const std::function<bool()>& condition, double seconds = 20) { return tolvani::testing::Game::WaitFor(condition, seconds); }
 };
 
 class VoiceChatEndToEndTest : public ::testing::Test {
