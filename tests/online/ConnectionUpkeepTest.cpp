@@ -471,6 +471,92 @@ TEST_F(ConnectionUpkeepTest, ForegroundWhileDisconnectedLeavesTheRejoinToTheReco
     EXPECT_EQ(Sent("join_previous"), 1);
 }
 
+// The local move phase with a single six and every token at home: token 0 is sent by itself.
+json LocalSix() { return {{"room", kRoom}, {"position", 0}, {"dices_rolled", {6}}}; }
+
+// Where each "move_made" and "join" went, in the order the server saw them.
+std::vector<std::string> Order(const std::vector<net::FakeSocketIoClient::SentEvent>& sent) {
+    std::vector<std::string> order;
+    for (const auto& event : sent)
+        if (event.event == "move_made" || event.event == "join" || event.event == "join_previous") order.push_back(event.event);
+    return order;
+}
+
+TEST_F(ConnectionUpkeepTest, AMoveDecidedDuringAnOutageIsNotSentBeforeTheJoinAndGoesOutOnce) {
+    Playing(0);
+    Deliver("make_move", LocalSix());
+    server->DropConnection();
+    Run(0.3);  // the move decision runs while the network is gone
+    server->TakeSent();
+    server->RestoreConnection();
+    Run(6);
+    ASSERT_TRUE(connection->Client().IsConnected());
+    EXPECT_EQ(Order(server->Sent()), (std::vector<std::string>{"join"})) << "nothing game-related before the join's answer";
+    ASSERT_TRUE(server->AnswerLast("join", {{"status", 1}, {"joined", 1}}));
+    Step();
+    ASSERT_TRUE(AnswerRejoin(Rejoin(0, 0, "move", {6})));
+    Run(1);
+    EXPECT_EQ(Order(server->Sent()), (std::vector<std::string>{"join", "join_previous", "move_made"}));
+    ASSERT_TRUE(server->AnswerLast("move_made", {{"status", 1}}));
+    Run(3);
+    EXPECT_EQ(Sent("move_made"), 1);
+    EXPECT_EQ(gm->Model().Index(0, 0), 0) << "the token left home once";
+}
+
+TEST_F(ConnectionUpkeepTest, ARejoinAnsweredWhileAMoveAwaitsItsAcknowledgementDoesNotSendItAgain) {
+    // The foreground's rejoin asks before the move goes out, so its snapshot still shows the
+    // move phase the move has just been sent for.
+    Playing(0);
+    Deliver("make_move", LocalSix());
+    gm->BackgroundJoinPreviousGame();
+    Run(0.3);
+    ASSERT_EQ(Sent("move_made"), 1);
+    ASSERT_TRUE(AnswerRejoin(Rejoin(0, 0, "move", {6})));
+    Run(1);
+    EXPECT_EQ(Sent("move_made"), 1) << "one move per decision";
+    ASSERT_TRUE(server->AnswerLast("move_made", {{"status", 1}}));
+    Run(3);
+    EXPECT_EQ(Sent("move_made"), 1);
+    EXPECT_EQ(gm->Model().Index(0, 0), 0);
+}
+
+TEST_F(ConnectionUpkeepTest, AMoveWhoseAcknowledgementIsLostWithTheConnectionIsDecidedAgainFromTheRejoin) {
+    Playing(0);
+    Deliver("make_move", LocalSix());
+    Run(0.3);
+    ASSERT_EQ(Sent("move_made"), 1);
+    server->DropConnection();  // the server never got it: its rejoin shows the same move phase
+    Step();
+    server->RestoreConnection();
+    Run(6);
+    ASSERT_TRUE(server->AnswerLast("join", {{"status", 1}, {"joined", 1}}));
+    Step();
+    ASSERT_TRUE(AnswerRejoin(Rejoin(0, 0, "move", {6})));
+    Run(1);
+    EXPECT_EQ(Sent("move_made"), 2) << "the dropped move is sent again on the server's word";
+}
+
+TEST_F(ConnectionUpkeepTest, ARollTappedBeforeTheJoinIsAnsweredWaitsForTheRejoin) {
+    Playing(0);
+    Deliver("make_diceroll", {{"room", kRoom}, {"position", 0}, {"dice", 0}, {"dices_rolled", json::array()},
+                              {"tokens", json::array()}});
+    ASSERT_TRUE(gm->DiceClickable());
+    server->DropConnection();
+    Step();
+    server->RestoreConnection();
+    Run(6);
+    gm->DiceThrow(0);
+    Step();
+    EXPECT_EQ(Sent("dice_rolled"), 0);
+    ASSERT_TRUE(server->AnswerLast("join", {{"status", 1}, {"joined", 1}}));
+    Step();
+    ASSERT_TRUE(AnswerRejoin(Rejoin(0, 0, "roll", {0})));
+    EXPECT_TRUE(gm->DiceClickable()) << "the rejoin gives the roll back";
+    gm->DiceThrow(0);
+    Step();
+    EXPECT_EQ(Sent("dice_rolled"), 1);
+}
+
 TEST_F(ConnectionUpkeepTest, RejoinInTheRunningSceneRestoresQueueFaceAndTimer) {
     struct Case {
         const char* what;
