@@ -284,7 +284,7 @@ TEST_F(OnlineBoardTest, StartPlacesTokensFromTheTable) {
     EXPECT_EQ(gm->Life(2), 2);
     EXPECT_EQ(gm->CurrentTurn, 2);
     EXPECT_TRUE(gm->TimerRunning());
-    EXPECT_EQ(gm->turnTimer->image, gm->UIPlayer[2].frame) << "the ring pulses on the seat in turn";
+    EXPECT_EQ(gm->turnTimer->image, gm->UIPlayer[2].profileboard) << "the ring pulses on the seat in turn";
     EXPECT_FALSE(gm->DiceClickable()) << "seat 2 rolls, not the local seat";
     EXPECT_EQ(gm->toasts.back(), "Start the game");
 }
@@ -303,7 +303,7 @@ TEST_F(OnlineBoardTest, RollPhaseQueueAndTheLocalRoll) {
     server->AnswerLast("dice_rolled", {{"dice", 4}, {"dices_rolled", {6, 4}}});
     app.Advance(1);
     EXPECT_EQ(gm->DiceArray, std::vector<int>({6, 4}));
-    EXPECT_EQ(gm->UIPlayer[0].txtDice->text, "4");
+    EXPECT_EQ(gm->UIPlayer[0].DiceImage->sprite, "4");
 
     // A dice that is not in the list leaves the list as it came.
     MakeRoll(2, 5, {3}, TokenList({{-1, -1, -1, -1}, {}, {-1, -1, -1, -1}}));
@@ -484,7 +484,7 @@ TEST_F(OnlineBoardTest, RollPhaseTimeoutAndOthersTimeoutsSendNothing) {
     EXPECT_FALSE(gm->UIPlayer[0].Dice->Active());
     EXPECT_EQ(gm->TimerText(0), "00");
     app.Advance(1);
-    EXPECT_FALSE(gm->UIPlayer[0].txtTimer->Active());
+    EXPECT_FALSE(gm->UIPlayer[0].Timertext->Active());
     EXPECT_EQ(Sent("dice_rolled"), 0);
 
     Deliver("tokenList", {{"tokens", TokenList({{-1, -1, -1, -1}, {}, {10, 20, -1, -1}})}});
@@ -515,11 +515,13 @@ TEST_F(OnlineBoardTest, LifeDeductAndFinishedPlayers) {
     EXPECT_EQ(gm->Life(2), 1);
     EXPECT_TRUE(gm->DiceArray.empty());
     EXPECT_TRUE(gm->History(2).empty());
-    EXPECT_EQ(gm->UIPlayer[2].txtLife->text, "*");
+    EXPECT_EQ(gm->UIPlayer[2].Health[0]->sprite, "board/heart_on");
+    EXPECT_EQ(gm->UIPlayer[2].Health[1]->sprite, "board/heart_off") << "one heart of three left";
 
     Deliver("complete_turn", {{"room", kRoom}, {"player_position", 2}, {"rank", 1}});
     EXPECT_TRUE(gm->ISWin(2));
-    EXPECT_EQ(gm->UIPlayer[2].txtMarker->text, "1st");
+    EXPECT_TRUE(gm->UIPlayer[2].LeftImage->Active());
+    EXPECT_EQ(gm->UIPlayer[2].LeftImage->sprite, "board/winner_1");
 }
 
 TEST_F(OnlineBoardTest, EndGameShowsTheResultsHalfASecondLater) {
