@@ -26,16 +26,11 @@ namespace {
 
 using nlohmann::json;
 
-bool ValidSeat(int seat) { return seat >= 0 && seat < 4; }
-bool ValidToken(int token) { return token >= 0 && token < 4; }
-bool ValidDice(int value) { return value >= 1 && value <= 6; }
-bool ValidIndex(int index) { return index >= -1 && index <= rules::kFinishIndex; }
-
-std::string TwoDigits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", std::max(0, value));
-    return text;
-}
+using rules::TwoDigits;
+using rules::ValidDice;
+using rules::ValidIndex;
+using rules::ValidSeat;
+using rules::ValidToken;
 
 // A dice queue from the server: at most three values of 1..6.
 std::optional<std::vector<int>> ReadQueue(const json& value) {
@@ -573,10 +568,12 @@ void OnLineGameManager::ShowOnlyTimer(int seat) {
 }
 
 void OnLineGameManager::HideAllHistory() {
-    for (int seat = 0; seat < 4; ++seat) {
-        historyShown_[seat] = {};
-        UIPlayer[seat].HideHistory();
-    }
+    for (int seat = 0; seat < 4; ++seat) HideHistory(seat);
+}
+
+void OnLineGameManager::HideHistory(int seat) {
+    historyShown_[seat] = {};
+    UIPlayer[seat].HideHistory();
 }
 
 void OnLineGameManager::ShowHistory(int seat) {
@@ -675,14 +672,6 @@ void OnLineGameManager::ResetMatchView() {
 bool OnLineGameManager::CanMove(int seat, int token, int value) const {
     if (!ValidSeat(seat) || !ValidToken(token)) return false;
     return rules::CanMove(match_.Index(seat, token), match_.Finished(seat, token), value);
-}
-
-int OnLineGameManager::GetSixOrOne() const {
-    const bool six = std::count(DiceArray.begin(), DiceArray.end(), 6) > 0;
-    const bool one = std::count(DiceArray.begin(), DiceArray.end(), 1) > 0;
-    if (six && !one) return 6;
-    if (one && !six) return 1;
-    return -1;
 }
 
 std::string OnLineGameManager::Tree() const {
@@ -839,14 +828,7 @@ void OnLineGameManager::NewOnMakeMove(const json& data) {
         Cue(&SoundManager::PlayTokenTurn);
         move_ = Routines().Start(LocalMoveProcess(), this, "local move");
     } else {
-        std::vector<int> movable;
-        for (int k = 0; k < 4; ++k)
-            for (int v : DiceArray)
-                if (CanMove(seat, k, v)) {
-                    movable.push_back(k);
-                    break;
-                }
-        Highlight(seat, movable, false);
+        Highlight(seat, match_.Tokens(seat).Movable(DiceArray), false);
     }
     HideAllHistory();
     ShowHistory(seat);
@@ -857,75 +839,48 @@ void OnLineGameManager::NewOnMakeMove(const json& data) {
 engine::Routine OnLineGameManager::LocalMoveProcess() {
     MakeInert(LOCALPLAYERID);
     co_await engine::Seconds(0.05);
-    const int me = LOCALPLAYERID;
-    const bool allHome = [&] {
-        for (int k = 0; k < 4; ++k)
-            if (match_.Index(me, k) >= 0 || match_.Finished(me, k)) return false;
-        return true;
-    }();
-    auto moveFromHome = [this](int token, int value) {
-        if (!CloseForMe(value)) return;
-        MakeInert(LOCALPLAYERID);
-        SkipTurn = false;
-        SendMove(token, value, [this, token, value] {
-            ApplyMove(LOCALPLAYERID, token, value);
-            RemoveDice(value);
-            MakeInert(LOCALPLAYERID);
-        });
-    };
-    if (DiceArray.size() == 1) {
-        const int v = DiceArray[0];
-        std::vector<int> candidates;
-        for (int k = 0; k < 4; ++k)
-            if (CanMove(me, k, v)) candidates.push_back(k);
-        if (candidates.empty()) co_return;
-        if (candidates.size() == 1) {
+    const rules::LocalMovePlan plan = rules::PlanLocalMove(match_.Tokens(LOCALPLAYERID), DiceArray);
+    switch (plan.step) {
+        case rules::LocalMoveStep::Wait: co_return;
+        case rules::LocalMoveStep::Offer: Highlight(LOCALPLAYERID, plan.offered, true); co_return;
+        case rules::LocalMoveStep::MoveAfterPause: {
             co_await engine::Seconds(0.5);
-            const int t = candidates[0];
-            if (match_.Index(me, t) < 0 && !CloseForMe(v)) co_return;
-            MakeInert(me);
+            const int token = plan.token;
+            const int value = plan.value;
+            if (match_.Index(LOCALPLAYERID, token) < 0 && !CloseForMe(value)) co_return;
+            MakeInert(LOCALPLAYERID);
             SkipTurn = false;
-            SendMove(t, v, [this, t, v] {
-                RemoveDice(v);
-                ApplyMove(LOCALPLAYERID, t, v);
+            SendMove(token, value, [this, token, value] {
+                RemoveDice(value);
+                ApplyMove(LOCALPLAYERID, token, value);
             });
             co_return;
         }
-        if (allHome) {
-            moveFromHome(candidates[0], v);
+        case rules::LocalMoveStep::EnterFromHome: {
+            const int token = plan.token;
+            const int value = plan.value;
+            if (!CloseForMe(value)) co_return;
+            MakeInert(LOCALPLAYERID);
+            SkipTurn = false;
+            SendMove(token, value, [this, token, value] {
+                ApplyMove(LOCALPLAYERID, token, value);
+                RemoveDice(value);
+                MakeInert(LOCALPLAYERID);
+            });
             co_return;
         }
-        Highlight(me, candidates, true);
-        co_return;
     }
-    std::vector<int> candidates;
-    for (int k = 0; k < 4; ++k)
-        for (int v : DiceArray)
-            if (CanMove(me, k, v)) {
-                candidates.push_back(k);
-                break;
-            }
-    if (candidates.empty()) co_return;
-    const int sixOrOne = GetSixOrOne();
-    if (allHome && candidates.size() == 4 && (sixOrOne == 6 || sixOrOne == 1)) {
-        moveFromHome(candidates[0], sixOrOne);
-        co_return;
-    }
-    Highlight(me, candidates, true);
 }
 
 void OnLineGameManager::Action_MovePlayer(int token) {
     if (!TokenTappable(LOCALPLAYERID, token) || phase_ != Phase::Playing) return;
     UIActivatedPlayer = token;
-    if (DiceArray.size() >= 2) {
-        const int sixOrOne = GetSixOrOne();
-        if (match_.Index(LOCALPLAYERID, token) >= 0 || sixOrOne == -1) ShowValuePanel();
-        else Action_DButton_Move(sixOrOne);
-        return;
-    }
-    if (DiceArray.size() != 1) return;
-    const int v = DiceArray[0];
-    if (!CanMove(LOCALPLAYERID, token, v)) return;
+    const rules::TapPlan plan = rules::PlanTokenTap(match_.Tokens(LOCALPLAYERID), token, DiceArray);
+    if (plan.step == rules::TapStep::OpenValuePanel) return ShowValuePanel();
+    if (plan.step != rules::TapStep::Move) return;
+    // Among several values the one entering value is chosen as on the panel.
+    if (DiceArray.size() >= 2) return Action_DButton_Move(plan.value);
+    const int v = plan.value;
     MakeInert(LOCALPLAYERID);
     SkipTurn = false;
     SendMove(token, v, [this, token, v] {
@@ -933,8 +888,7 @@ void OnLineGameManager::Action_MovePlayer(int token) {
         HideValuePanel();
         RemoveDice(v);
         ApplyMove(LOCALPLAYERID, token, v);
-        historyShown_[LOCALPLAYERID] = {};
-        UIPlayer[LOCALPLAYERID].HideHistory();
+        HideLocalHistory();
     });
 }
 
@@ -960,21 +914,11 @@ engine::Routine OnLineGameManager::Later(double seconds, std::function<void()> a
 
 void OnLineGameManager::SkipCheck() {
     if (CurrentTurn != LOCALPLAYERID || phase_ != Phase::Playing) return;
-    std::vector<int> movable;
-    for (int k = 0; k < 4; ++k)
-        for (int v : DiceArray)
-            if (CanMove(LOCALPLAYERID, k, v)) {
-                movable.push_back(k);
-                break;
-            }
-    if (!movable.empty()) {
-        Highlight(LOCALPLAYERID, movable, true);
-        return;
-    }
+    const std::vector<int> movable = match_.Tokens(LOCALPLAYERID).Movable(DiceArray);
+    if (!movable.empty()) return Highlight(LOCALPLAYERID, movable, true);
     DiceArray.clear();
     HideValuePanel();
-    historyShown_[LOCALPLAYERID] = {};
-    UIPlayer[LOCALPLAYERID].HideHistory();
+    HideLocalHistory();
 }
 
 void OnLineGameManager::NewOnMoveMade(const json& data) {
@@ -1058,8 +1002,7 @@ void OnLineGameManager::Onlife_deduct(const json& data) {
     ShowLife(*seat);
     if (KeyOf(data, "moved") == json(false)) {
         DiceArray.clear();
-        historyShown_[*seat] = {};
-        UIPlayer[*seat].HideHistory();
+        HideHistory(*seat);
         for (int k = 0; k < 4; ++k)
             if (Player* shown = cornerTokens[CornerOf(*seat)][k]) shown->DeActivetOfOther();
     }
@@ -1145,18 +1088,12 @@ engine::Routine OnLineGameManager::AutoMove() {
     const int me = LOCALPLAYERID;
     MakeInert(me);
     co_await engine::Seconds(0.05);
-    std::vector<int> candidates;
-    if (!DiceArray.empty())
-        for (int k = 0; k < 4; ++k)
-            if (!match_.Finished(me, k) && CanMove(me, k, DiceArray[0])) candidates.push_back(k);
+    const rules::AutoMovePlan plan = rules::PlanAutoMove(match_.Tokens(me), DiceArray);
     SkipTurn = true;
-    if (candidates.size() < 2) co_return;
-    const int token = candidates[std::uniform_int_distribution<std::size_t>(0, candidates.size() - 1)(random_)];
-    int value = DiceArray[0];
-    if (GetSixOrOne() == 6) {
-        value = 6;
-        if (!CloseForMe(6)) co_return;
-    }
+    if (plan.candidates.empty()) co_return;
+    const int token = plan.candidates[std::uniform_int_distribution<std::size_t>(0, plan.candidates.size() - 1)(random_)];
+    const int value = plan.value;
+    if (plan.six && !CloseForMe(6)) co_return;
     // The value is checked for the chosen token: a six picked over the first value may not fit.
     if (!CanMove(me, token, value)) co_return;
     MakeInert(me);
@@ -1165,7 +1102,7 @@ engine::Routine OnLineGameManager::AutoMove() {
         RemoveDice(value);
         MakeInert(LOCALPLAYERID);
     });
-    if (value == 6) ShowHistory(me);
+    if (plan.six) ShowHistory(me);
 }
 
 }  // namespace tolvani

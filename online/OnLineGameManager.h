@@ -180,7 +180,6 @@ public:
     void StopTimer();
     void AutoTurnManager();
     void SkipCheck();
-    int GetSixOrOne() const;
     // A token of `seat` can move `value` under the rule both boards use.
     bool CanMove(int seat, int token, int value) const;
 
@@ -308,6 +307,8 @@ private:
     void ShowOnlyDice(int seat);
     void ShowOnlyTimer(int seat);
     void HideAllHistory();
+    void HideHistory(int seat);
+    void HideLocalHistory() { HideHistory(LOCALPLAYERID); }
     void ShowHistory(int seat);
     bool CloseForMe(int value);
     void RemoveDice(int value);
