@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "board/BoardRules.h"
+#include "board/BoardView.h"
 #include "board/GameElements.h"
 #include "board/GridElement.h"
 #include "board/Match.h"
@@ -81,8 +82,8 @@ public:
     int LOCALPLAYERID = 0;
     // A token is walking on the board (the skip button waits for it).
     bool MoveInProgress = false;
-    std::vector<std::string> WinnerSprite{"board/winner_1", "board/winner_2", "board/winner_3", "board/winner_4"};
-    std::string LeftSprite = "board/left_badge";
+    std::vector<std::string> WinnerSprite{board_view::WinnerSprites().begin(), board_view::WinnerSprites().end()};
+    std::string LeftSprite = board_view::kLeftSprite;
 
     // ---- Exit question ----
     engine::Element* ExitUI = nullptr;

@@ -6,6 +6,7 @@
 
 #include "board/BoardRules.h"
 #include "board/GridElement.h"
+#include "board/TweenScope.h"
 #include "board/TitleChoices.h"
 #include "engine/App.h"
 #include "engine/Log.h"
@@ -274,10 +275,14 @@ engine::Routine OnLineGameManager::WaitingTimeOut(int seconds) {
 void OnLineGameManager::SetColors() {
     MYCOLORID = ((TitleScreenChoices::LocalColor % 4) + 4) % 4;
     if (GameBoard) GameBoard->rotation = 90.0f * MYCOLORID;
-    static const char* colours[4] = {"green", "yellow", "blue", "red"};
-    for (int corner = 0; corner < 4; ++corner)
+    // Still indexed by screen corner: SetMySeat turns the panels to server seats next.
+    const std::array<PlayerColor, 4> colours = DefaultPlayerColors();
+    for (int corner = 0; corner < 4; ++corner) {
+        const PlayerColor& colour = colours[(MYCOLORID + corner) % 4];
         for (Player* token : cornerTokens[corner])
-            if (token) token->sprite = std::string("board/token_") + colours[(MYCOLORID + corner) % 4];
+            if (token) token->sprite = colour.PlayerCoucki;
+        UIPlayer[corner].SetColors(colour);
+    }
 }
 
 void OnLineGameManager::SetMySeat() {
@@ -285,12 +290,13 @@ void OnLineGameManager::SetMySeat() {
     // so that the local seat keeps the bottom corner.
     std::rotate(UIPlayer.rbegin(), UIPlayer.rbegin() + LOCALPLAYERID, UIPlayer.rend());
     std::rotate(joinProfiles.rbegin(), joinProfiles.rbegin() + LOCALPLAYERID, joinProfiles.rend());
+    std::rotate(seatChat.rbegin(), seatChat.rbegin() + LOCALPLAYERID, seatChat.rend());
     const int size = rootObject.table.no_of_players;
     for (int seat = 0; seat < 4; ++seat) {
         available_[seat] = size == 4 || (size == 3 && seat < 3) || (size == 2 && seat % 2 == 0);
         for (int k = 0; k < 4; ++k)
             if (Player* token = cornerTokens[CornerOf(seat)][k]) token->PlayerID = seat;
-        OnlineSeatPanel& panel = UIPlayer[seat];
+        PlayerUI& panel = UIPlayer[seat];
         SetTimerText(seat, std::to_string(seat));
         if (panel.Dice) {
             panel.Dice->RemoveAllListeners();
@@ -375,9 +381,7 @@ void OnLineGameManager::ShowTokens(int seat, bool shown) {
         if (token) token->SetActive(shown);
 }
 
-void OnLineGameManager::ShowLife(int seat) {
-    if (UIPlayer[seat].txtLife) UIPlayer[seat].txtLife->text = std::string(std::max(0, lives_[seat]), '*');
-}
+void OnLineGameManager::ShowLife(int seat) { UIPlayer[seat].SetLife(lives_[seat]); }
 
 void OnLineGameManager::InBetWeen() {
     const auto& users = rootObject.table.users;
@@ -398,11 +402,11 @@ void OnLineGameManager::InBetWeen() {
         const bool finished = user.tokens.size() == 4 && user.tokens[3] >= rules::kFinishIndex;
         if (user.is_left && user.is_done && !finished) {
             available_[seat] = false;
-            if (UIPlayer[seat].txtMarker) UIPlayer[seat].txtMarker->text = "Left";
+            UIPlayer[seat].ShowBadge(LeftSprite);
             SetTimerText(seat, "");
         } else if (user.rank == 1 || user.rank == 2) {
             won_[seat] = true;
-            if (UIPlayer[seat].txtMarker) UIPlayer[seat].txtMarker->text = user.rank == 1 ? "1st" : "2nd";
+            UIPlayer[seat].ShowBadge(WinnerSprite[user.rank - 1]);
             SetTimerText(seat, "");
         }
     }
@@ -463,7 +467,7 @@ void OnLineGameManager::OnplayerLeft(const json& data) {
     ShowTokens(s, false);
     auto& user = rootObject.table.users[s];
     user.is_left = true;
-    if (UIPlayer[s].txtMarker) UIPlayer[s].txtMarker->text = "Left";
+    UIPlayer[s].ShowBadge(LeftSprite);
     if (UIPlayer[s].Dice) UIPlayer[s].Dice->SetActive(false);
     if (UIPlayer[s].Parent) UIPlayer[s].Parent->SetActive(false);
     if (joinProfiles[s].txtname) joinProfiles[s].txtname->text.clear();
@@ -494,10 +498,15 @@ void OnLineGameManager::OnstartGame(const json& data) {
     Toast("Start the game");
     rootObject = std::move(snapshot);
     CurrentTurn = rootObject.position;
+    ResetMatchView();
+    // The first turn is a roll phase; a roll phase that runs out before any "make_diceroll" still
+    // hides the dice.
+    lastMoveType = "DiceRoll";
     InBetWeen();
     if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
     ShowOnlyDice(CurrentTurn);
     ShowOnlyTimer(CurrentTurn);
+    if (CurrentTurn == LOCALPLAYERID) VibrateForTurn();
     ISGameStarted = true;
     phase_ = Phase::Playing;
     match_.GiveTurn(CurrentTurn);
@@ -553,12 +562,13 @@ void OnLineGameManager::ShowOnlyDice(int seat) {
 
 void OnLineGameManager::SetTimerText(int seat, const std::string& text) {
     timerText_[seat] = text;
-    if (UIPlayer[seat].txtTimer) UIPlayer[seat].txtTimer->text = text;
+    if (UIPlayer[seat].Timertext) UIPlayer[seat].Timertext->text = text;
 }
 
 void OnLineGameManager::ShowOnlyTimer(int seat) {
     for (int s = 0; s < 4; ++s) {
-        if (UIPlayer[s].txtTimer) UIPlayer[s].txtTimer->SetActive(s == seat);
+        if (UIPlayer[s].Timertext) UIPlayer[s].Timertext->SetActive(s == seat);
+        if (s != seat) UIPlayer[s].ShowTimerLook(PlayerUI::TimerLook::Idle);
         if (s == seat) SetTimerText(s, "");
     }
 }
@@ -568,10 +578,8 @@ void OnLineGameManager::HideAllHistory() {
 }
 
 void OnLineGameManager::HideHistory(int seat) {
-    for (int i = 0; i < 3; ++i) {
-        historyShown_[seat][i] = false;
-        if (UIPlayer[seat].imgDiceHistory[i]) UIPlayer[seat].imgDiceHistory[i]->SetActive(false);
-    }
+    historyShown_[seat] = {};
+    UIPlayer[seat].HideHistory();
 }
 
 void OnLineGameManager::ShowHistory(int seat) {
@@ -579,10 +587,7 @@ void OnLineGameManager::ShowHistory(int seat) {
         const bool shown = i < DiceArray.size();
         historyShown_[seat][i] = shown;
         if (shown) historyFace_[seat][i] = DiceArray[i];
-        if (engine::Text* slot = UIPlayer[seat].imgDiceHistory[i]) {
-            slot->SetActive(shown);
-            if (shown) slot->text = std::to_string(DiceArray[i]);
-        }
+        UIPlayer[seat].ShowHistoryFace(static_cast<int>(i), shown ? DiceArray[i] : 0);
     }
 }
 
@@ -615,7 +620,14 @@ void OnLineGameManager::HideValuePanel() {
 
 void OnLineGameManager::ShowValuePanel() {
     valuePanelShown_ = true;
-    if (ValueSelectionPanel) ValueSelectionPanel->SetActive(true);
+    if (ValueSelectionPanel) {
+        if (const Player* token = cornerTokens[0][UIActivatedPlayer])
+            board_view::PlaceValuePanel(*ValueSelectionPanel, *token, valuePanelRaise);
+        ValueSelectionPanel->SetActive(true);
+        ValueSelectionPanel->SetAsLastSibling();
+        AdjustValueContainerPopup();
+        Routines().Start(AdjustValuePanelNextFrame(), this, "value panel");
+    }
     for (std::size_t i = 0; i < dbuttons.size(); ++i) {
         engine::Button* button = dbuttons[i];
         if (!button) continue;
@@ -630,10 +642,37 @@ void OnLineGameManager::ShowValuePanel() {
     }
 }
 
+void OnLineGameManager::AdjustValueContainerPopup() {
+    board_view::AdjustValueContainerPopup(valueSelectionContainer, leftHandle, rightHandle, minScreenX, maxScreenX, {0, 0});
+}
+
+engine::Routine OnLineGameManager::AdjustValuePanelNextFrame() {
+    co_await engine::NextFrame{};
+    AdjustValueContainerPopup();
+}
+
 std::vector<int> OnLineGameManager::ValueChoices() const { return valuePanelShown_ ? DiceArray : std::vector<int>{}; }
 
-void OnLineGameManager::ShowDiceFace(int seat, int value) {
-    if (UIPlayer[seat].txtDice) UIPlayer[seat].txtDice->text = value > 0 ? std::to_string(value) : "";
+void OnLineGameManager::ShowDiceFace(int seat, int value) { UIPlayer[seat].ShowDiceFace(value); }
+
+void OnLineGameManager::VibrateForTurn() {
+    if (GameDefaults::VIBRATION()) Application().Device().Vibrate();
+}
+
+void OnLineGameManager::ResetMatchView() {
+    for (int seat = 0; seat < 4; ++seat) {
+        lives_[seat] = MAXLIFE;
+        won_[seat] = false;
+        ShowLife(seat);
+        PlayerUI& panel = UIPlayer[seat];
+        if (panel.LeftImage) panel.LeftImage->SetActive(false);
+        panel.StopHome();
+        ShowDiceFace(seat, 0);
+    }
+    DiceArray.clear();
+    HideAllHistory();
+    HideValuePanel();
+    MakeAllInert();
 }
 
 bool OnLineGameManager::CanMove(int seat, int token, int value) const {
@@ -734,8 +773,10 @@ void OnLineGameManager::NewOnMakeDiceRoll(const json& data) {
     RemoveDice(dice);
     lastMoveType = "DiceRoll";
     Cue(seat == LOCALPLAYERID ? &SoundManager::PlayYourTurn : &SoundManager::PlayOtherTurn);
+    if (seat == LOCALPLAYERID) VibrateForTurn();
     StartTimer(seat, kTurnSeconds);
     Routines().Stop(move_);
+    HideValuePanel();
     MakeAllInert();
     HideAllHistory();
     ShowHistory(seat);
@@ -761,16 +802,25 @@ void OnLineGameManager::DiceThrow(int seat) {
         if (!dice || !ValidDice(*dice) || !queue) return Reject("dice_rolled", "acknowledgement without a dice or queue");
         DiceArray = *queue;
         Cue(&SoundManager::PlayDiceSound);
-        localDiceAnimationRoutine = Routines().Start(DiceAnimation(seat, *dice), this, "local dice");
+        localDiceAnimationRoutine = Routines().Start(LocalDiceAnimation(seat, *dice), this, "local dice");
     });
 }
 
+engine::Routine OnLineGameManager::LocalDiceAnimation(int seat, int value) { return RollFaces(seat, value); }
+
 engine::Routine OnLineGameManager::DiceAnimation(int seat, int value) {
-    std::uniform_int_distribution<int> face(1, 6);
-    for (int i = 0; i < 15; ++i) {
-        ShowDiceFace(seat, face(random_));
-        co_await engine::Seconds(yieldDelay);
-    }
+    if (UIPlayer[seat].Dice) UIPlayer[seat].Dice->scale = {1, 1};
+    co_await engine::NextFrame{};
+    Cue(&SoundManager::PlayDiceSound);
+    co_await RollFaces(seat, value);
+}
+
+engine::Routine OnLineGameManager::RollFaces(int seat, int value) {
+    TweenScope faces(Tweens());
+    faces.handle = UIPlayer[seat].StartRoll(Tweens(), kPunchSeconds, yieldDelay,
+                                            [this] { return std::uniform_int_distribution<int>(0, 5)(faces_); });
+    co_await engine::Seconds(PlayerUI::kRollFrames * yieldDelay);
+    faces.Kill();
     ShowDiceFace(seat, value);
 }
 
@@ -781,7 +831,6 @@ void OnLineGameManager::NewOnDiceRolled(const json& data) {
     const int value = ReadIntByValue(KeyOf(data, "dice_value"));
     if (!ValidSeat(seat) || !ValidDice(value)) return Reject("dice_rolled", "bad position or dice_value");
     lastMoveType = "DiceRoll";
-    Cue(&SoundManager::PlayDiceSound);
     Routines().Start(DiceAnimation(seat, value), this, "dice");
 }
 
@@ -799,6 +848,7 @@ void OnLineGameManager::NewOnMakeMove(const json& data) {
     CurrentTurn = seat;
     lastMoveType = "MakeMove";
     Routines().Stop(move_);
+    HideValuePanel();
     if (seat == LOCALPLAYERID) {
         Cue(&SoundManager::PlayTokenTurn);
         move_ = Routines().Start(LocalMoveProcess(), this, "local move");
@@ -934,8 +984,7 @@ void OnLineGameManager::Oncomplete_turn(const json& data) {
     const auto rank = JsonToInt(KeyOf(data, "rank"));
     if (!seat || !rank || !ValidSeat(*seat) || *rank < 1 || *rank > 3) return Reject("complete_turn", "bad seat or rank");
     won_[*seat] = true;
-    static const char* places[] = {"1st", "2nd", "3rd"};
-    if (UIPlayer[*seat].txtMarker) UIPlayer[*seat].txtMarker->text = places[*rank - 1];
+    UIPlayer[*seat].ShowBadge(WinnerSprite[*rank - 1]);
     SetTimerText(*seat, "");
     if (UIPlayer[*seat].Dice) UIPlayer[*seat].Dice->SetActive(false);
     HideValuePanel();
@@ -1011,13 +1060,18 @@ void OnLineGameManager::StopTimer() {
 
 engine::Routine OnLineGameManager::Timer(int seat, double duration) {
     const int total = static_cast<int>(duration);
-    if (UIPlayer[seat].txtTimer) UIPlayer[seat].txtTimer->SetActive(false);
+    PlayerUI& panel = UIPlayer[seat];
+    engine::Text* text = panel.Timertext;
+    if (text) text->SetActive(false);
+    panel.ShowTimerLook(PlayerUI::TimerLook::Running);
+    if (text) text->color = TimerColor;
     SetTimerText(seat, TwoDigits(total));
-    if (turnTimer && UIPlayer[seat].frame) turnTimer->StartAnimation(UIPlayer[seat].frame);
+    if (turnTimer && panel.profileboard) turnTimer->StartAnimation(panel.profileboard);
     for (int i = 0; i <= total; ++i) {
         co_await engine::Seconds(1);
-        if (UIPlayer[seat].txtTimer) UIPlayer[seat].txtTimer->SetActive(true);
+        if (text) text->SetActive(true);
         SetTimerText(seat, TwoDigits(total - i));
+        if (i == total - 10) panel.ShowTimerLook(PlayerUI::TimerLook::Hurry);
         if (CurrentTurn == LOCALPLAYERID && seat == LOCALPLAYERID) {
             if (i == total - 10) Cue(&SoundManager::PlayBeQuick);
             if (i == total - 6) Cue(&SoundManager::TimerSoundOn);
@@ -1037,16 +1091,15 @@ engine::Routine OnLineGameManager::Timer(int seat, double duration) {
             HideAllHistory();
             DiceArray.clear();
         }
+        // The phase is over: its value panel offers nothing any more.
+        HideValuePanel();
     }
-    if (UIPlayer[seat].txtTimer) UIPlayer[seat].txtTimer->color = engine::Color::Rgb(0xff0000);
+    if (text) text->color = PlayerUI::kTimedOutText;
     SetTimerText(seat, "00");
     co_await engine::Seconds(0.5);
     SetTimerText(seat, "");
     co_await engine::Seconds(0.5);
-    if (UIPlayer[seat].txtTimer) {
-        UIPlayer[seat].txtTimer->SetActive(false);
-        UIPlayer[seat].txtTimer->color = engine::Color::Rgb(0xffffff);
-    }
+    if (text) text->SetActive(false);
     co_await engine::Seconds(9);
     MakeInert(seat);
 }

@@ -23,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardView.h"
 #include "board/Match.h"
 #include "board/Player.h"
+#include "board/PlayerUI.h"
 #include "board/SetChild.h"
 #include "board/TokenWalker.h"
 #include "board/TurnTimer.h"
@@ -47,18 +49,8 @@ class SocketIoClient;
 }
 class WinLossScreen;
 
-// One seat's panel on the online board, indexed by server seat once seated.
-struct OnlineSeatPanel {
-    engine::Element* Parent = nullptr;
-    engine::Image* frame = nullptr;  // pulses while the seat plays
-    engine::Image* ProfilePic = nullptr;
-    engine::Text* txtPlayerName = nullptr;
-    engine::Text* txtTimer = nullptr;
-    engine::Text* txtLife = nullptr;
-    engine::Button* Dice = nullptr;
-    engine::Text* txtDice = nullptr;
-    engine::Text* txtMarker = nullptr;  // winner's place or "Left"
-    std::array<engine::Text*, 3> imgDiceHistory{};
+// Where a seat's emoji and chat appear on the online board, indexed like the seat panels.
+struct SeatChat {
     engine::Vec2 EmojiPos;                 // where this seat's emoji appear, in EmojiParent
     engine::Element* chatPopUp = nullptr;  // this seat's chat bubble; its text is two levels down
 };
@@ -80,6 +72,7 @@ public:
     static constexpr int MAXLIFE = 3;
     static constexpr double kTurnSeconds = 30;
     static constexpr double kJoinTimeOut = 15;
+    static constexpr double kPunchSeconds = 0.5;
     static constexpr int kDefaultWait = 120;
     static inline int MYCOLORID = 0;
     static inline OnLineGameManager* Instance = nullptr;
@@ -87,7 +80,9 @@ public:
     enum class Phase { Joining, JoinFailed, Waiting, Playing, Over, Leaving };
 
     // ---- Scene elements (by server seat after SetMySeat; by screen corner before) ----
-    std::array<OnlineSeatPanel, 4> UIPlayer;
+    // The seat panels both boards show (board/PlayerUI), and each seat's emoji and chat spots.
+    std::array<PlayerUI, 4> UIPlayer;
+    std::array<SeatChat, 4> seatChat;
     std::array<JoinProfile, 4> joinProfiles;
     // The four tokens drawn in each screen corner, and each corner's 57 path cells.
     std::array<std::array<Player*, 4>, 4> cornerTokens{};
@@ -106,7 +101,18 @@ public:
     engine::Text* txtroomcode = nullptr;
     engine::Text* txtRoomAmount = nullptr;
     engine::Element* ValueSelectionPanel = nullptr;
+    engine::Element* valueSelectionContainer = nullptr;
+    engine::Element* leftHandle = nullptr;
+    engine::Element* rightHandle = nullptr;
+    float minScreenX = 0;
+    float maxScreenX = 0;
+    // How far above the tapped token the value panel opens, in reference units.
+    float valuePanelRaise = 110;
     std::array<engine::Button*, 3> dbuttons{};
+    // The timer text's colour while a turn runs; a time-out's red lasts only to the next turn.
+    engine::Color TimerColor = PlayerUI::kRunningTimerText;
+    std::vector<std::string> WinnerSprite{board_view::WinnerSprites().begin(), board_view::WinnerSprites().end()};
+    std::string LeftSprite = board_view::kLeftSprite;
     // The results screen both boards share; WinUI and LossUI are its panels.
     WinLossScreen* winLossScreen = nullptr;
     engine::Element* WinUI = nullptr;
@@ -299,6 +305,12 @@ private:
     void HideValuePanel();
     void ShowValuePanel();
     void ShowDiceFace(int seat, int value);
+    // The value panel's row kept on screen, a frame after the panel opens.
+    void AdjustValueContainerPopup();
+    // Everything a match leaves on the board, cleared for the next one.
+    void ResetMatchView();
+    // The device vibrates at the start of the local player's turn when the setting is on.
+    void VibrateForTurn();
     void SetTimerText(int seat, const std::string& text);
     // Applies a move to the model and the board; false when the rules refuse it.
     bool ApplyMove(int seat, int token, int value);
@@ -337,7 +349,10 @@ private:
     engine::Routine Timer(int seat, double duration);
     engine::Routine LocalMoveProcess();
     engine::Routine AutoMove();
+    engine::Routine LocalDiceAnimation(int seat, int value);
     engine::Routine DiceAnimation(int seat, int value);
+    engine::Routine RollFaces(int seat, int value);
+    engine::Routine AdjustValuePanelNextFrame();
     engine::Routine Later(double seconds, std::function<void()> action);
     void SubscribeEmojiChat();
     // The text element of a chat bubble: the first child of its first child.
@@ -364,6 +379,9 @@ private:
     int ownChatShown_ = 0;
     bool diceClickable_ = false;
     std::mt19937 random_{std::random_device{}()};
+    // The rolling pictures have their own generator: how a roll looks never changes the automatic
+    // move's choices.
+    std::mt19937 faces_{std::random_device{}()};
     DiceVerifier verifier_;
     TokenWalker walker_{*this};
     OnlineConnectionUpkeep upkeep_{*this, *this};

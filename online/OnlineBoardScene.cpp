@@ -1,10 +1,12 @@
-// Scene 3: the online board. The same board and token pictures as the offline board; the seat
-// panels, the waiting room, the join-failed panel, the value panel and the results are this
-// scene's own, laid out per screen corner (0 bottom-left, clockwise).
+// Scene 3: the online board. The board, tokens, seat panels, value panel, exit question and
+// results are the offline board's (board/BoardView); the room code and amount, the waiting
+// room, the join-failed panel, emoji, chat, share and mute sit around them. Seat panels are laid
+// out per screen corner (0 bottom-left, clockwise).
 
 #include <string>
 
 #include "board/BoardLayout.h"
+#include "board/BoardView.h"
 #include "engine/App.h"
 #include "engine/Elements.h"
 #include "online/OnLineGameManager.h"
@@ -46,33 +48,6 @@ Image* AddPanel(Element& root, const std::string& name) {
     return dim;
 }
 
-OnlineSeatPanel BuildSeatPanel(Element& root, int corner, Vec2 centre, OnLineGameManager& manager) {
-    OnlineSeatPanel panel;
-    auto* card = ui::AddImage(root, "Panel" + std::to_string(corner), "board/panel_card", centre, {520, 240});
-    const float mirror = corner < 2 ? 1 : -1;
-    panel.Parent = card;
-    panel.frame = card;
-    panel.ProfilePic = ui::AddImage(*card, "ProfilePic", "board/avatar", {-170 * mirror, 0}, {136, 136});
-    panel.txtPlayerName = AddText(*card, "txtPlayerName", "", 40, {10 * mirror, 76}, {250, 56}, kWhite, true);
-    panel.txtLife = AddText(*card, "txtLife", "***", 44, {10 * mirror, 24}, {200, 44}, Color::Rgb(0xff5252), true);
-    panel.txtTimer = AddText(*card, "txtTimer", std::to_string(corner), 38, {10 * mirror, -34}, {120, 50}, kWhite, true);
-    for (int i = 0; i < 3; ++i) {
-        auto* slot = AddText(*card, "imgDiceHistory" + std::to_string(i), "", 34, {(-52.0f + 52 * i) + 10 * mirror, -90},
-                             {44, 44}, kGold, true);
-        slot->SetActive(false);
-        panel.imgDiceHistory[i] = slot;
-    }
-    auto* dice = AddButton(*card, "Dice", "board/dice_idle", "", {178 * mirror, 0}, {140, 140});
-    dice->SetActive(false);
-    dice->interactable = false;
-    dice->disabledTint = Color{1, 1, 1, 1};
-    panel.Dice = dice;
-    panel.txtDice = AddText(*dice, "txtDice", "", 64, {0, 0}, {120, 120}, Color::Rgb(0x3e2723), true);
-    panel.txtMarker = AddText(*card, "txtMarker", "", 40, {-170 * mirror, -90}, {180, 50}, kGold, true);
-    (void)manager;
-    return panel;
-}
-
 void BuildWaitingRoom(Element& root, OnLineGameManager& manager) {
     auto* panel = AddPanel(root, "JoinWaitScreen");
     manager.JoinWaitScreen = panel;
@@ -102,16 +77,14 @@ void BuildJoinFailed(Element& root, OnLineGameManager& manager) {
 }
 
 void BuildValuePanel(Element& root, OnLineGameManager& manager) {
-    auto* panel = root.Add<Element>("ValueSelectionPanel");
-    panel->size = {600, 160};
-    panel->localPosition = {0, -560};
-    panel->SetActive(false);
-    manager.ValueSelectionPanel = panel;
-    for (int i = 0; i < 3; ++i) {
-        manager.dbuttons[i] = AddButton(*panel, "dbutton" + std::to_string(i), "board/value_button", "", {-180.0f + 180 * i, 0},
-                                        {150, 150}, 64);
-        AddText(*manager.dbuttons[i], "Label", "", 64, {0, 0}, {140, 140}, Color::Rgb(0x3e2723), true);
-    }
+    const board_view::ValuePanel panel = board_view::BuildValuePanel(root);
+    manager.ValueSelectionPanel = panel.ValueSelectionPanel;
+    manager.valueSelectionContainer = panel.valueSelectionContainer;
+    manager.leftHandle = panel.leftHandle;
+    manager.rightHandle = panel.rightHandle;
+    manager.dbuttons = panel.dbuttons;
+    manager.minScreenX = panel.minScreenX;
+    manager.maxScreenX = panel.maxScreenX;
 }
 
 void BuildResults(Element& root, OnLineGameManager& manager) {
@@ -126,17 +99,11 @@ void BuildResults(Element& root, OnLineGameManager& manager) {
 }
 
 void BuildExitQuestion(Element& root, OnLineGameManager& manager) {
-    auto* exit = AddPanel(root, "ExitUI");
-    auto* card = ui::AddImage(*exit, "Card", "board/dialog_card", {0, 0}, {820, 600});
-    auto* header = ui::AddImage(*card, "textHeader", "board/dialog_header", {0, 240}, {560, 120});
-    AddText(*header, "Label", "Warning!", 56, {0, 4}, {520, 100}, kWhite, true);
-    manager.infoTxt = AddText(*card, "infoTxt", manager.warningMessage, 50, {0, 40}, {720, 220}, kInk, true);
-    auto* yes = AddButton(*card, "btnYes", "board/button_red", "Yes", {-190, -200}, {320, 120}, 50);
-    yes->AddListener([&manager] { manager.Action_Exit_Yes(); });
-    auto* no = AddButton(*card, "btnNo", "board/button_green", "No", {190, -200}, {320, 120}, 50);
-    no->AddListener([&manager] { manager.Action_Close_Exit(); });
-    manager.ExitUI = exit;
-    manager.textHeader = header;
+    const board_view::ExitQuestion exit = board_view::BuildExitQuestion(
+        root, manager.warningMessage, [&manager] { manager.Action_Exit_Yes(); }, [&manager] { manager.Action_Close_Exit(); });
+    manager.ExitUI = exit.ExitUI;
+    manager.infoTxt = exit.infoTxt;
+    manager.textHeader = exit.textHeader;
 }
 
 }  // namespace
@@ -164,7 +131,6 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     manager->setChild = board.setChild;
     manager->TopUI = board.TopUI;
     manager->turnTimer = board.Board->AddBehaviour<TurnTimer>();
-    const Vec2 centres[4] = {{-275, -680}, {-275, 680}, {275, 680}, {275, -680}};
     for (int corner = 0; corner < 4; ++corner) {
         manager->cornerWays[corner] = board.Way[corner];
         for (int k = 0; k < 4; ++k) {
@@ -172,8 +138,8 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
             manager->cornerTokens[corner][k] = token;
             token->AddListener([manager, k] { manager->Action_MovePlayer(k); });
         }
-        manager->UIPlayer[corner] = BuildSeatPanel(root, corner, centres[corner], *manager);
-        manager->turnTimer->images.push_back(manager->UIPlayer[corner].frame);
+        manager->UIPlayer[corner] = board_view::BuildSeatPanel(root, corner, "");
+        manager->turnTimer->images.push_back(manager->UIPlayer[corner].profileboard);
     }
 
     auto* bar = root.Add<Element>("TopBar");

@@ -99,7 +99,7 @@ void OnLineGameManager::ShowEmoji(int seat, int index) {
     emoji->size = kEmojiSize;
     emoji->scale = {1, 1};
     emoji->preserveAspect = true;
-    emoji->localPosition = UIPlayer[seat].EmojiPos;
+    emoji->localPosition = seatChat[seat].EmojiPos;
     auto* animation = emoji->AddBehaviour<EmojiAnimation>();
     animation->sprites = Emojis[index].sprites;
     emoji->sprite = animation->sprites.empty() ? std::string() : animation->sprites.front();
@@ -163,7 +163,7 @@ engine::Text* OnLineGameManager::BubbleText(engine::Element* bubble) {
 
 void OnLineGameManager::ShowChat(int seat, const std::string& text) {
     if (seat < 0 || seat >= 4) return;
-    engine::Element* bubble = UIPlayer[seat].chatPopUp;
+    engine::Element* bubble = seatChat[seat].chatPopUp;
     if (!bubble) return;
     if (engine::Text* line = BubbleText(bubble)) line->text = text;
     bubble->SetActive(true);

@@ -93,8 +93,8 @@ void BuildMessagePanel(Element& root, OnLineGameManager& manager) {
 // is the first child of its first child.
 void BuildBubbles(Element& root, OnLineGameManager& manager) {
     for (int corner = 0; corner < 4; ++corner) {
-        OnlineSeatPanel& panel = manager.UIPlayer[corner];
-        const Vec2 centre = panel.Parent ? panel.Parent->localPosition : Vec2{};
+        SeatChat& panel = manager.seatChat[corner];
+        const Vec2 centre = manager.UIPlayer[corner].Parent ? manager.UIPlayer[corner].Parent->localPosition : Vec2{};
         const bool bottom = corner == 0 || corner == 3;
         const float mirror = corner < 2 ? 1 : -1;
         // Bottom seats' emoji rise from the seat's picture over the board's edge; top seats' rise

@@ -103,8 +103,10 @@ engine::Routine OnLineGameManager::WalkToken(int seat, int token, int from, int 
     Walker().Land(shown, *way[to]);
     shown.IsFinished = match_.Finished(seat, token);
     if (to == rules::kFinishIndex) {
+        UIPlayer[seat].BurstHome();
         Cue(&SoundManager::PlayHome);
         co_await engine::Seconds(seat == LOCALPLAYERID ? kOwnFinishRest : kOtherFinishRest);
+        UIPlayer[seat].StopHome();
     }
 }
 

@@ -189,10 +189,10 @@ protected:
             seen += std::to_string(game.Scene()) + game.MatchTree();
             for (int corner = 0; corner < 4; ++corner) {
                 const std::string panel = "Panel" + std::to_string(corner);
-                seen += "|" + std::string(game.Visible(panel + "/Dice") ? "D" : "-") + game.Text(panel + "/Dice/txtDice");
+                seen += "|" + std::string(game.Visible(panel + "/Dice") ? "D" : "-") + game.DiceFace(panel);
                 for (int i = 0; i < 3; ++i) {
                     const std::string slot = panel + "/imgDiceHistory" + std::to_string(i);
-                    if (game.Visible(slot)) seen += game.Text(slot);
+                    if (game.Visible(slot)) seen += game.Sprite(slot);
                 }
             }
             seen += game.Tappable("Panel0/Dice") ? "R" : "-";
@@ -300,7 +300,8 @@ TEST_F(OnlineMatchEndToEndTest, TwoPlayersPlayAWholeMatchToTheResultsAndTheWinni
     EXPECT_EQ(won.Text("txtwinuserrank"), "You are Winner");
     EXPECT_EQ(won.Text("txtwinuseramount"), "You are a winner of 40 credits");
     EXPECT_EQ(won.Text("txtwinroomcode"), "Room Code : " + room);
-    EXPECT_TRUE(won.Visible("Panel0/txtMarker") && won.Text("Panel0/txtMarker") == "1st") << won.Text("Panel0/txtMarker");
+    EXPECT_TRUE(won.Visible("Panel0/LeftImage") && won.Sprite("Panel0/LeftImage") == "board/winner_1")
+        << won.Sprite("Panel0/LeftImage");
     // Scripted rolls are not taken from the committed seed, so the screen must not vouch for them.
     const std::string verdict = won.Text("WinUI/txtDiceVerdict");
     EXPECT_FALSE(verdict.empty());
@@ -465,7 +466,7 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
     EXPECT_TRUE(moved == "0: 21 -1 -1 -1" || moved == "0: 15 0 -1 -1" || moved == "0: 15 -1 0 -1" || moved == "0: 15 -1 -1 0")
         << moved;
     for (Player& player : players)
-        EXPECT_TRUE(player.game->WaitFor([&] { return player.game->Text(PanelOf(player, 0) + "/txtLife") == "**"; }))
+        EXPECT_TRUE(player.game->WaitFor([&] { return player.game->Lives(PanelOf(player, 0)) == 2; }))
             << player.name << " sees seat 0 lose a life";
 
     // Seats 1 to 3 miss every phase until they are out; seat 0 plays its turns in between.
@@ -486,10 +487,10 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
             EXPECT_TRUE(game.WaitFor([&] { return !game.Tappable("Panel0/Dice"); }));
             // Each miss shows on the other boards as one life less, until the seat is out.
             const int left = 3 - ++misses[other->seat];
-            const std::string lives = PanelOf(first, other->seat) + "/txtLife";
+            const std::string panel = PanelOf(first, other->seat);
             if (left > 0)
-                EXPECT_TRUE(first.game->WaitFor([&] { return first.game->Text(lives) == std::string(left, '*'); }))
-                    << other->name << " has " << left << " lives, shown " << first.game->Text(lives);
+                EXPECT_TRUE(first.game->WaitFor([&] { return first.game->Lives(panel) == left; }))
+                    << other->name << " has " << left << " lives, shown " << first.game->Lives(panel);
         }
         if (missed) continue;
         PlayStep(others);
@@ -505,7 +506,7 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
     Game& won = *first.game;
     for (const Player* other : others) {
         EXPECT_FALSE(won.Visible(PanelOf(first, other->seat))) << "the seat of " << other->name << " is emptied";
-        EXPECT_EQ(won.Text(PanelOf(first, other->seat) + "/txtMarker"), "Left");
+        EXPECT_EQ(won.Sprite(PanelOf(first, other->seat) + "/LeftImage"), "board/left_badge");
     }
     ASSERT_TRUE(won.WaitAdvancing([&] { return won.Visible("WinUI"); }));
     EXPECT_EQ(won.Text("txtwinuserrank"), "1st Winner");

@@ -157,7 +157,7 @@ protected:
     bool OnTitle() { return app.Locate("Title") != nullptr; }
     bool HudShown() { return OrvuHud::Instance && OrvuHud::Instance->Shown(); }
     std::string HudText() { return OrvuHud::Instance->HudMessage ? OrvuHud::Instance->HudMessage->text : ""; }
-    std::string Face(int seat) { return gm->UIPlayer[seat].txtDice->text; }
+    std::string Face(int seat) { return gm->UIPlayer[seat].DiceImage->sprite; }
     bool Logged(const std::string& part) {
         for (const auto& line : logLines)
             if (line.find(part) != std::string::npos) return true;
@@ -577,7 +577,7 @@ TEST_F(ConnectionUpkeepTest, RejoinInTheRunningSceneRestoresQueueFaceAndTimer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Playing(c.turn);
-        gm->UIPlayer[c.turn].txtDice->text = "keep";
+        gm->UIPlayer[c.turn].DiceImage->sprite = "keep";
         gm->BackgroundJoinPreviousGame();
         Step();
         ASSERT_TRUE(AnswerRejoin(Rejoin(0, c.turn, c.type, c.queue, 12)));
@@ -586,7 +586,7 @@ TEST_F(ConnectionUpkeepTest, RejoinInTheRunningSceneRestoresQueueFaceAndTimer) {
         EXPECT_EQ(gm->DiceClickable(), c.diceClickable);
         EXPECT_EQ(gm->lastMoveType, c.type == "roll" ? "DiceRoll" : "MakeMove");
         EXPECT_TRUE(gm->TimerRunning());
-        if (c.turn != 0) EXPECT_EQ(Face(0), "") << "the local dice shows its default face";
+        if (c.turn != 0) EXPECT_EQ(Face(0), gm->UIPlayer[0].DefaultDiceSprite) << "the local dice shows its default face";
         EXPECT_EQ(gm->History(c.turn), c.kept);
         EXPECT_TRUE(gm->UIPlayer[c.turn].Dice->Active());
         EXPECT_FALSE(gm->UIPlayer[2 - c.turn].Dice->Active());

@@ -100,7 +100,7 @@ protected:
             if (!child->PendingDestroy()) shown.push_back(dynamic_cast<engine::Image*>(child.get()));
         return shown;
     }
-    engine::Element& Bubble(int seat) const { return *gm->UIPlayer[seat].chatPopUp; }
+    engine::Element& Bubble(int seat) const { return *gm->seatChat[seat].chatPopUp; }
     std::string BubbleText(int seat) const { return Bubble(seat).FindAs<engine::Text>("Content/txtMessage")->text; }
     bool Logged(const std::string& part) const {
         for (const std::string& line : logLines)
@@ -136,7 +136,7 @@ TEST_F(OnlineEmojiChatTest, AReceivedEmojiRisesFromTheSendersSeat) {
     const auto shown = Emoji();
     ASSERT_EQ(shown.size(), 1u);
     const engine::Vec2 at = shown[0]->localPosition;
-    const engine::Vec2 seat = gm->UIPlayer[2].EmojiPos;
+    const engine::Vec2 seat = gm->seatChat[2].EmojiPos;
     EXPECT_NEAR(at.x, seat.x, 1);
     EXPECT_GT(at.y, seat.y - 1) << "it starts at the seat and rises";
     // Seat 2 sits top right on the local player's board: the emoji rises onto its picture.
