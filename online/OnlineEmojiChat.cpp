@@ -173,7 +173,7 @@ void OnLineGameManager::ShowChat(int seat, const std::string& text) {
 }
 
 void OnLineGameManager::HideChat(int seat) {
-    engine::Element* bubble = rules::ValidSeat(seat) ? UIPlayer[seat].chatPopUp : nullptr;
+    engine::Element* bubble = rules::ValidSeat(seat) ? seatChat[seat].chatPopUp : nullptr;
     if (!bubble) return;
     bubble->SetActive(false);
     if (engine::Text* line = BubbleText(bubble)) line->text.clear();
