@@ -7,7 +7,7 @@
 #include "engine/App.h"
 #include "engine/Elements.h"
 #include "offline/GameManager.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UiLook.h"

@@ -14,7 +14,7 @@
 #include "online/ReceivedKeys.h"
 #include "online/RoomFilter.h"
 #include "online/SentPayload.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
@@ -982,13 +982,9 @@ void OnLineGameManager::ShowResults() {
     diceVerdict = verifier_.Verdict();
     std::array<engine::Image*, 4> pictures{};
     for (int seat = 0; seat < 4; ++seat) pictures[seat] = UIPlayer[seat].ProfilePic;
-    if (winLossScreen) {
-        results = winLossScreen->ShowLocalWinnerLosserOnline(gameRanks.game_data, LOCALPLAYERID, pictures,
-                                                             rootObject.table.no_of_players, rootObject.table.room);
-    } else {
-        results = RankOnlineResults(gameRanks.game_data, LOCALPLAYERID, rootObject.table.no_of_players, rootObject.table.room,
-                                    GameDefaults::USERNAME());
-    }
+    results = RankOnlineResults(gameRanks.game_data, LOCALPLAYERID, rootObject.table.no_of_players, rootObject.table.room,
+                                GameDefaults::USERNAME());
+    if (winLossScreen) winLossScreen->ShowLocalWinnerLosserOnline(*results, pictures);
     for (engine::Text* line : txtDiceVerdict)
         if (line) line->text = diceVerdict->kind == DiceVerdictKind::Verified ? "Dice verified" : diceVerdict->reason;
 }

@@ -10,7 +10,7 @@
 #include "engine/App.h"
 #include "engine/Elements.h"
 #include "online/OnLineGameManager.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "ui/SceneBuilding.h"
 
 namespace tolvani {
@@ -92,10 +92,7 @@ void BuildResults(Element& root, OnLineGameManager& manager) {
     manager.winLossScreen = screen;
     manager.WinUI = screen->WinUI;
     manager.LossUI = screen->LossUI;
-    // Under the card, on the dimmed board: whether the match's dice checked out.
-    Element* panels[2] = {screen->WinUI, screen->LossUI};
-    for (int i = 0; i < 2; ++i)
-        manager.txtDiceVerdict[i] = AddText(*panels[i], "txtDiceVerdict", "", 38, {0, -560}, {960, 70}, kGold, true);
+    manager.txtDiceVerdict = screen->txtDiceVerdict;
 }
 
 void BuildExitQuestion(Element& root, OnLineGameManager& manager) {

@@ -135,8 +135,8 @@ protected:
                         break;
                     }
                 for (int i = 0; i < 3; ++i)
-                    if (game.Tappable("ValueSelectionPanel/dbutton" + std::to_string(i))) {
-                        game.Send("tap ValueSelectionPanel/dbutton" + std::to_string(i));
+                    if (game.Tappable("ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i))) {
+                        game.Send("tap ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i));
                         break;
                     }
             }
@@ -197,7 +197,7 @@ protected:
             }
             seen += game.Tappable("Panel0/Dice") ? "R" : "-";
             for (int k = 0; k < 4; ++k) seen += game.Tappable("Token0_" + std::to_string(k)) ? "T" : "-";
-            for (int i = 0; i < 3; ++i) seen += game.Tappable("ValueSelectionPanel/dbutton" + std::to_string(i)) ? "V" : "-";
+            for (int i = 0; i < 3; ++i) seen += game.Tappable("ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i)) ? "V" : "-";
         }
         return seen;
     }
@@ -303,7 +303,7 @@ TEST_F(OnlineMatchEndToEndTest, TwoPlayersPlayAWholeMatchToTheResultsAndTheWinni
     EXPECT_TRUE(won.Visible("Panel0/LeftImage") && won.Sprite("Panel0/LeftImage") == "board/winner_1")
         << won.Sprite("Panel0/LeftImage");
     // Scripted rolls are not taken from the committed seed, so the screen must not vouch for them.
-    const std::string verdict = won.Text("WinUI/txtDiceVerdict");
+    const std::string verdict = won.Text("WinUI/Card/txtDiceVerdict");
     EXPECT_FALSE(verdict.empty());
     EXPECT_NE(verdict, "Dice verified");
 
@@ -355,7 +355,7 @@ TEST_F(OnlineMatchEndToEndTest, AMatchOnSeededDiceEndsWithTheDiceVerifiedOnBothS
         Game& game = *player.game;
         const bool won = game.Visible("WinUI");
         winners += won;
-        EXPECT_EQ(game.Text(won ? "WinUI/txtDiceVerdict" : "LossUI/txtDiceVerdict"), "Dice verified") << player.name;
+        EXPECT_EQ(game.Text(won ? "WinUI/Card/txtDiceVerdict" : "LossUI/Card/txtDiceVerdict"), "Dice verified") << player.name;
     }
     EXPECT_EQ(winners, 1);
     ExpectMoneyConserved();
