@@ -972,6 +972,7 @@ void OnLineGameManager::Onend_game(const json& data) {
     if (!KeyOf(data, "game_data").is_array()) return Reject("end_game", "game_data is not a list");
     gameRanks = OnlinePlayClasses::GameRanks::FromJson(data);
     StopTimer();
+    for (PlayerUI& panel : UIPlayer) panel.ShowTimerLook(PlayerUI::TimerLook::Idle);
     phase_ = Phase::Over;
     Routines().Stop(move_);
     MakeAllInert();
