@@ -86,7 +86,8 @@ WinLossScreen* BuildWinLossScreen(Element& root, std::function<void()> onHome) {
     screen->txtwinuserrank = AddText(*winCard, "txtwinuserrank", "", 60, {0, -75}, {760, 90}, kCardText, true);
     screen->txtwinuseramount = AddText(*winCard, "txtwinuseramount", "", 40, {0, -160}, {760, 64});
     screen->txtwinroomcode = AddText(*winCard, "txtwinroomcode", "", 36, {0, -225}, {760, 56});
-    screen->txtDiceVerdict[0] = AddText(*winCard, "txtDiceVerdict", "", 34, {0, -285}, {760, 56}, kGold, true);
+    // A verdict that is not "Dice verified" says why, on up to two lines.
+    screen->txtDiceVerdict[0] = AddText(*winCard, "txtDiceVerdict", "", 30, {0, -295}, {760, 80}, kGold, true);
     auto* winHome = AddButton(*winCard, "btnHome", "board/button_green", "Home", {0, -425}, {420, 130}, 52);
     winHome->AddListener(onHome);
     auto* confetti = win->Add<engine::ParticleEffect>("WinParticle");
@@ -118,8 +119,8 @@ WinLossScreen* BuildWinLossScreen(Element& root, std::function<void()> onHome) {
     std::vector<engine::Weak<Element>> standing;
     for (auto& row : screen->lossers) standing.push_back(row.Parent);
     lossCard->AddBehaviour<VerticalLayout>(standing, (rows[0] + rows[3]) * 0.5f, 10.0f);
-    screen->txtlossroomcode = AddText(*lossCard, "txtlossroomcode", "", 34, {0, -345}, {760, 50});
-    screen->txtDiceVerdict[1] = AddText(*lossCard, "txtDiceVerdict", "", 34, {0, -400}, {760, 50}, kGold, true);
+    screen->txtlossroomcode = AddText(*lossCard, "txtlossroomcode", "", 34, {0, -332}, {760, 44});
+    screen->txtDiceVerdict[1] = AddText(*lossCard, "txtDiceVerdict", "", 30, {0, -394}, {760, 80}, kGold, true);
     auto* lossHome = AddButton(*lossCard, "btnHome", "board/button_green", "Home", {0, -495}, {420, 120}, 50);
     lossHome->AddListener(std::move(onHome));
     loss->SetActive(false);
