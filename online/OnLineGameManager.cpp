@@ -62,7 +62,7 @@ net::SocketIoClient* OnLineGameManager::Client() const {
 
 void OnLineGameManager::Start() {
     Routines().Start(StartSequence(), this, "online start");
-    StartWatchers();
+    upkeep_.StartWatchers();
 }
 
 void OnLineGameManager::Update(double) {
@@ -90,12 +90,13 @@ void OnLineGameManager::OnEnable() {
     Subscribe("life_deduct", &OnLineGameManager::Onlife_deduct);
     Subscribe("tokenList", &OnLineGameManager::OnTokenListReceived);
     Subscribe("disconnect", &OnLineGameManager::disconnect);
-    SubscribeUpkeep();
+    upkeep_.Subscribe();
     SubscribeEmojiChat();
 }
 
 void OnLineGameManager::OnDisable() {
     subscriptions_.clear();
+    upkeep_.Unsubscribe();
     if (Instance == this) Instance = nullptr;
 }
 
@@ -127,6 +128,7 @@ void OnLineGameManager::Toast(const std::string& text) {
 void OnLineGameManager::LoadTitle() {
     phase_ = Phase::Leaving;
     Routines().StopAll(this);
+    upkeep_.StopWatchers();
     Application().LoadScene(1);
 }
 
@@ -262,7 +264,9 @@ engine::Routine OnLineGameManager::WaitingTimeOut(int seconds) {
     if (net::SocketIoClient* client = Client()) {
         SentPayload payload;
         payload.Add("token", GameDefaults::AUTH_KEY()).Add("room", rootObject.table.room);
-        client->Emit("leaveTable", payload.Take(), [](const json& reply) { GameDefaults::MyLog("leaveTable: " + reply.dump()); });
+        client->Emit("leaveTable", payload.Take(), [](const json& reply) {
+            engine::Log::Info([&] { return "leaveTable: " + reply.dump(); });
+        });
     }
     if (OrvuHud::Instance) OrvuHud::Instance->ShowHud("Loading...");
     LoadTitle();
@@ -345,7 +349,9 @@ void OnLineGameManager::Action_Exit_Yes() {
     if (net::SocketIoClient* client = Client(); client && IsJoinSuccess) {
         SentPayload payload;
         payload.Add("token", GameDefaults::AUTH_KEY()).Add("room", rootObject.table.room);
-        client->Emit("leaveTable", payload.Take(), [](const json& reply) { GameDefaults::MyLog("leaveTable: " + reply.dump()); });
+        client->Emit("leaveTable", payload.Take(), [](const json& reply) {
+            engine::Log::Info([&] { return "leaveTable: " + reply.dump(); });
+        });
     }
     if (OrvuHud::Instance) OrvuHud::Instance->ShowHud("Loading...");
     LoadTitle();
@@ -424,7 +430,7 @@ void OnLineGameManager::SetTokens(const std::vector<TokenData>& tokenList) {
 // ---- Waiting room events ----
 
 void OnLineGameManager::OnplayerJoin(const json& data) {
-    Log("playerJoin " + data.dump());
+    LogLazy([&] { return "playerJoin " + data.dump(); });
     if (!ForThisTable("playerJoin", data)) return;
     const auto seat = JsonToInt(KeyOf(data, "position"));
     const auto name = JsonToString(KeyOf(data, "name"));
@@ -445,7 +451,7 @@ void OnLineGameManager::OnplayerJoin(const json& data) {
 }
 
 void OnLineGameManager::OnplayerLeft(const json& data) {
-    Log("playerLeft " + data.dump());
+    LogLazy([&] { return "playerLeft " + data.dump(); });
     // Whoever left, and before the room filter, as the game has always done.
     LeaveVoiceChannel();
     if (!ForThisTable("playerLeft", data)) return;
@@ -475,7 +481,7 @@ void OnLineGameManager::OnplayerLeft(const json& data) {
 }
 
 void OnLineGameManager::OnstartGame(const json& data) {
-    Log("startGame " + data.dump());
+    LogLazy([&] { return "startGame " + data.dump(); });
     // The snapshot names its table inside "table".
     if (!data.is_object() || !ForThisTable("startGame", KeyOf(data, "table"))) return;
     if (phase_ != Phase::Waiting) return Reject("startGame", "not waiting for the start");
@@ -698,8 +704,22 @@ void OnLineGameManager::Present(MatchEvents events) {
     for (const MatchEvent& event : events) ShowMoveEvent(event);
 }
 
+bool OnLineGameManager::GameEventsMayGo(const char* event) const {
+    if (upkeep_.GameEventsMayGo()) return true;
+    // Left unsent rather than buffered: the rejoin after the next "join" puts the turn back as the
+    // server has it, and the board decides again from there.
+    Reject(event, "not sent: the connection is down or its join is not answered yet");
+    return false;
+}
+
 void OnLineGameManager::SendMove(int token, int value, std::function<void()> onAck) {
+    StopTimer();
     net::SocketIoClient* client = Client();
+    if (!client) return;
+    // One move at a time: a rejoin answered while a move waits for its acknowledgement describes
+    // the turn from before that move and would decide it again.
+    if (moveInFlight_) return Reject("move_made", "not sent: another move waits for its acknowledgement");
+    if (!GameEventsMayGo("move_made")) return;
     SentPayload payload;
     payload.Add("room", rootObject.table.room)
         .Add("player_index", LOCALPLAYERID)
@@ -707,27 +727,32 @@ void OnLineGameManager::SendMove(int token, int value, std::function<void()> onA
         .Add("dice_value", value)
         .AddBool("skip_turn", SkipTurn)
         .AddDiceQueue("pending_dices", DiceArray);
-    StopTimer();
-    if (!client) return;
+    moveInFlight_ = true;
     std::weak_ptr<char> alive = alive_;
-    client->Emit("move_made", payload.Take(), [this, alive, onAck = std::move(onAck)](const json& reply) {
+    net::AckOptions options;
+    options.onFailure = [this, alive](net::AckOutcome) {
+        if (!alive.expired()) moveInFlight_ = false;
+    };
+    auto answered = [this, alive, onAck = std::move(onAck)](const json& reply) {
         if (alive.expired()) return;
+        moveInFlight_ = false;
         // Any answer walks the token, except an outright refusal: the server kept the token
-        // where it was (a move sent twice across a reconnect, a phase that had just ended), so
-        // walking it would leave this board apart from everyone else's until the next roll.
+        // where it was (a phase that had just ended), so walking it would leave this board apart
+        // from everyone else's until the next roll.
         if (JsonToInt(KeyOf(reply, "status")) == 0) {
             Reject("move_made", "refused by the server: " + KeyOf(reply, "message").dump());
             RequestForTokenList();
             return;
         }
         onAck();
-    });
+    };
+    client->Emit("move_made", payload.Take(), std::move(answered), std::move(options));
 }
 
 // ---- Turn events ----
 
 void OnLineGameManager::NewOnMakeDiceRoll(const json& data) {
-    Log("make_diceroll " + data.dump());
+    LogLazy([&] { return "make_diceroll " + data.dump(); });
     if (!ForThisTable("make_diceroll", data)) return;
     if (phase_ != Phase::Playing) return Reject("make_diceroll", "the game is not running");
     const int seat = ReadIntByValue(KeyOf(data, "position"));
@@ -765,7 +790,7 @@ void OnLineGameManager::DiceThrow(int seat) {
     if (UIPlayer[seat].Dice) UIPlayer[seat].Dice->interactable = false;
     StopTimer();
     net::SocketIoClient* client = Client();
-    if (!client) return;
+    if (!client || !GameEventsMayGo("dice_rolled")) return;
     SentPayload payload;
     payload.Add("room", rootObject.table.room).AddDiceQueue("pending_dices", DiceArray);
     std::weak_ptr<char> alive = alive_;
@@ -810,7 +835,7 @@ void OnLineGameManager::NewOnDiceRolled(const json& data) {
 }
 
 void OnLineGameManager::NewOnMakeMove(const json& data) {
-    Log("make_move " + data.dump());
+    LogLazy([&] { return "make_move " + data.dump(); });
     if (!data.is_object()) return Reject("make_move", "not an object");
     if (!ForThisTable("make_move", data)) return;
     if (phase_ != Phase::Playing) return Reject("make_move", "the game is not running");
@@ -922,7 +947,7 @@ void OnLineGameManager::SkipCheck() {
 }
 
 void OnLineGameManager::NewOnMoveMade(const json& data) {
-    Log("move_made " + data.dump());
+    LogLazy([&] { return "move_made " + data.dump(); });
     if (!ForThisTable("move_made", data)) return;
     if (phase_ != Phase::Playing) return Reject("move_made", "the game is not running");
     const int seat = ReadIntByValue(KeyOf(data, "player_index"));

@@ -32,9 +32,11 @@
 #include "board/TurnTimer.h"
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
+#include "engine/Log.h"
 #include "engine/Routine.h"
 #include "net/Subscription.h"
 #include "online/DiceVerifier.h"
+#include "online/OnlineConnectionUpkeep.h"
 #include "online/Emoji.h"
 #include "online/OnlinePlayClasses.h"
 #include "online/OnlineResults.h"
@@ -60,7 +62,7 @@ struct JoinProfile {
     engine::Text* txtname = nullptr;
 };
 
-class OnLineGameManager : public engine::Behaviour {
+class OnLineGameManager : public engine::Behaviour, private OnlineConnectionUpkeep::Board {
 public:
     OnLineGameManager();
     ~OnLineGameManager() override;
@@ -199,43 +201,24 @@ public:
     void OnTokenListReceived(const nlohmann::json& data);
     void disconnect(const nlohmann::json& data);
 
-    // ---- Connection upkeep and rejoin (OnlineConnectionUpkeep.cpp) ----
-    enum class InternetStatus { On = 0, Off = 1 };
-    static constexpr std::int64_t kPingModulus = 1000000007;
-    static constexpr double kFocusLossLimit = 90;
-    // Pings sent since the last answer; set to 1000 when the network changes.
-    std::int64_t pingCount = 0;
-    // Unanswered pings above which the connection counts as lost, and the seconds between pings.
-    int pingDropCount = 3;
-    double waitTime = 2;
-    InternetStatus currentInternetStatus = InternetStatus::On;
-    // Run on the frame thread when the status changes; the scene sets them up.
-    std::vector<std::function<void()>> onInternetConnected;
-    std::vector<std::function<void()>> onInternetDisconnected;
-    std::string lastIP;
-    double ExitTime = 0;
+    // ---- Connection upkeep (its own class) and rejoin (OnlineRejoin.cpp) ----
+    using InternetStatus = OnlineConnectionUpkeep::InternetStatus;
+    OnlineConnectionUpkeep& Upkeep() { return upkeep_; }
     // Rejoin snapshots placed so far (for tests and the rejoin-time benchmark).
     int rejoinsPlaced = 0;
 
-    void OnApplicationPause(bool paused) override;
-    void OnApplicationFocus(bool focused) override;
+    void OnApplicationPause(bool paused) override { upkeep_.OnApplicationPause(paused); }
+    void OnApplicationFocus(bool focused) override { upkeep_.OnApplicationFocus(focused); }
     void GoInBackground() { OnApplicationPause(true); }
     void ComeInForground() { OnApplicationPause(false); }
-    void ChangeCurrentInternetStatus(InternetStatus status);
     void BackgroundJoinPreviousGame();
     void OnSceneReloadJoinPreviousGame();
-    void ShowLoadingScreen();
-    void HideLoadingScreen();
     void RequestForTokenList();
-    void knock_knock();
-    void TurnOffTimerSound();
-    void connect(const nlohmann::json& data);
-    void OnPongReceived(const nlohmann::json& data);
-    void OnKnock_Knock(const nlohmann::json& data);
-    bool WatchersRunning() const;
 
     // ---- Emoji, chat and share (OnlineEmojiChat.cpp) ----
-    static constexpr std::size_t kMaxChatLength = 500;  // characters; the match server's own limit
+    // The match server's own limit, which it counts in UTF-16 units (its string length).
+    static constexpr std::size_t kMaxChatLength = 500;
+    static constexpr const char* kChatTooLong = "Message too long";
     static constexpr double kBubbleSeconds = 5;
     // Emoji on screen at once; a flood of relayed emoji beyond it is dropped, not drawn.
     static constexpr std::size_t kMaxEmojiShown = 24;
@@ -258,6 +241,7 @@ public:
     void ShowEmoji(int seat, int index);
     // The seat's bubble shows `text` and is hidden again kBubbleSeconds later.
     void ShowChat(int seat, const std::string& text);
+    void HideChat(int seat);
 
     // ---- State for tests and the results screen ----
     Phase CurrentPhase() const { return phase_; }
@@ -294,6 +278,12 @@ private:
     bool ForThisTable(const char* event, const nlohmann::json& data) const;
     static void Reject(const char* event, const std::string& why);
     void Log(const std::string& line);
+    // Builds the line only when it is written somewhere: payload dumps cost a frame's share.
+    template <typename Make>
+    void LogLazy(Make&& make) {
+        if (engine::Log::Enabled() || LogInfo) Log(make());
+    }
+    bool GameEventsMayGo(const char* event) const;
     void Toast(const std::string& text);
     void LoadTitle();
     void OnJoinReply(const nlohmann::json& reply, bool privateJoin);
@@ -336,19 +326,21 @@ private:
     engine::Routine WalkToken(int seat, int token, int from, int to, TokenWalker::Pace pace);
     engine::Routine SendTokenHome(int seat, int token, int from);
 
-    // Connection upkeep and rejoin (OnlineConnectionUpkeep.cpp).
+    // What the connection upkeep asks of the board.
+    bool Seated() const override { return IsJoinSuccess; }
+    void Unseat() override { IsJoinSuccess = false; }
+    bool Started() const override { return ISGameStarted; }
+    bool Closing() const override { return phase_ == Phase::Leaving || phase_ == Phase::Over; }
+    bool Leaving() const override { return phase_ == Phase::Leaving; }
+    void Rejoin() override { BackgroundJoinPreviousGame(); }
+    void LeaveToTitle() override { LoadTitle(); }
+
+    // Rejoin (OnlineRejoin.cpp).
     enum class RejoinScene { Running, Fresh };
-    void SubscribeUpkeep();
-    void StartWatchers();
-    void StopWatchers();
-    void SendPing();
-    engine::Routine PingRoutine();
-    engine::Routine InternetRoutine();
     void SendJoinPrevious(RejoinScene scene);
     void OnJoinPreviousReply(const nlohmann::json& reply, RejoinScene scene);
     // Why a rejoin snapshot cannot be placed, or empty when it can.
     std::string RejoinSnapshotFault(const nlohmann::json& reply, const OnlinePlayClasses::RootObject& snapshot) const;
-    void OnConnectError(const nlohmann::json& data);
     void RestoreTurn(const std::vector<int>& queue, RejoinScene scene);
 
     engine::Routine StartSequence();
@@ -381,6 +373,10 @@ private:
     std::array<std::array<bool, 3>, 4> historyShown_{};
     std::array<std::array<bool, 4>, 4> tappable_{};
     bool valuePanelShown_ = false;
+    // A "move_made" waits for its acknowledgement.
+    bool moveInFlight_ = false;
+    // Own texts shown so far: a late refusal takes down only the bubble of its own text.
+    int ownChatShown_ = 0;
     bool diceClickable_ = false;
     std::mt19937 random_{std::random_device{}()};
     // The rolling pictures have their own generator: how a roll looks never changes the automatic
@@ -388,14 +384,13 @@ private:
     std::mt19937 faces_{std::random_device{}()};
     DiceVerifier verifier_;
     TokenWalker walker_{*this};
+    OnlineConnectionUpkeep upkeep_{*this, *this};
     std::vector<net::Subscription> subscriptions_;
     engine::RoutineHandle timer_;
     engine::RoutineHandle waiting_;
     engine::RoutineHandle joinTimeOut_;
     engine::RoutineHandle move_;
     engine::RoutineHandle localDiceAnimationRoutine;
-    engine::RoutineHandle pingRoutine;
-    engine::RoutineHandle internetRoutine;
 };
 
 // Adds the voice chat and its mute button to the online board's top bar (online/OnlineVoice.cpp).
@@ -410,6 +405,6 @@ void BuildEmojiChat(engine::Element& root, OnLineGameManager& manager);
 
 // The scene's status listeners: "Reconnecting..." while the connection counts as lost, hidden
 // again when it is back (only that notice: an indicator another wait put up stays).
-void AddConnectionNotices(OnLineGameManager& manager);
+void AddConnectionNotices(OnlineConnectionUpkeep& upkeep);
 
 }  // namespace tolvani

@@ -157,7 +157,7 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     BuildJoinFailed(root, *manager);
     BuildResults(root, *manager);
     BuildExitQuestion(root, *manager);
-    AddConnectionNotices(*manager);
+    AddConnectionNotices(manager->Upkeep());
 }
 
 }  // namespace tolvani

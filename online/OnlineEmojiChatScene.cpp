@@ -79,6 +79,7 @@ void BuildMessagePanel(Element& root, OnLineGameManager& manager) {
     input->cornerRadius = 30;
     input->placeholder = "Say something to the table";
     input->characterLimit = static_cast<int>(OnLineGameManager::kMaxChatLength);
+    input->limitInUtf16Units = true;
     input->fontSize = 42;
     input->textColor = kInk;
     manager.messageInput = input;

@@ -310,6 +310,65 @@ TEST_F(OnlineEmojiChatTest, SendingATextTellsTheTableShowsTheOwnBubbleAndClearsT
     EXPECT_EQ(gm->messageInput->TextValue().size(), OnLineGameManager::kMaxChatLength);
 }
 
+// "\xf0\x9f\x98\x80" is one emoji beyond U+FFFF: one character, two UTF-16 units.
+std::string Emojis(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "\xf0\x9f\x98\x80";
+    return text;
+}
+
+TEST_F(OnlineEmojiChatTest, TextsAreCountedInUtf16UnitsAsTheServerCountsThem) {
+    // Typing stops where the server's count stops: 250 emoji are 500 units.
+    gm->messageInput->SetText(Emojis(300));
+    EXPECT_EQ(gm->messageInput->TextValue(), Emojis(250));
+    gm->messageInput->SetText(Emojis(249) + "ab");
+    EXPECT_EQ(gm->messageInput->TextValue(), Emojis(249) + "ab");
+
+    // A text longer than that (pasted past the field) is refused here, not sent, and kept.
+    gm->OpenMessageBox();
+    gm->messageInput->SetTextWithoutNotify(Emojis(251));
+    gm->SentMessage();
+    EXPECT_EQ(server->LastSent("send_message"), nullptr);
+    EXPECT_FALSE(Bubble(0).Active());
+    EXPECT_EQ(gm->toasts.back(), "Message too long");
+    EXPECT_EQ(gm->messageInput->TextValue(), Emojis(251)) << "kept to be shortened";
+
+    // Relayed texts are held to the same count.
+    Deliver("received_message", {{"room", kRoom}, {"position", "2"}, {"message", Emojis(251)}});
+    EXPECT_FALSE(Bubble(2).Active());
+    Deliver("received_message", {{"room", kRoom}, {"position", "2"}, {"message", Emojis(250)}});
+    EXPECT_TRUE(Bubble(2).Active());
+}
+
+TEST_F(OnlineEmojiChatTest, ATextTheServerRefusesLeavesNoBubbleAndSaysWhy) {
+    gm->OpenMessageBox();
+    gm->messageInput->SetText("hello");
+    gm->SentMessage();
+    ASSERT_TRUE(Bubble(0).Active());
+    ASSERT_TRUE(server->AnswerLast("send_message", {{"status", 0}, {"message", "Too many requests, please slow down"}}));
+    Step();
+    EXPECT_FALSE(Bubble(0).Active());
+    EXPECT_EQ(BubbleText(0), "");
+    EXPECT_EQ(gm->toasts.back(), "Too many requests, please slow down");
+
+    // An accepted text keeps its bubble, and a late refusal of an older text leaves a newer one.
+    app.Advance(5.1);
+    gm->messageInput->SetText("first");
+    gm->SentMessage();
+    gm->messageInput->SetText("second");
+    gm->SentMessage();
+    const auto sent = server->Sent();
+    std::vector<std::uint64_t> ids;
+    for (const auto& event : sent)
+        if (event.event == "send_message" && event.ackId) ids.push_back(*event.ackId);
+    ASSERT_GE(ids.size(), 3u);
+    ASSERT_TRUE(server->Answer(ids[ids.size() - 2], {{"status", 0}, {"message", "Message too long"}}));
+    ASSERT_TRUE(server->Answer(ids.back(), {{"status", 1}}));
+    Step();
+    EXPECT_TRUE(Bubble(0).Active());
+    EXPECT_EQ(BubbleText(0), "second");
+}
+
 TEST_F(OnlineEmojiChatTest, ThePickerAndTheSendsPlayTheTapSoundOpeningTheChatDoesNot) {
     struct Step {
         const char* what;
