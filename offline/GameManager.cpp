@@ -413,6 +413,23 @@ engine::Routine GameManager::RollOnce(int seat, int serial, RollResult& result) 
     ShowRolled(seat, result.value);
 }
 
+engine::Routine GameManager::RollAndSettle(int seat, int serial, RollResult& roll, Mover mover, bool& ended) {
+    ended = true;
+    co_await RollOnce(seat, serial, roll);
+    if (Stale(serial)) co_return;
+    if (roll.outcome == RollOutcome::Refused) {
+        RefusedRoll(roll.value);
+        co_return;
+    }
+    if (roll.outcome == RollOutcome::ThreeSixes) {
+        if (mover == Mover::Computer) Cue(&SoundManager::PlayYouMissIt);
+        if (Game[seat].Dice) Game[seat].Dice->interactable = false;
+        co_await ForfeitThreeSixes(seat, serial);
+        co_return;
+    }
+    ended = false;
+}
+
 void GameManager::RefusedRoll(int value) {
     // Only a forced value (TestingDice) can be out of range; the turn goes on without it.
     engine::Log::Error("offline board: dice value " + std::to_string(value) + " refused; the turn passes");
@@ -465,21 +482,14 @@ engine::Routine GameManager::DiceAction(int seat, bool CheckAgain) {
     if (!CheckAgain) {
         if (game.Dice) game.Dice->interactable = false;
         RollResult roll;
-        co_await RollOnce(seat, serial, roll);
-        if (Stale(serial)) co_return;
-        if (roll.outcome == RollOutcome::Refused) {
-            RefusedRoll(roll.value);
-            co_return;
-        }
+        bool ended = false;
+        co_await RollAndSettle(seat, serial, roll, Mover::Person, ended);
+        if (ended) co_return;
         if (roll.outcome == RollOutcome::RollAgain) {
             GetActiveTurn();
             co_return;
         }
         if (game.Dice) game.Dice->interactable = false;
-        if (roll.outcome == RollOutcome::ThreeSixes) {
-            co_await ForfeitThreeSixes(seat, serial);
-            co_return;
-        }
     }
     co_await MovePhase(seat, serial);
 }
@@ -725,17 +735,9 @@ engine::Routine GameManager::AIDICEMove(int seat) {
     if (Stale(serial)) co_return;
     for (;;) {
         RollResult roll;
-        co_await RollOnce(seat, serial, roll);
-        if (Stale(serial)) co_return;
-        if (roll.outcome == RollOutcome::Refused) {
-            RefusedRoll(roll.value);
-            co_return;
-        }
-        if (roll.outcome == RollOutcome::ThreeSixes) {
-            Cue(&SoundManager::PlayYouMissIt);
-            co_await ForfeitThreeSixes(seat, serial);
-            co_return;
-        }
+        bool ended = false;
+        co_await RollAndSettle(seat, serial, roll, Mover::Computer, ended);
+        if (ended) co_return;
         if (roll.outcome == RollOutcome::Move) break;
         if (DICECOUNTER == 2) Cue(&SoundManager::Play6Dice1);
         co_await engine::Seconds(0.5);
