@@ -16,7 +16,6 @@ using engine::Image;
 using engine::Text;
 using engine::Vec2;
 
-constexpr Color kDialogInk = Color::Rgb(0x2b2340);
 constexpr Color kValueInk = Color::Rgb(0x3b2a14);
 
 Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
@@ -141,7 +140,7 @@ ExitQuestion BuildExitQuestion(Element& root, const std::string& text, std::func
     exit->Stretch();
     auto* dim = exit->Add<Image>("Dim");
     dim->Stretch();
-    dim->color = Color::Rgba(0x000000b0);
+    dim->color = look::kBoardDim;
     dim->raycastTarget = true;  // the board below takes no taps while the question is up
     auto* card = ui::AddImage(*exit, "Card", "board/dialog_card", {0, 0}, {820, 600});
     // The card pops in each time the question is shown; it is drawn at nothing until the
@@ -150,7 +149,7 @@ ExitQuestion BuildExitQuestion(Element& root, const std::string& text, std::func
     card->AddBehaviour<OnOffAnimation>();
     auto* header = ui::AddImage(*card, "textHeader", "board/dialog_header", {0, 240}, {560, 120});
     ui::AddText(*header, "Label", "Warning!", 56, {0, 4}, {520, 100}, look::kLightText, true)->outline = Color::Rgba(0x00000066);
-    built.infoTxt = ui::AddText(*card, "infoTxt", text, 50, {0, 40}, {720, 220}, kDialogInk, true);
+    built.infoTxt = ui::AddText(*card, "infoTxt", text, 50, {0, 40}, {720, 220}, look::kDialogInk, true);
     AddButton(*card, "btnYes", "board/button_red", "Yes", {-190, -200}, {320, 120}, 50)->AddListener(std::move(onYes));
     AddButton(*card, "btnNo", "board/button_green", "No", {190, -200}, {320, 120}, 50)->AddListener(std::move(onNo));
     exit->SetActive(false);
