@@ -1,5 +1,7 @@
 #include "board/BoardView.h"
 
+#include <algorithm>
+
 #include "board/DiceCue.h"
 #include "engine/App.h"
 #include "ui/OnOffAnimation.h"
@@ -17,6 +19,8 @@ using engine::Text;
 using engine::Vec2;
 
 constexpr Color kValueInk = Color::Rgb(0x3b2a14);
+// The value row: one button every kValueStep, centred in the bubble.
+constexpr float kValueStep = 112;
 
 Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
                   Vec2 size, float fontSize = 44) {
@@ -114,6 +118,22 @@ ValuePanel BuildValuePanel(Element& root) {
     built.minScreenX = 0;
     built.maxScreenX = engine::kReferenceWidth;
     return built;
+}
+
+void OfferValues(const std::array<Button*, 3>& dbuttons, const std::vector<int>& values, const std::function<bool(int)>& usable, const std::function<void(int)>& choose) {
+    const int shown = static_cast<int>(std::min(values.size(), dbuttons.size()));
+    for (int i = 0; i < static_cast<int>(dbuttons.size()); ++i) {
+        Button* button = dbuttons[i];
+        if (!button) continue;
+        button->SetActive(i < shown);
+        if (i >= shown) continue;
+        const int value = values[i];
+        button->localPosition.x = kValueStep * (static_cast<float>(i) - (shown - 1) * 0.5f);
+        if (auto* label = button->FindAs<Text>("Label")) label->SetText(std::to_string(value));
+        button->interactable = usable(value);
+        button->RemoveAllListeners();
+        button->AddListener([choose, value] { choose(value); });
+    }
 }
 
 void PlaceValuePanel(Element& panel, const Element& token, float raise) {

@@ -544,20 +544,10 @@ void GameManager::Action_MovePlayer(int k) {
     if (DiceArray.size() >= 2) {
         if (match_.Index(seat, k) >= 0 || GetSixOrOne() == -1) {
             if (ValueSelectionPanel) board_view::PlaceValuePanel(*ValueSelectionPanel, *token, valuePanelRaise);
-            for (std::size_t i = 0; i < dbuttons.size(); ++i) {
-                engine::Button* button = dbuttons[i];
-                if (!button) continue;
-                if (i >= DiceArray.size()) {
-                    button->SetActive(false);
-                    continue;
-                }
-                const int value = DiceArray[i];
-                button->SetActive(true);
-                if (auto* label = button->FindAs<engine::Text>("Label")) label->SetText(std::to_string(value));
-                button->interactable = match_.Tokens(seat).CanUse(k, value);
-                button->RemoveAllListeners();
-                button->AddListener([this, value] { Action_DButton_Move(value); });
-            }
+            board_view::OfferValues(
+                dbuttons, DiceArray,
+                [this, seat, k](int value) { return match_.Tokens(seat).CanUse(k, value); },
+                [this](int value) { Action_DButton_Move(value); });
             Run(OpenPanelNextFrame(), "value panel");
             if (ValueSelectionPanel) {
                 ValueSelectionPanel->SetActive(true);

@@ -620,6 +620,10 @@ void OnLineGameManager::HideValuePanel() {
 
 void OnLineGameManager::ShowValuePanel() {
     valuePanelShown_ = true;
+    board_view::OfferValues(
+        dbuttons, DiceArray,
+        [this](int value) { return CanMove(LOCALPLAYERID, UIActivatedPlayer, value); },
+        [this](int value) { Action_DButton_Move(value); });
     if (ValueSelectionPanel) {
         if (const Player* token = cornerTokens[0][UIActivatedPlayer])
             board_view::PlaceValuePanel(*ValueSelectionPanel, *token, valuePanelRaise);
@@ -627,18 +631,6 @@ void OnLineGameManager::ShowValuePanel() {
         ValueSelectionPanel->SetAsLastSibling();
         AdjustValueContainerPopup();
         Routines().Start(AdjustValuePanelNextFrame(), this, "value panel");
-    }
-    for (std::size_t i = 0; i < dbuttons.size(); ++i) {
-        engine::Button* button = dbuttons[i];
-        if (!button) continue;
-        const bool shown = i < DiceArray.size();
-        button->SetActive(shown);
-        if (!shown) continue;
-        const int value = DiceArray[i];
-        button->interactable = CanMove(LOCALPLAYERID, UIActivatedPlayer, value);
-        if (auto* label = button->FindAs<engine::Text>("Label")) label->text = std::to_string(value);
-        button->RemoveAllListeners();
-        button->AddListener([this, value] { Action_DButton_Move(value); });
     }
 }
 
