@@ -518,9 +518,10 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
             // Each miss shows on the other boards as one life less, until the seat is out.
             const int left = 3 - ++misses[other->seat];
             const std::string panel = PanelOf(first, other->seat);
-            if (left > 0)
+            if (left > 0) {
                 EXPECT_TRUE(first.game->WaitFor([&] { return first.game->Lives(panel) == left; }))
                     << other->name << " has " << left << " lives, shown " << first.game->Lives(panel);
+            }
         }
         if (missed) continue;
         PlayStep(others);

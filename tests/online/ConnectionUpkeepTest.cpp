@@ -450,7 +450,9 @@ TEST_F(ConnectionUpkeepTest, ReconnectSendsJoinAndFollowsItsAnswer) {
         server->AnswerLast("join", c.ack);
         Step();
         EXPECT_EQ(server->LastSent("join_previous") != nullptr, c.rejoins);
-        if (c.rejoins) EXPECT_EQ(gm->Upkeep().pingCount, 0);
+        if (c.rejoins) {
+            EXPECT_EQ(gm->Upkeep().pingCount, 0);
+        }
         EXPECT_EQ(OnTitle(), c.title);
     }
 }
@@ -586,7 +588,9 @@ TEST_F(ConnectionUpkeepTest, RejoinInTheRunningSceneRestoresQueueFaceAndTimer) {
         EXPECT_EQ(gm->DiceClickable(), c.diceClickable);
         EXPECT_EQ(gm->lastMoveType, c.type == "roll" ? "DiceRoll" : "MakeMove");
         EXPECT_TRUE(gm->TimerRunning());
-        if (c.turn != 0) EXPECT_EQ(Face(0), gm->UIPlayer[0].DefaultDiceSprite) << "the local dice shows its default face";
+        if (c.turn != 0) {
+            EXPECT_EQ(Face(0), gm->UIPlayer[0].DefaultDiceSprite) << "the local dice shows its default face";
+        }
         EXPECT_EQ(gm->History(c.turn), c.kept);
         EXPECT_TRUE(gm->UIPlayer[c.turn].Dice->Active());
         EXPECT_FALSE(gm->UIPlayer[2 - c.turn].Dice->Active());

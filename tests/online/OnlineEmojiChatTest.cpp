@@ -173,7 +173,9 @@ TEST_F(OnlineEmojiChatTest, EmojiThatAreNotForThisBoardAreIgnoredWithALogLine) {
         logLines.clear();
         Deliver("received_emoji", c.payload);
         EXPECT_TRUE(Emoji().empty());
-        if (*c.logged) EXPECT_TRUE(Logged(c.logged)) << (logLines.empty() ? "no log line" : logLines.back());
+        if (*c.logged) {
+            EXPECT_TRUE(Logged(c.logged)) << (logLines.empty() ? "no log line" : logLines.back());
+        }
     }
 }
 
@@ -248,7 +250,9 @@ TEST_F(OnlineEmojiChatTest, TextsThatAreNotForThisBoardAreIgnoredWithALogLine) {
         logLines.clear();
         Deliver("received_message", c.payload);
         for (int seat = 0; seat < 4; ++seat) EXPECT_FALSE(Bubble(seat).Active()) << seat;
-        if (*c.logged) EXPECT_TRUE(Logged(c.logged)) << (logLines.empty() ? "no log line" : logLines.back());
+        if (*c.logged) {
+            EXPECT_TRUE(Logged(c.logged)) << (logLines.empty() ? "no log line" : logLines.back());
+        }
     }
     // The longest text the server relays, counted in characters, not bytes.
     std::string longest;

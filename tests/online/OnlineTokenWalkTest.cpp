@@ -273,7 +273,9 @@ TEST_P(EndGameDuringTest, ResultsComeHalfASecondLaterOverTheBoard) {
     const double sent = app.Time().Now();
     Deliver("end_game", EndGame());
     EXPECT_EQ(gm->CurrentPhase(), OnLineGameManager::Phase::Over);
-    if (during == During::Walk) EXPECT_TRUE(gm->TokenMoving(1, 0)) << "the walk is not cut short";
+    if (during == During::Walk) {
+        EXPECT_TRUE(gm->TokenMoving(1, 0)) << "the walk is not cut short";
+    }
     ASSERT_TRUE(RunUntil([&] { return gm->LossUI->Active(); }, 1));
     EXPECT_NEAR(app.Time().Now() - sent, 0.5 + kFrame, 2 * kFrame);
     EXPECT_FALSE(gm->WinUI->Active());
