@@ -1,5 +1,7 @@
 #include "board/BoardView.h"
 
+#include <algorithm>
+
 #include "board/DiceCue.h"
 #include "engine/App.h"
 #include "ui/OnOffAnimation.h"
@@ -16,8 +18,9 @@ using engine::Image;
 using engine::Text;
 using engine::Vec2;
 
-constexpr Color kDialogInk = Color::Rgb(0x2b2340);
 constexpr Color kValueInk = Color::Rgb(0x3b2a14);
+// The value row: one button every kValueStep, centred in the bubble.
+constexpr float kValueStep = 112;
 
 Button* AddButton(Element& parent, const std::string& name, const std::string& sprite, const std::string& caption, Vec2 at,
                   Vec2 size, float fontSize = 44) {
@@ -117,6 +120,22 @@ ValuePanel BuildValuePanel(Element& root) {
     return built;
 }
 
+void OfferValues(const std::array<Button*, 3>& dbuttons, const std::vector<int>& values, const std::function<bool(int)>& usable, const std::function<void(int)>& choose) {
+    const int shown = static_cast<int>(std::min(values.size(), dbuttons.size()));
+    for (int i = 0; i < static_cast<int>(dbuttons.size()); ++i) {
+        Button* button = dbuttons[i];
+        if (!button) continue;
+        button->SetActive(i < shown);
+        if (i >= shown) continue;
+        const int value = values[i];
+        button->localPosition.x = kValueStep * (static_cast<float>(i) - (shown - 1) * 0.5f);
+        if (auto* label = button->FindAs<Text>("Label")) label->SetText(std::to_string(value));
+        button->interactable = usable(value);
+        button->RemoveAllListeners();
+        button->AddListener([choose, value] { choose(value); });
+    }
+}
+
 void PlaceValuePanel(Element& panel, const Element& token, float raise) {
     panel.SetWorldPosition(token.WorldPosition() + Vec2{0, raise});
 }
@@ -141,7 +160,7 @@ ExitQuestion BuildExitQuestion(Element& root, const std::string& text, std::func
     exit->Stretch();
     auto* dim = exit->Add<Image>("Dim");
     dim->Stretch();
-    dim->color = Color::Rgba(0x000000b0);
+    dim->color = look::kBoardDim;
     dim->raycastTarget = true;  // the board below takes no taps while the question is up
     auto* card = ui::AddImage(*exit, "Card", "board/dialog_card", {0, 0}, {820, 600});
     // The card pops in each time the question is shown; it is drawn at nothing until the
@@ -150,7 +169,7 @@ ExitQuestion BuildExitQuestion(Element& root, const std::string& text, std::func
     card->AddBehaviour<OnOffAnimation>();
     auto* header = ui::AddImage(*card, "textHeader", "board/dialog_header", {0, 240}, {560, 120});
     ui::AddText(*header, "Label", "Warning!", 56, {0, 4}, {520, 100}, look::kLightText, true)->outline = Color::Rgba(0x00000066);
-    built.infoTxt = ui::AddText(*card, "infoTxt", text, 50, {0, 40}, {720, 220}, kDialogInk, true);
+    built.infoTxt = ui::AddText(*card, "infoTxt", text, 50, {0, 40}, {720, 220}, look::kDialogInk, true);
     AddButton(*card, "btnYes", "board/button_red", "Yes", {-190, -200}, {320, 120}, 50)->AddListener(std::move(onYes));
     AddButton(*card, "btnNo", "board/button_green", "No", {190, -200}, {320, 120}, 50)->AddListener(std::move(onNo));
     exit->SetActive(false);

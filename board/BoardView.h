@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "board/PlayerUI.h"
 #include "engine/Elements.h"
@@ -35,6 +36,11 @@ struct ValuePanel {
 // The hidden value panel: a row of three value buttons (each with a "Label" text) and handles at
 // the row's two ends.
 ValuePanel BuildValuePanel(engine::Element& root);
+
+// One button per value, centred in the row, labelled with it, tappable where `usable` says so and
+// calling `choose` with it; the buttons beyond the values are hidden.
+void OfferValues(const std::array<engine::Button*, 3>& dbuttons, const std::vector<int>& values,
+                 const std::function<bool(int)>& usable, const std::function<void(int)>& choose);
 
 // Puts the panel `raise` above the token, before its row is kept on screen.
 void PlaceValuePanel(engine::Element& panel, const engine::Element& token, float raise);

@@ -11,7 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Tween.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
@@ -413,6 +413,23 @@ engine::Routine GameManager::RollOnce(int seat, int serial, RollResult& result) 
     ShowRolled(seat, result.value);
 }
 
+engine::Routine GameManager::RollAndSettle(int seat, int serial, RollResult& roll, Mover mover, bool& ended) {
+    ended = true;
+    co_await RollOnce(seat, serial, roll);
+    if (Stale(serial)) co_return;
+    if (roll.outcome == RollOutcome::Refused) {
+        RefusedRoll(roll.value);
+        co_return;
+    }
+    if (roll.outcome == RollOutcome::ThreeSixes) {
+        if (mover == Mover::Computer) Cue(&SoundManager::PlayYouMissIt);
+        if (Game[seat].Dice) Game[seat].Dice->interactable = false;
+        co_await ForfeitThreeSixes(seat, serial);
+        co_return;
+    }
+    ended = false;
+}
+
 void GameManager::RefusedRoll(int value) {
     // Only a forced value (TestingDice) can be out of range; the turn goes on without it.
     engine::Log::Error("offline board: dice value " + std::to_string(value) + " refused; the turn passes");
@@ -465,21 +482,14 @@ engine::Routine GameManager::DiceAction(int seat, bool CheckAgain) {
     if (!CheckAgain) {
         if (game.Dice) game.Dice->interactable = false;
         RollResult roll;
-        co_await RollOnce(seat, serial, roll);
-        if (Stale(serial)) co_return;
-        if (roll.outcome == RollOutcome::Refused) {
-            RefusedRoll(roll.value);
-            co_return;
-        }
+        bool ended = false;
+        co_await RollAndSettle(seat, serial, roll, Mover::Person, ended);
+        if (ended) co_return;
         if (roll.outcome == RollOutcome::RollAgain) {
             GetActiveTurn();
             co_return;
         }
         if (game.Dice) game.Dice->interactable = false;
-        if (roll.outcome == RollOutcome::ThreeSixes) {
-            co_await ForfeitThreeSixes(seat, serial);
-            co_return;
-        }
     }
     co_await MovePhase(seat, serial);
 }
@@ -534,20 +544,10 @@ void GameManager::Action_MovePlayer(int k) {
     if (DiceArray.size() >= 2) {
         if (match_.Index(seat, k) >= 0 || GetSixOrOne() == -1) {
             if (ValueSelectionPanel) board_view::PlaceValuePanel(*ValueSelectionPanel, *token, valuePanelRaise);
-            for (std::size_t i = 0; i < dbuttons.size(); ++i) {
-                engine::Button* button = dbuttons[i];
-                if (!button) continue;
-                if (i >= DiceArray.size()) {
-                    button->SetActive(false);
-                    continue;
-                }
-                const int value = DiceArray[i];
-                button->SetActive(true);
-                if (auto* label = button->FindAs<engine::Text>("Label")) label->SetText(std::to_string(value));
-                button->interactable = match_.Tokens(seat).CanUse(k, value);
-                button->RemoveAllListeners();
-                button->AddListener([this, value] { Action_DButton_Move(value); });
-            }
+            board_view::OfferValues(
+                dbuttons, DiceArray,
+                [this, seat, k](int value) { return match_.Tokens(seat).CanUse(k, value); },
+                [this](int value) { Action_DButton_Move(value); });
             Run(OpenPanelNextFrame(), "value panel");
             if (ValueSelectionPanel) {
                 ValueSelectionPanel->SetActive(true);
@@ -728,17 +728,9 @@ engine::Routine GameManager::AIDICEMove(int seat) {
     if (Stale(serial)) co_return;
     for (;;) {
         RollResult roll;
-        co_await RollOnce(seat, serial, roll);
-        if (Stale(serial)) co_return;
-        if (roll.outcome == RollOutcome::Refused) {
-            RefusedRoll(roll.value);
-            co_return;
-        }
-        if (roll.outcome == RollOutcome::ThreeSixes) {
-            Cue(&SoundManager::PlayYouMissIt);
-            co_await ForfeitThreeSixes(seat, serial);
-            co_return;
-        }
+        bool ended = false;
+        co_await RollAndSettle(seat, serial, roll, Mover::Computer, ended);
+        if (ended) co_return;
         if (roll.outcome == RollOutcome::Move) break;
         if (DICECOUNTER == 2) Cue(&SoundManager::Play6Dice1);
         co_await engine::Seconds(0.5);

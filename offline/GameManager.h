@@ -218,6 +218,10 @@ private:
     // One roll as the players see it: the model rolls, the dice punches and runs through its
     // rolling pictures, then shows the value. Ends early when the turn is taken.
     engine::Routine RollOnce(int seat, int serial, RollResult& result);
+    // A roll and what ends the turn there, for a person and the computer alike: a refused value
+    // passes the turn, three sixes forfeit it (`ended` is then true, and the turn has passed or
+    // been taken). Otherwise the caller moves or rolls again.
+    engine::Routine RollAndSettle(int seat, int serial, RollResult& roll, Mover mover, bool& ended);
     void RefusedRoll(int value);
     // The third six of a turn: 2 s later the queue is emptied and the turn passes with no move.
     engine::Routine ForfeitThreeSixes(int seat, int serial);

@@ -7,7 +7,7 @@
 #include "engine/App.h"
 #include "engine/Elements.h"
 #include "offline/GameManager.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UiLook.h"
@@ -100,7 +100,7 @@ void BuildOfflineBoardScene(engine::Scene& scene) {
     bar->localPosition = {0, kTopBar};
     auto* exit = AddButton(*bar, "btnExit", "board/button_exit", "", {-450, 0}, {120, 120});
     exit->AddListener([manager] { manager->Action_Open_Exit(); });
-    ui::AddText(*bar, "Title", "LUDO", 64, {0, 0}, {400, 110}, look::kAccent, true)->outline = Color::Rgb(0x5d2a00);
+    ui::AddText(*bar, "Title", "LUDO", 64, {0, 0}, {400, 110}, look::kAccent, true)->outline = look::kTitleOutline;
     auto* skip = AddButton(*bar, "btnSkip", "board/button_skip", "Skip", {400, 0}, {220, 110}, 42);
     skip->AddListener([manager] { manager->Action_Skip(); });
 

@@ -14,7 +14,7 @@
 #include "online/ReceivedKeys.h"
 #include "online/RoomFilter.h"
 #include "online/SentPayload.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
@@ -620,6 +620,10 @@ void OnLineGameManager::HideValuePanel() {
 
 void OnLineGameManager::ShowValuePanel() {
     valuePanelShown_ = true;
+    board_view::OfferValues(
+        dbuttons, DiceArray,
+        [this](int value) { return CanMove(LOCALPLAYERID, UIActivatedPlayer, value); },
+        [this](int value) { Action_DButton_Move(value); });
     if (ValueSelectionPanel) {
         if (const Player* token = cornerTokens[0][UIActivatedPlayer])
             board_view::PlaceValuePanel(*ValueSelectionPanel, *token, valuePanelRaise);
@@ -627,18 +631,6 @@ void OnLineGameManager::ShowValuePanel() {
         ValueSelectionPanel->SetAsLastSibling();
         AdjustValueContainerPopup();
         Routines().Start(AdjustValuePanelNextFrame(), this, "value panel");
-    }
-    for (std::size_t i = 0; i < dbuttons.size(); ++i) {
-        engine::Button* button = dbuttons[i];
-        if (!button) continue;
-        const bool shown = i < DiceArray.size();
-        button->SetActive(shown);
-        if (!shown) continue;
-        const int value = DiceArray[i];
-        button->interactable = CanMove(LOCALPLAYERID, UIActivatedPlayer, value);
-        if (auto* label = button->FindAs<engine::Text>("Label")) label->text = std::to_string(value);
-        button->RemoveAllListeners();
-        button->AddListener([this, value] { Action_DButton_Move(value); });
     }
 }
 
@@ -997,6 +989,7 @@ void OnLineGameManager::Onend_game(const json& data) {
     if (!KeyOf(data, "game_data").is_array()) return Reject("end_game", "game_data is not a list");
     gameRanks = OnlinePlayClasses::GameRanks::FromJson(data);
     StopTimer();
+    for (PlayerUI& panel : UIPlayer) panel.ShowTimerLook(PlayerUI::TimerLook::Idle);
     phase_ = Phase::Over;
     Routines().Stop(move_);
     MakeAllInert();
@@ -1007,13 +1000,9 @@ void OnLineGameManager::ShowResults() {
     diceVerdict = verifier_.Verdict();
     std::array<engine::Image*, 4> pictures{};
     for (int seat = 0; seat < 4; ++seat) pictures[seat] = UIPlayer[seat].ProfilePic;
-    if (winLossScreen) {
-        results = winLossScreen->ShowLocalWinnerLosserOnline(gameRanks.game_data, LOCALPLAYERID, pictures,
-                                                             rootObject.table.no_of_players, rootObject.table.room);
-    } else {
-        results = RankOnlineResults(gameRanks.game_data, LOCALPLAYERID, rootObject.table.no_of_players, rootObject.table.room,
-                                    GameDefaults::USERNAME());
-    }
+    results = RankOnlineResults(gameRanks.game_data, LOCALPLAYERID, rootObject.table.no_of_players, rootObject.table.room,
+                                GameDefaults::USERNAME());
+    if (winLossScreen) winLossScreen->ShowLocalWinnerLosserOnline(*results, pictures);
     for (engine::Text* line : txtDiceVerdict)
         if (line) line->text = diceVerdict->kind == DiceVerdictKind::Verified ? "Dice verified" : diceVerdict->reason;
 }

@@ -10,8 +10,9 @@
 #include "engine/App.h"
 #include "engine/Elements.h"
 #include "online/OnLineGameManager.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "ui/SceneBuilding.h"
+#include "ui/UiLook.h"
 
 namespace tolvani {
 namespace {
@@ -24,13 +25,9 @@ using engine::Text;
 using engine::Vec2;
 
 constexpr float kBoardSize = 1040;
-constexpr Color kWhite = Color::Rgb(0xffffff);
-constexpr Color kGold = Color::Rgb(0xffc83d);
-constexpr Color kDim = Color::Rgba(0x000000c0);
-constexpr Color kInk = Color::Rgb(0x3e2723);  // text on the light cards
 
 Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
-              Color color = kWhite, bool bold = false) {
+              Color color = look::kLightText, bool bold = false) {
     return ui::AddText(parent, name, text, fontSize, at, size, color, bold);
 }
 
@@ -42,7 +39,7 @@ Button* AddButton(Element& parent, const std::string& name, const std::string& s
 Image* AddPanel(Element& root, const std::string& name) {
     auto* dim = root.Add<Image>(name);
     dim->Stretch();
-    dim->color = kDim;
+    dim->color = look::kBoardDim;
     dim->raycastTarget = true;  // the board takes no taps while a panel is up
     dim->SetActive(false);
     return dim;
@@ -52,16 +49,16 @@ void BuildWaitingRoom(Element& root, OnLineGameManager& manager) {
     auto* panel = AddPanel(root, "JoinWaitScreen");
     manager.JoinWaitScreen = panel;
     auto* card = ui::AddImage(*panel, "Card", "board/dialog_card", {0, 0}, {940, 1100});
-    AddText(*card, "Title", "Waiting for players", 60, {0, 430}, {860, 90}, kGold, true);
-    manager.txtjoincode = AddText(*card, "txtjoincode", "", 46, {0, 320}, {860, 70}, kInk, true);
-    manager.txtjoinamount = AddText(*card, "txtjoinamount", "", 46, {0, 240}, {860, 70}, kInk, true);
-    manager.txtWaitJoinTime = AddText(*card, "txtWaitJoinTime", "", 80, {0, 130}, {500, 110}, kGold, true);
+    AddText(*card, "Title", "Waiting for players", 60, {0, 430}, {860, 90}, look::kAccent, true);
+    manager.txtjoincode = AddText(*card, "txtjoincode", "", 46, {0, 320}, {860, 70}, look::kCardInk, true);
+    manager.txtjoinamount = AddText(*card, "txtjoinamount", "", 46, {0, 240}, {860, 70}, look::kCardInk, true);
+    manager.txtWaitJoinTime = AddText(*card, "txtWaitJoinTime", "", 80, {0, 130}, {500, 110}, look::kAccent, true);
     const Vec2 spots[4] = {{-220, -150}, {-220, 50}, {220, 50}, {220, -150}};
     for (int corner = 0; corner < 4; ++corner) {
         auto* seat = ui::AddImage(*card, "joinProfile" + std::to_string(corner), "board/row_card", spots[corner] + Vec2{0, -120},
                                   {400, 160});
         auto* picture = ui::AddImage(*seat, "profilepic", "board/avatar", {-130, 0}, {110, 110});
-        manager.joinProfiles[corner] = {seat, picture, AddText(*seat, "txtname", "", 38, {50, 0}, {240, 60}, kInk, true)};
+        manager.joinProfiles[corner] = {seat, picture, AddText(*seat, "txtname", "", 38, {50, 0}, {240, 60}, look::kCardInk, true)};
     }
     auto* leave = AddButton(*card, "btnLeave", "board/button_red", "Leave", {0, -470}, {360, 120});
     leave->AddListener([&manager] { manager.Action_Exit_Yes(); });
@@ -71,7 +68,7 @@ void BuildJoinFailed(Element& root, OnLineGameManager& manager) {
     auto* panel = AddPanel(root, "JoinfaliedUI");
     manager.JoinfaliedUI = panel;
     auto* card = ui::AddImage(*panel, "Card", "board/dialog_card", {0, 0}, {900, 600});
-    manager.txtJoinfaliedInfo = AddText(*card, "txtJoinfaliedInfo", "", 46, {0, 80}, {800, 260}, kInk, true);
+    manager.txtJoinfaliedInfo = AddText(*card, "txtJoinfaliedInfo", "", 46, {0, 80}, {800, 260}, look::kCardInk, true);
     auto* back = AddButton(*card, "btnBack", "board/button_green", "Back", {0, -200}, {360, 120});
     back->AddListener([&manager] { manager.Action_Back(); });
 }
@@ -92,10 +89,7 @@ void BuildResults(Element& root, OnLineGameManager& manager) {
     manager.winLossScreen = screen;
     manager.WinUI = screen->WinUI;
     manager.LossUI = screen->LossUI;
-    // Under the card, on the dimmed board: whether the match's dice checked out.
-    Element* panels[2] = {screen->WinUI, screen->LossUI};
-    for (int i = 0; i < 2; ++i)
-        manager.txtDiceVerdict[i] = AddText(*panels[i], "txtDiceVerdict", "", 38, {0, -560}, {960, 70}, kGold, true);
+    manager.txtDiceVerdict = screen->txtDiceVerdict;
 }
 
 void BuildExitQuestion(Element& root, OnLineGameManager& manager) {
@@ -145,8 +139,8 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     auto* bar = root.Add<Element>("TopBar");
     bar->size = {1080, 130};
     bar->localPosition = {0, 880};
-    manager->txtroomcode = AddText(*bar, "txtroomcode", "", 40, {-300, 0}, {400, 100}, kWhite, true);
-    manager->txtRoomAmount = AddText(*bar, "txtRoomAmount", "", 40, {250, 0}, {300, 100}, kGold, true);
+    manager->txtroomcode = AddText(*bar, "txtroomcode", "", 40, {-300, 0}, {400, 100}, look::kLightText, true);
+    manager->txtRoomAmount = AddText(*bar, "txtRoomAmount", "", 40, {250, 0}, {300, 100}, look::kAccent, true);
     auto* exitButton = AddButton(*bar, "btnExit", "board/button_exit", "", {450, 0}, {120, 120});
     exitButton->AddListener([manager] { manager->Action_Open_Exit(); });
     BuildVoiceChat(*bar);

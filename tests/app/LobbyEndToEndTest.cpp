@@ -325,8 +325,8 @@ TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndAgreeOnEveryMove) {
                     break;
                 }
             for (int i = 0; i < 3; ++i)
-                if (tappable(*game, "ValueSelectionPanel/dbutton" + std::to_string(i))) {
-                    game->Send("tap ValueSelectionPanel/dbutton" + std::to_string(i));
+                if (tappable(*game, "ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i))) {
+                    game->Send("tap ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i));
                     break;
                 }
             game->Send("advance 0.5");

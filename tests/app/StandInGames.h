@@ -164,6 +164,11 @@ protected:
         EXPECT_TRUE(reply.is_object() && reply.value("ok", false)) << command << ": " << reply.dump();
         return reply;
     }
+    // With TOLVANI_SCREENSHOT_DIR set, a picture of the game's screen as `name` in that folder.
+    void Shot(Game& game, const std::string& name) {
+        if (const char* folder = std::getenv("TOLVANI_SCREENSHOT_DIR"))
+            game.Send("screenshot " + (std::filesystem::path(folder) / name).string());
+    }
     std::unique_ptr<Game> StartGame(const std::string& name) {
         auto game = std::make_unique<Game>(folder / name, servers);
         game->Send("advance 3");

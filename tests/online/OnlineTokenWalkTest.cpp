@@ -15,7 +15,7 @@
 #include "net/FakeSocketIoClient.h"
 #include "net/MatchConnection.h"
 #include "online/OnLineGameManager.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
 #include "tests/online/OnlineBoardFixture.h"
