@@ -12,11 +12,12 @@ const { startTestServers, createUser, signedInPeer } = require('./support/peers'
 const SECRET = 'a voice secret for the tests only';
 const DEADLINE_MS = 3000;
 
-async function startRelay(t, limits = {}) {
+// `seated` answers for the match server; by default everyone is seated.
+async function startRelay(t, limits = {}, seated = () => true) {
   const clock = new FakeClock(Date.UTC(2026, 0, 1));
   const all = { ...LIMITS, ...limits };
   const tokens = new VoiceTokens({ secret: SECRET, clock, lifetimeMs: all.voiceTokenLifetimeMs });
-  const relay = new VoiceRelay({ tokens, clock, limits: all });
+  const relay = new VoiceRelay({ tokens, clock, limits: all, seated });
   const port = await relay.listen(0, '127.0.0.1');
   const clients = [];
   t.after(async () => {
@@ -89,15 +90,15 @@ class Client {
 
 test('tokens: the right one admits; wrong, expired, other-channel and other-user ones are refused with a reason', async (t) => {
   const { clock, tokens, connect } = await startRelay(t);
-  const good = tokens.issue('123456', 77);
+  const good = tokens.issue('123456', 77, 'T');
   const other = new VoiceTokens({ secret: 'another secret, another server', clock, lifetimeMs: 1000 });
-  const expired = tokens.issue('123456', 77);
+  const expired = tokens.issue('123456', 77, 'T');
   clock.advance(LIMITS.voiceTokenLifetimeMs + 1000);
-  const fresh = tokens.issue('123456', 77);
+  const fresh = tokens.issue('123456', 77, 'T');
   const tampered = fresh.replace('.77.', '.78.');
   const cases = [
     { name: 'good', token: fresh, channel: '123456', uid: 77, close: null },
-    { name: 'signed by another secret', token: other.issue('123456', 77), channel: '123456', uid: 77, close: [4001, 'wrong token'] },
+    { name: 'signed by another secret', token: other.issue('123456', 77, 'T'), channel: '123456', uid: 77, close: [4001, 'wrong token'] },
     { name: 'fields changed after signing', token: tampered, channel: '123456', uid: 78, close: [4001, 'wrong token'] },
     { name: 'not a token', token: 'hello', channel: '123456', uid: 77, close: [4001, 'wrong token'] },
     { name: 'missing', token: undefined, channel: '123456', uid: 77, close: [4001, 'wrong token'] },
@@ -125,10 +126,10 @@ test('tokens: the right one admits; wrong, expired, other-channel and other-user
 test('frames of a speaker reach every other member of the channel, with the speaker named, and nobody else', async (t) => {
   const { tokens, connect } = await startRelay(t);
   const [a, b, c, stranger] = await Promise.all([connect(), connect(), connect(), connect()]);
-  await a.joined(tokens.issue('100', 1), '100', 1);
-  assert.deepEqual((await b.joined(tokens.issue('100', 2), '100', 2)).members, [1]);
-  assert.deepEqual((await c.joined(tokens.issue('100', 3), '100', 3)).members, [1, 2]);
-  await stranger.joined(tokens.issue('200', 9), '200', 9);
+  await a.joined(tokens.issue('100', 1, 'T'), '100', 1);
+  assert.deepEqual((await b.joined(tokens.issue('100', 2, 'T'), '100', 2)).members, [1]);
+  assert.deepEqual((await c.joined(tokens.issue('100', 3, 'T'), '100', 3)).members, [1, 2]);
+  await stranger.joined(tokens.issue('200', 9, 'T'), '200', 9);
   await a.waitFor((f) => f[0] === KIND.USER_JOINED && f.readUInt32BE(1) === 3);
 
   const packets = [Buffer.from([1, 2, 3]), Buffer.alloc(200, 7)];
@@ -158,7 +159,7 @@ test('frames of a speaker reach every other member of the channel, with the spea
 
   // The same user joining again (a rejoin on a new connection) replaces his earlier connection.
   const again = await connect();
-  await again.joined(tokens.issue('100', 3), '100', 3);
+  await again.joined(tokens.issue('100', 3, 'T'), '100', 3);
   assert.deepEqual(await c.closed, { code: 4011, reason: 'joined again elsewhere' });
   again.audio(9, packets[0]);
   await a.waitFor((f) => f[0] === KIND.AUDIO && f.readUInt32BE(1) === 3);
@@ -169,16 +170,16 @@ test('limits: frame size, frames per second, members per channel, connections pe
   const { clock, tokens, connect } = await startRelay(t, limits);
 
   const big = await connect();
-  await big.joined(tokens.issue('1', 1), '1', 1);
+  await big.joined(tokens.issue('1', 1, 'T'), '1', 1);
   big.socket.send(Buffer.alloc(LIMITS.voiceMaxFrameBytes + 1, KIND.AUDIO));
   assert.equal((await big.closed).code, 1009, 'a frame over the size limit closes the connection');
 
   const speaker = await connect();
   const listener = await connect();
-  await speaker.joined(tokens.issue('2', 1), '2', 1);
-  await listener.joined(tokens.issue('2', 2), '2', 2);
+  await speaker.joined(tokens.issue('2', 1, 'T'), '2', 1);
+  await listener.joined(tokens.issue('2', 2, 'T'), '2', 2);
   const third = await connect();
-  third.join(tokens.issue('2', 3), '2', 3);
+  third.join(tokens.issue('2', 3, 'T'), '2', 3);
   assert.deepEqual(await third.closed, { code: 4005, reason: 'channel is full' });
 
   // The virtual clock stands still: only the burst passes, the rest is dropped, and a speaker
@@ -211,10 +212,10 @@ test('an address that keeps presenting bad tokens is made to wait, and a good to
   const codes = [];
   for (let i = 0; i < 5; i += 1) codes.push(await refusedWith('wrong'));
   assert.deepEqual(codes, [4001, 4001, 4001, 4013, 4013]);
-  assert.equal(await refusedWith(tokens.issue('9', 1)), 4013, 'even a good token waits its turn');
+  assert.equal(await refusedWith(tokens.issue('9', 1, 'T')), 4013, 'even a good token waits its turn');
   clock.advance(1000);
   const client = await connect();
-  assert.equal((await client.joined(tokens.issue('9', 1), '9', 1)).uid, 1);
+  assert.equal((await client.joined(tokens.issue('9', 1, 'T'), '9', 1)).uid, 1);
 });
 
 test('garbage is refused: text frames, unknown kinds and a join that is not JSON close the connection', async (t) => {
@@ -223,9 +224,9 @@ test('garbage is refused: text frames, unknown kinds and a join that is not JSON
     (client) => client.socket.send('hello'),
     (client) => client.socket.send(Buffer.from([KIND.AUDIO, 0, 1, 2])),
     (client) => client.socket.send(Buffer.concat([Buffer.from([KIND.JOIN]), Buffer.from('{not json')])),
-    (client) => client.socket.send(Buffer.concat([Buffer.from([KIND.JOIN]), Buffer.from(JSON.stringify({ token: tokens.issue('1', 1), channel: '../1', uid: 1 }))])),
+    (client) => client.socket.send(Buffer.concat([Buffer.from([KIND.JOIN]), Buffer.from(JSON.stringify({ token: tokens.issue('1', 1, 'T'), channel: '../1', uid: 1 }))])),
     async (client) => {
-      await client.joined(tokens.issue('3', 1), '3', 1);
+      await client.joined(tokens.issue('3', 1, 'T'), '3', 1);
       client.socket.send(Buffer.from([99]));
     },
   ];
