@@ -7,7 +7,7 @@ const WebSocket = require('ws');
 const { VoiceRelay, VoiceTokens, KIND } = require('../src/voice');
 const { LIMITS } = require('../src/limits');
 const { FakeClock } = require('./support/fake_clock');
-const { startTestServers, createUser, signedInPeer } = require('./support/peers');
+const { startTestServers, createUser, signedInPeer, assertMoneyConserved } = require('./support/peers');
 
 const SECRET = 'a voice secret for the tests only';
 const DEADLINE_MS = 3000;
@@ -267,4 +267,96 @@ test('a private room hands each seat its own voice token for the room; a public 
   const publicReply = await publicPeer.emit('joinPublicTabel', { token: player.token, no_of_players: '2', room_fee: '10' });
   assert.equal(publicReply.status, 1, publicReply.message);
   assert.deepEqual(publicReply.table.users.map((entry) => entry.agora_token), ['', '', '', '']);
+});
+
+test('a voice token admits only while its user is seated at its table: those who left are refused, a member who leaves or whose table closes is dropped, and a later table with the same code refuses the old tokens', async (t) => {
+  const clock = new FakeClock(Date.UTC(2026, 0, 1));
+  const servers = await startTestServers({ clock });
+  t.after(() => servers.close());
+  const users = await Promise.all([0, 1, 2, 3, 4].map(() => createUser(servers, { money: 20 })));
+  const peers = await Promise.all(users.map((user) => signedInPeer(servers, user)));
+  t.after(() => peers.forEach((peer) => peer.close()));
+  const relayClients = [];
+  t.after(() => relayClients.forEach((client) => client.socket.terminate()));
+  const relayClient = async () => {
+    const client = await Client.connect(servers.voiceUrl);
+    relayClients.push(client);
+    return client;
+  };
+  const uid = (i) => Number(users[i].numeric_id);
+  const createRoom = async () => {
+    const created = await peers[0].emit('createTable', { token: users[0].token, no_of_players: '4', room_fee: '10' });
+    assert.equal(created.status, 1, created.message);
+    return created.room;
+  };
+  const sit = async (i, room, color) => {
+    const reply = await peers[i].emit('joinTable', { token: users[i].token, room, color: String(color) });
+    assert.equal(reply.status, 1, reply.message);
+    return reply.table.users[reply.position].agora_token;
+  };
+  const leave = async (i, room) => assert.equal((await peers[i].emit('leaveTable', { token: users[i].token, room })).status, 1);
+
+  const room = await createRoom();
+  const hostToken = await sit(0, room, 0);
+  const oldTokens = [];
+  for (const i of [1, 2, 3]) {
+    oldTokens.push(await sit(i, room, i));
+    await leave(i, room);
+    assert.equal(servers.store.userByNumericId(users[i].numeric_id).main_paise, 2000, 'refunded');
+  }
+
+  const host = await relayClient();
+  await host.joined(hostToken, room, uid(0));
+  for (const [n, token] of oldTokens.entries()) {
+    const stale = await relayClient();
+    stale.join(token, room, uid(n + 1));
+    assert.deepEqual(await stale.closed, { code: 4014, reason: 'not seated at this table' }, `player ${n + 1} left the table`);
+    assert.equal(stale.audioFrames().length, 0);
+  }
+
+  // The player seated now is let in, hears the host, and is dropped the moment he leaves.
+  const fourth = await relayClient();
+  assert.deepEqual((await fourth.joined(await sit(4, room, 1), room, uid(4))).members, [uid(0)]);
+  for (let i = 0; i < 20; i += 1) host.audio(i, Buffer.from([i]));
+  await fourth.waitFor((f) => f[0] === KIND.AUDIO && f.readUInt16BE(5) === 19);
+  assert.equal(fourth.audioFrames().length, 20);
+  await leave(4, room);
+  assert.deepEqual(await fourth.closed, { code: 4014, reason: 'not seated at this table' });
+
+  // Nobody else comes: the table closes, and its last member goes with it.
+  clock.advance(servers.match.timing.waitMs);
+  assert.deepEqual(await host.closed, { code: 4014, reason: 'not seated at this table' });
+
+  // The code comes round again for another table: the host is seated there, but his token of
+  // the first table does not open the new one's channel, while his new token does.
+  servers.match.newRoomCode = () => room;
+  assert.equal(await createRoom(), room);
+  const newToken = await sit(0, room, 0);
+  const replay = await relayClient();
+  replay.join(hostToken, room, uid(0));
+  assert.deepEqual(await replay.closed, { code: 4014, reason: 'not seated at this table' });
+  const again = await relayClient();
+  assert.equal((await again.joined(newToken, room, uid(0))).uid, uid(0));
+  assertMoneyConserved(servers);
+});
+
+test('every frame counts against the allowance, mute frames included, and a mute goes out only when it changes', async (t) => {
+  const { tokens, connect } = await startRelay(t, { voiceFrames: { perSecond: 50, burst: 10 } });
+  const speaker = await connect();
+  const listener = await connect();
+  await speaker.joined(tokens.issue('5', 1, 'T'), '5', 1);
+  await listener.joined(tokens.issue('5', 2, 'T'), '5', 2);
+  const mutes = () => listener.frames.filter((f) => f[0] === KIND.MUTE).map((f) => f[5]);
+
+  // The virtual clock stands still, so the burst of 10 is all there is.
+  for (const muted of [1, 1, 1, 0, 0]) speaker.socket.send(Buffer.from([KIND.MUTE, muted]));
+  for (let i = 0; i < 5; i += 1) speaker.socket.send(Buffer.from([KIND.KEEPALIVE]));
+  speaker.audio(1, Buffer.from([1]));
+  await listener.settle();
+  assert.deepEqual(mutes(), [1, 0], 'only the changes are forwarded');
+  assert.equal(listener.audioFrames().length, 0, 'mute and keepalive frames used up the allowance');
+
+  for (let i = 0; i < 400; i += 1) speaker.socket.send(Buffer.from([KIND.MUTE, i % 2]));
+  assert.deepEqual(await speaker.closed, { code: 4010, reason: 'too many frames' });
+  assert.deepEqual(mutes(), [1, 0], 'the flood reached nobody');
 });
