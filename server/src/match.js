@@ -108,6 +108,8 @@ class MatchServer {
     this.outbox = null;
     this.touched = null;
     this.crashPoint = null;
+    // What the running event did to money ("settle", "refund"), for the same test aid.
+    this.didInEvent = new Set();
     this.io.on('connection', (socket) => this.onConnection(socket));
   }
 
@@ -122,6 +124,7 @@ class MatchServer {
     const touched = new Set();
     this.outbox = outbox;
     this.touched = touched;
+    this.didInEvent.clear();
     let result;
     try {
       this.store.atomically(() => {
@@ -206,7 +209,8 @@ class MatchServer {
 
   // Test aid: the process kills itself (SIGKILL, as a crash would) in the next event of that
   // name, at `at`: "commit" inside its transaction before it commits, "reply" after it committed
-  // and before anything is sent. Timers run as the event "timeout".
+  // and before anything is sent. Timers run as the event "timeout"; "settle" and "refund" name
+  // whichever event pays out a finished table or gives fees back.
   setCrashPoint(event, at) {
     if (!this.testMode || !['commit', 'reply'].includes(at) || typeof event !== 'string' || event === '') return false;
     this.crashPoint = { event, at };
@@ -215,7 +219,7 @@ class MatchServer {
 
   crashIfAt(event, at) {
     const point = this.crashPoint;
-    if (!point || point.event !== event || point.at !== at) return;
+    if (!point || point.at !== at || (point.event !== event && !this.didInEvent.has(point.event))) return;
     this.log(`killing the process in ${event} before its ${at === 'commit' ? 'commit' : 'reply'}, as asked`);
     process.kill(process.pid, 'SIGKILL');
     // The signal is on its way: nothing more may happen meanwhile.
@@ -460,6 +464,7 @@ class MatchServer {
   }
 
   refundTable(table) {
+    this.didInEvent.add('refund');
     for (const player of table.seats) {
       if (!player) continue;
       this.store.refundFee(player.userId, table.room);
@@ -468,6 +473,7 @@ class MatchServer {
   }
 
   settle(table, results) {
+    this.didInEvent.add('settle');
     this.store.settleGame({
       room: table.room,
       roomType: table.roomType,
@@ -742,6 +748,7 @@ class MatchServer {
     this.touch(table);
     table.leave(user.id);
     if (waiting) {
+      this.didInEvent.add('refund');
       this.seatedIn.delete(user.id);
       this.store.refundFee(user.id, table.room);
       this.walletUpdate(user.id);
