@@ -783,6 +783,12 @@ class WebApi {
       const expired = this.match.expirePhase(field(fields, 'room'));
       return this.json(res, expired ? envelope(1, 'Phase expired') : envelope(0, 'No such running room'));
     }
+    // The process kills itself in the next such event (see MatchServer.setCrashPoint).
+    if (path === '/dev/crash' && req.method === 'POST') {
+      const { fields } = await this.readForm(req);
+      const set = this.match.setCrashPoint(field(fields, 'event'), field(fields, 'at'));
+      return this.json(res, set ? envelope(1, 'Crash point set') : envelope(0, 'Name an event and at = commit or reply'));
+    }
     if (path === '/dev/history' && req.method === 'POST') {
       const { fields } = await this.readForm(req);
       const user = this.store.userByMobile(field(fields, 'mobile_no'));

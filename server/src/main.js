@@ -140,8 +140,6 @@ async function startServers(given = {}) {
   const limits = { ...(options.testMode ? TEST_LIMITS : LIMITS), ...(options.limits || {}) };
   if (options.db !== ':memory:') fs.mkdirSync(path.dirname(options.db), { recursive: true });
   const store = new Store(options.db, { now: () => clock.now(), limits });
-  const refunded = store.refundAllHeld();
-  if (refunded > 0) log(`refunded ${refunded} entry fees held by tables of an earlier run`);
 
   const socketHttp = http.createServer((req, res) => {
     res.writeHead(404);
@@ -188,6 +186,10 @@ async function startServers(given = {}) {
     pictureUrl: (user) => api.pictureUrl(user),
   });
   api = new WebApi({ store, match, identity, config: options, log, clock, limits, uploadDir: options.uploadDir });
+  // Tables in play at the last stop go on; fees held for any other table go back.
+  match.restoreTables();
+  const refunded = store.refundHeldWithoutTable();
+  if (refunded > 0) log(`refunded ${refunded} entry fees held by tables of an earlier run that were not kept`);
 
   const apiPort = await listen(api.server, options.apiPort, options.host);
   const socketPort = await listen(socketHttp, options.socketPort, options.host);
