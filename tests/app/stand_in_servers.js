@@ -34,7 +34,7 @@
 //   voice_token CHANNEL UID [expired|forged]
 //                              an access token of the voice relay for that user in that channel:
 //                              a good one, one that expired an hour ago, or one signed by
-//                              another secret
+//                              another secret; the relay counts that user as seated there
 //   quit
 //
 // With TOLVANI_RELAY_LOG=FILE set, the time of every "move_made" relay goes to FILE (see logRelays).
