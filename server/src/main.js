@@ -11,7 +11,7 @@ const { WebApi } = require('./api');
 const { PushService } = require('./push');
 const { IdentityService } = require('./identity');
 const { VoiceRelay, VoiceTokens } = require('./voice');
-const { LIMITS, TEST_LIMITS, Concurrency, addressKey } = require('./limits');
+const { LIMITS, TEST_LIMITS, Concurrency, ConnectionGuard, addressKey } = require('./limits');
 
 const DEFAULTS = {
   host: '127.0.0.1',
@@ -151,6 +151,10 @@ async function startServers(given = {}) {
   // opens connections and never uses them is capped too. The match server's own cap per
   // address (on Socket.IO sockets) is half of this, so that it is the one ordinary clients meet.
   const transports = new Concurrency(2 * limits.socketsPerAddress);
+  // Below that, descriptors: a polling client may hold two connections for one transport.
+  new ConnectionGuard(clock, {
+    perAddress: 4 * limits.socketsPerAddress, total: limits.socketConnections, firstRequestMs: limits.firstRequestMs,
+  }).attach(socketHttp);
   const io = new Server(socketHttp, {
     cors: { origin: '*' }, serveClient: false, maxHttpBufferSize: 64 * 1024,
     allowRequest: (req, callback) => {
@@ -168,12 +172,17 @@ async function startServers(given = {}) {
   const voiceTokens = new VoiceTokens({
     secret: options.voiceSecret || crypto.randomBytes(32).toString('base64url'), clock, lifetimeMs: limits.voiceTokenLifetimeMs,
   });
-  const voice = new VoiceRelay({ tokens: voiceTokens, clock, limits, log });
-  const push = new PushService({ clock, log });
-  const identity = new IdentityService({ clock, log });
+  let match;
+  const voice = new VoiceRelay({
+    tokens: voiceTokens, clock, limits, log, seated: (tableId, channel, uid) => match.isSeatedForVoice(tableId, channel, uid),
+  });
+  const firstRequestMs = limits.firstRequestMs;
+  const push = new PushService({ clock, log, limits: { connections: limits.pushConnections, firstRequestMs } });
+  const identity = new IdentityService({ clock, log, limits: { connections: limits.identityConnections, firstRequestMs } });
   let api;
-  const match = new MatchServer({
+  match = new MatchServer({
     store, io, timing, testMode: options.testMode, clock, log, limits, push, voiceTokens,
+    seatsChanged: (table) => voice.recheck(table.id, table.room),
     pictureUrl: (user) => api.pictureUrl(user),
   });
   api = new WebApi({ store, match, identity, config: options, log, clock, limits, uploadDir: options.uploadDir });

@@ -6,7 +6,7 @@ const crypto = require('node:crypto');
 const { Table } = require('./table');
 const { TableDice, isSeedHex } = require('./dice');
 const { rupees } = require('./money');
-const { Concurrency, addressKey, LIMITS } = require('./limits');
+const { Concurrency, WindowCount, addressKey, LIMITS } = require('./limits');
 
 const TABLE_SIZES = [2, 3, 4];
 const MAX_FEE_RUPEES = 100000;
@@ -92,6 +92,8 @@ class MatchServer {
     this.log = options.log || (() => {});
     this.push = options.push || null;
     this.voiceTokens = options.voiceTokens || null;
+    // Told when the seats of a table change, so that the voice relay can drop whoever lost one.
+    this.seatsChanged = options.seatsChanged || (() => {});
     this.tables = new Map();
     this.seatedIn = new Map();
     this.userSockets = new Map();
@@ -102,6 +104,8 @@ class MatchServer {
     // Open tables by the user and by the address that created them.
     this.tablesByUser = new Map();
     this.tablesByAddress = new Map();
+    this.invitesPerInvitee = new WindowCount(this.clock, this.limits.invitesPerInvitee);
+    this.invitesPerPair = new WindowCount(this.clock, this.limits.invitesPerPair);
     this.broadcast = { timer: null, lastAt: -Infinity, lastCount: null };
     // While an event runs: what it sends (delivered once its changes are stored) and the tables
     // it touched (stored with them).
@@ -439,7 +443,10 @@ class MatchServer {
       hooks: {
         onAbort: (closed) => this.refundTable(closed),
         onEnd: (ended, results) => this.settle(ended, results),
-        onPlayerOut: (out, seat) => this.seatedIn.delete(out.seats[seat].userId),
+        onPlayerOut: (out, seat) => {
+          this.seatedIn.delete(out.seats[seat].userId);
+          this.seatsChanged(out);
+        },
         onClosed: (closed) => this.forget(closed),
         atomically: (table, work) => {
           try {
@@ -497,6 +504,16 @@ class MatchServer {
       if (this.seatedIn.get(player.userId) === table.room) this.seatedIn.delete(player.userId);
       this.walletUpdate(player.userId);
     }
+    this.seatsChanged(table);
+  }
+
+  // Whether the user with numeric id `uid` holds a seat at the private table `tableId` whose
+  // room code is `room`: the voice relay admits only such users, and only while it holds.
+  isSeatedForVoice(tableId, room, uid) {
+    const table = this.tables.get(room);
+    if (!table || table.id !== tableId || table.roomType !== 'private') return false;
+    const player = table.seats.find((seat) => seat && seat.numericId === uid);
+    return Boolean(player && !player.isLeft && this.seatedIn.get(player.userId) === room);
   }
 
   attach(table, userId, socket) {
@@ -510,7 +527,7 @@ class MatchServer {
   withVoiceToken(table, reply, seat) {
     const player = table.seats[seat];
     if (this.voiceTokens && table.roomType === 'private' && player && reply.table && reply.table.users[seat]) {
-      reply.table.users[seat].agora_token = this.voiceTokens.issue(table.room, player.numericId);
+      reply.table.users[seat].agora_token = this.voiceTokens.issue(table.room, player.numericId, table.id);
     }
     return reply;
   }
@@ -649,7 +666,8 @@ class MatchServer {
 
   // A player of a waiting private room invites another user (by numeric id) through the push
   // service. The invitee's device is the one of their last sign-in; a user who switched
-  // notifications off gets nothing. Invitations per room are bounded.
+  // notifications off gets nothing. Invitations are bounded per room, per invitee (whoever and
+  // from however many rooms they come) and per inviter and invitee.
   onInvite(socket, payload, ack) {
     const { user, error } = this.userFor(socket, payload.token);
     if (error) return ack({ status: 0, message: error });
@@ -661,6 +679,8 @@ class MatchServer {
     if (table.invitations > MAX_INVITATIONS_PER_ROOM) return ack({ status: 0, message: 'Too many invitations for this room' });
     const invitee = this.store.userByNumericId(textOf(payload.numeric_id).trim());
     if (!invitee || invitee.id === user.id) return ack({ status: 0, message: 'Invalid user' });
+    if (!this.invitesPerPair.take(`${user.id}>${invitee.id}`)) return ack({ status: 0, message: 'You have invited this player too often, please wait' });
+    if (!this.invitesPerInvitee.take(invitee.id)) return ack({ status: 0, message: 'This player has had too many invitations, please try again later' });
     let device = {};
     try { device = JSON.parse(invitee.device || '{}'); } catch { device = {}; }
     if (!this.push || !invitee.push_status || !device.onesignal_id) return ack({ status: 0, message: 'This player does not take invitations' });
@@ -752,6 +772,7 @@ class MatchServer {
       this.seatedIn.delete(user.id);
       this.store.refundFee(user.id, table.room);
       this.walletUpdate(user.id);
+      this.seatsChanged(table);
     }
     return ack({ status: 1, message: 'Left the table' });
   }

@@ -2,6 +2,7 @@
 // One table: seating, the waiting time, and the whole game as the server owns it. The table
 // knows nothing of sockets or money: it sends events through `send` and reports seating and
 // results through `hooks`, so the game can be driven directly and on a virtual clock in tests.
+const crypto = require('node:crypto');
 const rules = require('./rules');
 
 const MAX_LIFE = 3;
@@ -10,7 +11,7 @@ const SEATS_BY_SIZE = { 2: [0, 2], 3: [0, 1, 2], 4: [0, 1, 2, 3] };
 const PRIZE_SHARES = { 2: [100], 3: [100], 4: [50, 30, 20] };
 
 class Table {
-  // options: room (text), roomType ('public' | 'private'), size (2..4), feePaise, createdBy,
+  // options: id (text, made up when not given), room (text), roomType ('public' | 'private'), size (2..4), feePaise, createdBy,
   // clock ({ now, setTimeout, clearTimeout }), dice ({ next(rollNumber), and optionally commitment,
   // seedHex and wasScripted(rollNumber) as TableDice has them}), timing ({ waitMs, turnMs, graceMs }),
   // send(seats, event, payload), hooks ({ onStart, onAbort, onEnd, onClosed, onPlayerOut, and
@@ -18,6 +19,8 @@ class Table {
   // `restoring` leaves the timers to resume() (Table.fromState).
   constructor(options) {
     Object.assign(this, {
+      // The table's own id: unlike the room code, it is never used by another table.
+      id: options.id || crypto.randomBytes(12).toString('base64url'),
       room: options.room,
       roomType: options.roomType,
       size: options.size,
@@ -68,6 +71,7 @@ class Table {
   // not kept: players come back through the rejoin, and timers start again in resume().
   toState() {
     return {
+      id: this.id,
       room: this.room,
       roomType: this.roomType,
       size: this.size,
@@ -105,6 +109,7 @@ class Table {
   static fromState(state, options) {
     const table = new Table({
       ...options,
+      id: state.id,
       room: state.room,
       roomType: state.roomType,
       size: state.size,

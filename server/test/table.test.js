@@ -284,6 +284,7 @@ test('a stored table comes back with the same seats, tokens, queue, turn and dic
   clock.advance(60000);
   const restored = Table.fromState(state, options(TableDice.fromState(state.room, state.dice)));
   restored.resume();
+  assert.equal(restored.id, table.id, 'the table keeps its own id, which its voice tokens name');
   const after = restored.rejoinSnapshot(0);
   before.turn_start_at = 0;
   after.turn_start_at = 0;

@@ -272,6 +272,11 @@ async function main() {
   };
   // Sign-in keys of the users made here, for commands that act as that user.
   const hostTokens = new Map();
+  // The relay admits only players seated at the token's table; the tokens made here for relay
+  // tests stand for seats of a table of their own.
+  const harnessSeats = new Set();
+  const seated = servers.voice.seated;
+  servers.voice.seated = (tableId, channel, uid) => (tableId === 'harness' && harnessSeats.has(`${channel}:${uid}`)) || seated(tableId, channel, uid);
   const commands = {
     async voice_token([channel, uid, kind = 'good']) {
       const { VoiceTokens } = require(path.join(root, 'server', 'src', 'voice.js'));
@@ -279,7 +284,8 @@ async function main() {
       let tokens = servers.voiceTokens;
       if (kind === 'expired') tokens = new VoiceTokens({ secret: servers.voiceTokens.secret, clock, lifetimeMs: -3600 * 1000 });
       if (kind === 'forged') tokens = new VoiceTokens({ secret: 'not the secret of this relay', clock, lifetimeMs: 3600 * 1000 });
-      return { token: tokens.issue(channel, Number(uid)) };
+      harnessSeats.add(`${channel}:${Number(uid)}`);
+      return { token: tokens.issue(channel, Number(uid), 'harness') };
     },
     async user([mobile, name, email]) {
       const signup = await post(api, '/signup', { email, mobile_no: mobile, name, app_version: '6', referral_code: '', username: name });
