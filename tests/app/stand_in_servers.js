@@ -34,7 +34,7 @@
 //   voice_token CHANNEL UID [expired|forged]
 //                              an access token of the voice relay for that user in that channel:
 //                              a good one, one that expired an hour ago, or one signed by
-//                              another secret
+//                              another secret; the relay counts that user as seated there
 //   connected MOBILE           whether the user has a signed-in match connection (his "join" was
 //                              answered)
 //   crash EVENT AT             the servers' process kills itself (SIGKILL) in the next event of
