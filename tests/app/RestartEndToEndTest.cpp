@@ -87,6 +87,12 @@ protected:
             if (game.Tappable("Token0_" + std::to_string(k))) return true;
         return false;
     }
+    static std::string Describe(Game& game) {
+        return "\n[scene " + std::to_string(game.Scene()) + " dice " + std::to_string(game.Tappable("Panel0/Dice")) + " token " +
+               std::to_string(TokenOffered(game)) + " values " + std::to_string(game.Visible("ValueSelectionPanel")) + " hud " +
+               std::to_string(game.HudShown()) + " " + game.Text("HudMessage") + " dice2 " + std::to_string(game.Visible("Panel2/Dice")) + "]\n" +
+               game.MatchTree();
+    }
     bool WaitForBoth(const std::function<bool()>& condition) {
         return creator->WaitFor([&] {
             joiner->Send("advance 0.1");
@@ -122,7 +128,8 @@ protected:
     // Both games noticed the drop, and after the restart both are back: the board they left, on
     // scene 3 (a "join" answered with "joined" 0 would have loaded the title screen), the same
     // board on both, and the player in turn offered his phase again.
-    void BothComeBack(const std::string& boardBefore, Game& mover, bool restart) {
+    // `moverKeepsTurn`: the turn is still the mover's after the restart.
+    void BothComeBack(const std::string& boardBefore, Game& mover, bool restart, bool moverKeepsTurn) {
         for (Game* game : {creator.get(), joiner.get()})
             ASSERT_TRUE(game->WaitFor([&] {
                 bool toasted = false;
@@ -143,8 +150,13 @@ protected:
         for (Game* game : {creator.get(), joiner.get()})
             ASSERT_TRUE(game->WaitFor([&] { return game->Scene() == 3 && !game->HudShown() && game->Text("txtroomcode") != ""; }, 20,
                                       "advance 0.1"));
-        ASSERT_TRUE(WaitForBoth([&] { return TokenOffered(mover) || mover.Tappable("Panel0/Dice"); }))
-            << "the player in turn has his phase back";
+        // Whoever is in turn is offered his roll or his move: the mover, or after his last move of
+        // the turn the other player, whose turn came in a message the kill swallowed.
+        ASSERT_TRUE(WaitForBoth([&] {
+            for (Game* game : {creator.get(), joiner.get()})
+                if (TokenOffered(*game) || game->Tappable("Panel0/Dice")) return game == &mover || !moverKeepsTurn;
+            return false;
+        })) << "the player in turn has his phase back" << Describe(*creator) << Describe(*joiner);
         for (Game* game : {creator.get(), joiner.get()}) EXPECT_FALSE(game->Loaded(1)) << "no game went back to the title screen";
         ASSERT_TRUE(BoardsAgree()) << creator->MatchTree() << "vs\n" << joiner->MatchTree();
         if (!boardBefore.empty()) {
@@ -187,7 +199,7 @@ TEST_F(RestartEndToEndTest, KilledMidTurnBothGamesRejoinTheSameBoardAndFinish) {
     const json killed = standIn->Send("restart");
     ASSERT_TRUE(killed.value("ok", false)) << killed.dump();
     // The kill and the new start happen in one command; the games then find the connection gone.
-    BothComeBack(before, *mover, false);
+    BothComeBack(before, *mover, false, true);
     FinishAndCheckMoney();
 }
 
@@ -209,7 +221,7 @@ TEST_F(RestartEndToEndTest, KilledBetweenAMoveAndItsReplyBothGamesRejoinWithTheM
     ASSERT_TRUE(down) << "the servers died in the move";
     // The move was stored before the kill, though no one heard of it: both boards get it from
     // the rejoin.
-    BothComeBack("", *mover, true);
+    BothComeBack("", *mover, true, false);
     EXPECT_NE(creator->MatchTree(), before) << "the stored move is on the board";
     FinishAndCheckMoney();
 }
