@@ -618,7 +618,10 @@ TokenWalker& GameManager::Walker() {
 
 engine::Routine GameManager::Enter(int seat, int k) {
     // The model learns of the entry on arrival: a skip during the slide leaves the token home.
-    co_await Walker().Enter(*Game[seat].Player[k], *Game[seat].Way[0], TokenWalker::kOffline, [this, seat, k] { match_.Enter(seat, k); });
+    // Named before the co_await: GCC 12 destroys a lambda temporary passed to a child routine
+    // inside a co_await expression twice.
+    std::function<void()> onArrival = [this, seat, k] { match_.Enter(seat, k); };
+    co_await Walker().Enter(*Game[seat].Player[k], *Game[seat].Way[0], TokenWalker::kOffline, onArrival);
 }
 
 engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {

@@ -373,7 +373,7 @@ void OnLineGameManager::PlaceToken(int seat, int token, int index) {
     // A token list that agrees with a move still being shown lets it finish.
     if (agrees && walker_.Moving(*shown)) return;
     walker_.Stop(*shown);
-    DrawToken(seat, token, match_.Index(seat, token));
+    DrawToken(seat, token);
 }
 
 void OnLineGameManager::ShowTokens(int seat, bool shown) {

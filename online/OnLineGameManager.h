@@ -320,8 +320,12 @@ private:
     // Token moves as the players see them (OnlineTokenMoves.cpp): the model has the move already.
     TokenWalker& Walker();
     void ShowMoveEvent(const MatchEvent& event);
-    // Draws a token on its path index (-1 home) at once.
-    void DrawToken(int seat, int token, int index);
+    // Draws a token where the model has it, at once: the one record of where a token stands is the
+    // model, and the drawn token (its cell, its Index and flags) follows from it.
+    void DrawToken(int seat, int token);
+    // Draws it at `index` (-1 home): only where an earlier move still being shown was going, just
+    // before the next move starts from there.
+    void DrawTokenAt(int seat, int token, int index);
     engine::Routine EnterToken(int seat, int token, TokenWalker::Pace pace);
     engine::Routine WalkToken(int seat, int token, int from, int to, TokenWalker::Pace pace);
     engine::Routine SendTokenHome(int seat, int token, int from);

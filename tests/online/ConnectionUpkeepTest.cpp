@@ -19,6 +19,7 @@
 #include "services/GameDefaults.h"
 #include "services/IPManager.h"
 #include "services/SecurePrefs.h"
+#include "tests/online/OnlineBoardFixture.h"
 #include "ui/OrvuHud.h"
 
 namespace tolvani {
@@ -67,50 +68,25 @@ json Rejoin(int position, int turn, const std::string& turnType, json queue, int
             {"timerStart", 0}};
 }
 
-class ConnectionUpkeepTest : public ::testing::Test {
+class ConnectionUpkeepTest : public online_test::OnlineBoardFixture {
 protected:
+    ConnectionUpkeepTest() : OnlineBoardFixture("upkeep-test-device") {}
+
     void SetUp() override {
-        SecurePrefs::Attach(&app.Store(), [] { return std::string("upkeep-test-device"); });
-        GameDefaults::AUTH_KEY("key-1");
-        GameDefaults::USERNAME("Me");
-        auto fake = std::make_unique<net::FakeSocketIoClient>(app.Time());
-        server = fake.get();
-        connection = std::make_unique<net::MatchConnection>(std::move(fake));
-        connection->EnsureConnected();
-        connection->Poll();
-        net::MatchConnection* kept = connection.get();
-        app.Application().AddPoller([kept] { kept->Poll(); });
-        http = &app.Application().Keep<net::HttpClient>(std::make_shared<net::FakeHttpClient>());
-        app.Application().AddPoller([this] { http->Poll(); });
+        OnlineBoardFixture::SetUp();
         OrvuHud::Create(app.Application().Persistent().Root());
         addresses.supportsIPv6 = true;
         IPManager::SetSource(&addresses);
-        TitleScreenChoices::AlreadyJoined = false;
-        TitleScreenChoices::ISRandomJoin = false;
-        TitleScreenChoices::RoomCode = kRoom;
-        TitleScreenChoices::LocalColor = 0;
         app.Application().RegisterScene(0, [](engine::Scene& scene) { scene.Root().Add<engine::Element>("Splash"); });
-        app.Application().RegisterScene(1, [](engine::Scene& scene) { scene.Root().Add<engine::Element>("Title"); });
-        app.Application().RegisterScene(3, BuildOnlineBoardScene);
-        logWasEnabled = engine::Log::Enabled();
-        engine::Log::SetEnabled(true);
-        engine::Log::SetClockForTesting([this] { return app.Time().Now(); });
-        engine::Log::SetSinkForTesting([this](engine::LogLevel, std::string_view text) { logLines.emplace_back(text); });
+        CaptureLog();
     }
     void TearDown() override {
-        engine::Log::SetSinkForTesting({});
-        engine::Log::SetClockForTesting({});
-        engine::Log::SetEnabled(logWasEnabled);
         IPManager::SetSource(nullptr);
-        SecurePrefs::Attach(nullptr, {});
+        OnlineBoardFixture::TearDown();
     }
 
     void Open() {
-        app.Application().Start(3);
-        app.RunFrame();
-        gm = app.Locate("OnLineGameManager")->GetBehaviour<OnLineGameManager>();
-        ASSERT_NE(gm, nullptr);
-        gm->Random().seed(7);
+        OnlineBoardFixture::Open(0);
         gm->Upkeep().onInternetConnected.push_back([this] { ++connected; });
         gm->Upkeep().onInternetDisconnected.push_back([this] { ++disconnected; });
         Run(2.3);
@@ -133,20 +109,10 @@ protected:
         server->Ping();
         app.Advance(seconds);
     }
-    void Step() { app.Advance(engine::HeadlessApp::kFrameStep); }
-    void Deliver(const std::string& event, const json& data) {
-        server->Deliver(event, data);
-        Step();
-    }
     bool AnswerRejoin(const json& reply) {
         const bool answered = server->AnswerLast("join_previous", reply);
         Step();
         return answered;
-    }
-    int Sent(const std::string& event) {
-        int n = 0;
-        for (const auto& sent : server->Sent()) n += sent.event == event;
-        return n;
     }
     std::vector<std::string> PingTexts() {
         std::vector<std::string> texts;
@@ -154,25 +120,12 @@ protected:
             if (sent.event == "ping") texts.push_back(sent.data.value("pingCount", std::string("?")));
         return texts;
     }
-    bool OnTitle() { return app.Locate("Title") != nullptr; }
     bool HudShown() { return OrvuHud::Instance && OrvuHud::Instance->Shown(); }
     std::string HudText() { return OrvuHud::Instance->HudMessage ? OrvuHud::Instance->HudMessage->text : ""; }
     std::string Face(int seat) { return gm->UIPlayer[seat].DiceImage->sprite; }
-    bool Logged(const std::string& part) {
-        for (const auto& line : logLines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
 
-    engine::HeadlessApp app;
-    std::unique_ptr<net::MatchConnection> connection;
-    net::FakeSocketIoClient* server = nullptr;
-    net::HttpClient* http = nullptr;
-    OnLineGameManager* gm = nullptr;
     std::vector<engine::InterfaceAddress> interfaces{{"wlan0", "2001:db8::1", engine::AddressFamily::IPv6}};
     engine::NetworkAddress addresses{[this] { return interfaces; }};
-    std::vector<std::string> logLines;
-    bool logWasEnabled = false;
     int connected = 0;
     int disconnected = 0;
 };

@@ -18,6 +18,7 @@
 #include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
+#include "tests/online/OnlineBoardFixture.h"
 
 namespace tolvani {
 namespace {
@@ -26,23 +27,11 @@ using nlohmann::json;
 
 constexpr const char* kRoom = "4711";
 
+// Only the local seat is active when the table answers the join.
 json Users(int players, int localSeat) {
-    json users = json::array();
-    for (int s = 0; s < 4; ++s) {
-        const bool seated = players == 4 || (players == 3 && s < 3) || (players == 2 && s % 2 == 0);
-        users.push_back({{"name", seated ? "P" + std::to_string(s) : ""},
-                         {"id", seated ? "u" + std::to_string(s) : ""},
-                         {"numeric_id", std::to_string(100 + s)},
-                         {"profile_pic", ""},
-                         {"position", s},
-                         {"is_active", seated && s == localSeat},
-                         {"is_done", false},
-                         {"is_left", false},
-                         {"rank", 0},
-                         {"tokens", {-1, -1, -1, -1}},
-                         {"life", 3}});
-    }
-    return users;
+    std::vector<bool> active(4, false);
+    active[localSeat] = true;
+    return online_test::TableUsers(players, active);
 }
 
 json Snapshot(int players, int position, int fee = 10, int timerStart = 0) {
@@ -52,39 +41,10 @@ json Snapshot(int players, int position, int fee = 10, int timerStart = 0) {
             {"table", {{"room", kRoom}, {"room_fee", fee}, {"no_of_players", players}, {"users", Users(players, position)}}}};
 }
 
-class OnlineBoardTest : public ::testing::Test {
+class OnlineBoardTest : public online_test::OnlineBoardFixture {
 protected:
-    void SetUp() override {
-        SecurePrefs::Attach(&app.Store(), [] { return std::string("online-test-device"); });
-        GameDefaults::AUTH_KEY("key-1");
-        GameDefaults::USERNAME("Me");
-        auto fake = std::make_unique<net::FakeSocketIoClient>(app.Time());
-        server = fake.get();
-        connection = std::make_unique<net::MatchConnection>(std::move(fake));
-        connection->EnsureConnected();
-        connection->Poll();
-        net::MatchConnection* kept = connection.get();
-        app.Application().AddPoller([kept] { kept->Poll(); });
-        http = &app.Application().Keep<net::HttpClient>(std::make_shared<net::FakeHttpClient>());
-        app.Application().AddPoller([this] { http->Poll(); });
-        TitleScreenChoices::AlreadyJoined = false;
-        TitleScreenChoices::ISRandomJoin = false;
-        TitleScreenChoices::RoomCode = kRoom;
-        TitleScreenChoices::LocalColor = 0;
-        app.Application().RegisterScene(1, [](engine::Scene& scene) { scene.Root().Add<engine::Element>("Title"); });
-        app.Application().RegisterScene(3, BuildOnlineBoardScene);
-    }
-    void TearDown() override { SecurePrefs::Attach(nullptr, {}); }
+    OnlineBoardTest() : OnlineBoardFixture("online-test-device") {}
 
-    void Open() {
-        app.Application().Start(3);  // a fresh board each time
-        gm = nullptr;
-        app.RunFrame();
-        gm = app.Locate("OnLineGameManager")->GetBehaviour<OnLineGameManager>();
-        ASSERT_NE(gm, nullptr);
-        gm->Random().seed(7);
-        app.Advance(2.3);
-    }
     // Opens the board and answers the private join with a table snapshot.
     void Seat(int players, int position, int colour = 0, int timerStart = 0) {
         TitleScreenChoices::LocalColor = colour;
@@ -101,12 +61,6 @@ protected:
         Deliver("startGame", start);
         ASSERT_EQ(gm->CurrentPhase(), OnLineGameManager::Phase::Playing);
     }
-    void Deliver(const std::string& event, const json& data) {
-        server->Deliver(event, data);
-        Step();
-    }
-    void Step() { app.Advance(engine::HeadlessApp::kFrameStep); }
-    bool OnTitle() { return app.Locate("Title") != nullptr; }
     json TokenList(std::vector<std::vector<int>> tokens) {
         json list = json::array();
         for (std::size_t s = 0; s < tokens.size(); ++s)
@@ -117,17 +71,7 @@ protected:
         Deliver("make_diceroll", {{"room", kRoom}, {"position", seat}, {"dice", dice}, {"dices_rolled", queue}, {"tokens", tokens}});
     }
     void MakeMove(int seat, json queue) { Deliver("make_move", {{"room", kRoom}, {"position", seat}, {"dices_rolled", queue}}); }
-    int Sent(const std::string& event) {
-        int n = 0;
-        for (const auto& sent : server->Sent()) n += sent.event == event;
-        return n;
-    }
 
-    engine::HeadlessApp app;
-    std::unique_ptr<net::MatchConnection> connection;
-    net::FakeSocketIoClient* server = nullptr;
-    net::HttpClient* http = nullptr;
-    OnLineGameManager* gm = nullptr;
 };
 
 TEST_F(OnlineBoardTest, PrivateJoinSeatsTheLocalPlayerAtTheBottom) {

@@ -20,6 +20,7 @@
 #include "online/OnLineGameManager.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
+#include "tests/online/OnlineBoardFixture.h"
 #include "services/SoundManager.h"
 #include "ui/EmojiAnimation.h"
 
@@ -46,54 +47,28 @@ json Snapshot(int localSeat) {
     return {{"status", 1}, {"position", localSeat}, {"table", {{"room", kRoom}, {"room_fee", 10}, {"no_of_players", 2}, {"users", users}}}};
 }
 
-class OnlineEmojiChatTest : public ::testing::Test {
+class OnlineEmojiChatTest : public online_test::OnlineBoardFixture {
 protected:
+    OnlineEmojiChatTest() : OnlineBoardFixture("emoji-test-device", kRoom) {}
+
     void SetUp() override {
+        OnlineBoardFixture::SetUp();
         engine::EventLog::Instance().Clear();
-        logWasOn = engine::Log::Enabled();
-        engine::Log::SetEnabled(true);
-        engine::Log::SetSinkForTesting([this](engine::LogLevel, std::string_view text) { logLines.emplace_back(text); });
         // Ignored payloads log the same line many times in one test second.
-        engine::Log::SetClockForTesting([this] { return app.Time().Now(); });
-        SecurePrefs::Attach(&app.Store(), [] { return std::string("emoji-test-device"); });
+        CaptureLog();
         sound.emplace(app.Audio(), soundRunner, app.Store());
-        GameDefaults::AUTH_KEY("key-1");
         GameDefaults::REFCODE("REF42");
-        auto fake = std::make_unique<net::FakeSocketIoClient>(app.Time());
-        server = fake.get();
-        connection = std::make_unique<net::MatchConnection>(std::move(fake));
-        connection->EnsureConnected();
-        connection->Poll();
-        app.Application().AddPoller([kept = connection.get()] { kept->Poll(); });
-        TitleScreenChoices::AlreadyJoined = false;
-        TitleScreenChoices::ISRandomJoin = false;
-        TitleScreenChoices::RoomCode = kRoom;
-        TitleScreenChoices::LocalColor = 0;
-        app.Application().RegisterScene(1, [](engine::Scene& scene) { scene.Root().Add<engine::Element>("Title"); });
-        app.Application().RegisterScene(3, BuildOnlineBoardScene);
-        app.Application().Start(3);
-        app.RunFrame();
-        gm = app.Locate("OnLineGameManager")->GetBehaviour<OnLineGameManager>();
-        ASSERT_NE(gm, nullptr);
-        app.Advance(2.3);
+        Open();
         ASSERT_TRUE(server->AnswerLast("joinTable", Snapshot(0)));
         Step();
         ASSERT_TRUE(gm->IsJoinSuccess);
         logLines.clear();
     }
     void TearDown() override {
-        engine::Log::SetSinkForTesting({});
-        engine::Log::SetClockForTesting({});
-        engine::Log::SetEnabled(logWasOn);
-        SecurePrefs::Attach(nullptr, {});
+        OnlineBoardFixture::TearDown();
         if (!folder.empty()) fs::remove_all(folder);
     }
 
-    void Step() { app.Advance(engine::HeadlessApp::kFrameStep); }
-    void Deliver(const std::string& event, const json& data) {
-        server->Deliver(event, data);
-        Step();
-    }
     std::vector<engine::Image*> Emoji() const {
         std::vector<engine::Image*> shown;
         for (const auto& child : gm->EmojiParent->Children())
@@ -102,11 +77,6 @@ protected:
     }
     engine::Element& Bubble(int seat) const { return *gm->seatChat[seat].chatPopUp; }
     std::string BubbleText(int seat) const { return Bubble(seat).FindAs<engine::Text>("Content/txtMessage")->text; }
-    bool Logged(const std::string& part) const {
-        for (const std::string& line : logLines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
     static int TapSounds() {
         int taps = 0;
         for (const auto& entry : engine::EventLog::Instance().Peek())
@@ -120,14 +90,8 @@ protected:
         return found;
     }
 
-    engine::HeadlessApp app;
     engine::RoutineRunner soundRunner;
     std::optional<SoundManager> sound;
-    std::unique_ptr<net::MatchConnection> connection;
-    net::FakeSocketIoClient* server = nullptr;
-    OnLineGameManager* gm = nullptr;
-    std::vector<std::string> logLines;
-    bool logWasOn = false;
     fs::path folder;
 };
 
