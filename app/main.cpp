@@ -87,16 +87,18 @@ int RunReplayHeadless(engine::HeadlessApp& headless, const std::string& file) {
     double ran = 0;
     for (; ran < limit && !replay.Finished() && replay.Failure().empty(); ran += 0.1) headless.Advance(0.1);
     headless.Advance(2);
-    std::cout << "replay: " << replay.Played() << " of " << total << " entries played";
-    if (!replay.Failure().empty()) std::cout << "; stopped: " << replay.Failure();
-    std::cout << "\n";
+    // One JSON line, as the headless runs answer: what was played, the verdict and the board.
+    nlohmann::json report = {{"played", replay.Played()}, {"entries", total}, {"finished", replay.Finished()},
+                             {"failure", replay.Failure()}};
     if (OnLineGameManager* board = OnLineGameManager::Instance) {
         if (board->diceVerdict) {
-            std::cout << "dice: " << (board->diceVerdict->kind == DiceVerdictKind::Verified ? "verified. " : "not verified. ")
-                      << board->diceVerdict->reason << "\n";
+            report["verified"] = board->diceVerdict->kind == DiceVerdictKind::Verified;
+            report["verdict"] = board->diceVerdict->reason;
         }
-        std::cout << "board:\n" << board->Tree();
+        report["results"] = board->WinUI && board->WinUI->Active() ? "win" : board->LossUI && board->LossUI->Active() ? "loss" : "";
+        report["board"] = board->Tree();
     }
+    std::cout << nlohmann::json{{"replay", report}}.dump() << std::endl;
     return replay.Finished() ? 0 : 1;
 }
 
