@@ -227,7 +227,7 @@ TEST_F(RecordsPanelsTest, TenThousandRowsBuildOnlyWhatIsInView) {
 
 TEST_F(RecordsPanelsTest, ReferCodeShareCopyAndContact) {
     GameDefaults::REFCODE("ASHA50");
-    Title().SetUserData();
+    Title().Session().SetUserData();
     EXPECT_EQ(TextOf("ReferUI/Panel/btnRefCode/txtmyrefercode"), "ASHA50");
     records->Action_ReferUI_Open();
     app.Advance(0.1);
@@ -254,8 +254,7 @@ TEST_F(RecordsPanelsTest, ReferCodeShareCopyAndContact) {
     EXPECT_EQ(browser, "https://api.whatsapp.com/send?phone=919876543210&text=%5Bhello%5D");
 
     // Without the right to refer, the share button takes no taps.
-    Title().IsRefer = false;
-    Title().UserCheck();
+    Title().Wallet().SetPermissions(true, true, false);
     EXPECT_NE(app.Tap("ReferUI/Panel/share"), "");
 }
 

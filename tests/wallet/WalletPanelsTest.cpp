@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(WalletPanelsTest, TheDepositPageIsTheAccountsOwnAndOnlyAResultRefreshes) {
-    title().Addcash->Click();
+    ButtonNamed("Addcash")->Click();
     ASSERT_TRUE(Wallet().GetBehaviour<WalletBalances>()->WalletAddUI->Active());
     Paytm().Action_OpenPaytm();
     ASSERT_TRUE(Device().WebViewOpen());
@@ -104,15 +104,15 @@ TEST_F(WalletPanelsTest, TheDepositPageIsTheAccountsOwnAndOnlyAResultRefreshes) 
 }
 
 TEST_F(WalletPanelsTest, TheWalletButtonsShowForASignedInPlayerOnly) {
-    EXPECT_TRUE(title().Addcash->ActiveInHierarchy());
-    EXPECT_TRUE(title().RedeemCash->ActiveInHierarchy());
+    EXPECT_TRUE(ButtonNamed("Addcash")->ActiveInHierarchy());
+    EXPECT_TRUE(ButtonNamed("RedeemCash")->ActiveInHierarchy());
     GameDefaults::DeleteAll();
     StartTitle();
     title().Action_Lobby_Open();
     headless.Advance(1);
     EXPECT_TRUE(title().LobbyUI->Active());
-    EXPECT_FALSE(title().Addcash->ActiveInHierarchy()) << "a guest has no wallet";
-    EXPECT_FALSE(title().RedeemCash->ActiveInHierarchy());
+    EXPECT_FALSE(ButtonNamed("Addcash")->ActiveInHierarchy()) << "a guest has no wallet";
+    EXPECT_FALSE(ButtonNamed("RedeemCash")->ActiveInHierarchy());
 }
 
 TEST_F(WalletPanelsTest, EachWalletButtonFollowsItsPermissionAtTheStart) {
@@ -127,8 +127,8 @@ TEST_F(WalletPanelsTest, EachWalletButtonFollowsItsPermissionAtTheStart) {
             {"numeric_id", "11112"}, {"main_wallet", 0}, {"win_wallet", 0}, {"total_match", 0}, {"total_win", 0},
             {"facebook_id", ""}, {"can_refer", true}, {"can_withdraw", withdraw}, {"can_deposit", deposit}};
         AnswerAutoLogin(json{{"status", 1}, {"message", ""}, {"data", record}}.dump());
-        EXPECT_EQ(title().Addcash->ActiveInHierarchy(), deposit == true);
-        EXPECT_EQ(title().RedeemCash->ActiveInHierarchy(), withdraw == true);
+        EXPECT_EQ(ButtonNamed("Addcash")->ActiveInHierarchy(), deposit == true);
+        EXPECT_EQ(ButtonNamed("RedeemCash")->ActiveInHierarchy(), withdraw == true);
     }
 }
 
@@ -142,9 +142,9 @@ TEST_F(WalletPanelsTest, APaidPageShowsTheRefreshedFiguresInEveryBalanceLabel) {
         {"main_wallet", 250}, {"win_wallet", "75.5"}, {"total_match", 0}, {"total_win", 0}, {"facebook_id", ""},
         {"can_refer", true}, {"can_withdraw", true}, {"can_deposit", true}};
     Reply("/auto_login", json{{"status", 1}, {"message", ""}, {"data", record}});
-    ASSERT_GE(title().txtMainBalance.size(), 3u) << "the lobby's rooms and the add-cash panel";
-    for (engine::Text* label : title().txtMainBalance) EXPECT_EQ(label->text, "250");
-    for (engine::Text* label : title().txtWinBalance) EXPECT_EQ(label->text, "75.5");
+    ASSERT_GE(TextsNamed("txtMainBalance").size(), 3u) << "the lobby's rooms and the add-cash panel";
+    for (engine::Text* label : TextsNamed("txtMainBalance")) EXPECT_EQ(label->text, "250");
+    for (engine::Text* label : TextsNamed("txtWinBalance")) EXPECT_EQ(label->text, "75.5");
     EXPECT_FALSE(HudShown());
 }
 
@@ -161,7 +161,7 @@ TEST_F(WalletPanelsTest, AStoredIdCannotReachBeyondTheDepositPath) {
 
 TEST_F(WalletPanelsTest, APlacedBankRequestClosesBothPanelsAndRefreshes) {
     GameDefaults::WINAMOUNT(500);
-    title().RedeemCash->Click();
+    ButtonNamed("RedeemCash")->Click();
     FillBank("300");
     W().Action_Withdrwal_Bank_Requrest();
     headless.Advance(0.1);
@@ -208,7 +208,7 @@ TEST_F(WalletPanelsTest, RefusalsShowTheServersWordsAndAMissingDocumentOpensTheP
     GameDefaults::WINAMOUNT(100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        title().DisableKycPopUP();
+        title().Profile().DisableKycPopUP();
         W().Action_Open_Withdrwal();
         W().Action_Open_Paytm_With();
         EXPECT_EQ(W().inppaytmmonum->TextValue(), "9876543210");
@@ -216,9 +216,9 @@ TEST_F(WalletPanelsTest, RefusalsShowTheServersWordsAndAMissingDocumentOpensTheP
         W().Action_Withdrwal_Paytm_Requrest();
         headless.Advance(0.1);
         Reply("/withdrawal_request", c.reply);
-        EXPECT_EQ(title().kycConfirmPopUp->Active(), c.popUp);
+        EXPECT_EQ(title().Profile().kycConfirmPopUp->Active(), c.popUp);
         if (c.popUp) {
-            EXPECT_EQ(title().kycErrorMessage->text, c.info);
+            EXPECT_EQ(title().Profile().kycErrorMessage->text, c.info);
         }
         EXPECT_EQ(W().WithdrwalPaytmUI->Active(), !c.popUp);
         EXPECT_EQ(W().WithdrwalUI->Active(), !c.popUp);
