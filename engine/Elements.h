@@ -121,8 +121,10 @@ public:
     bool Editing() const { return editing_; }
     // Whether a typed character is accepted by the content type.
     bool Accepts(char32_t character) const;
-    // What the field shows: the text (masked for passwords) or the placeholder.
+    // What the field shows of its text: the text, masked for passwords. Empty while the field is
+    // empty; the placeholder is never part of the text and is drawn apart, greyed.
     std::string DisplayText() const;
+    bool ShowsPlaceholder() const { return text_.empty() && !placeholder.empty(); }
 
     std::string placeholder;
     ContentType contentType = ContentType::Standard;

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tolvani::engine {
 
@@ -59,10 +60,17 @@ public:
     // cancelled or the file was not a readable picture.
     using PickedHandler = std::function<void(const std::string& pngPath)>;
     virtual void PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed);
-    // A desktop notification (a push message shown to the user). A click on it hands
-    // `additionalData` (the keys "method" and "room") to the click handler, on the frame thread.
-    virtual void ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData);
-    using NotificationClickHandler = std::function<void(const nlohmann::json& additionalData)>;
+    // A desktop notification (a push message shown to the user), with its action buttons. A click
+    // on it hands `additionalData` (the keys "method" and "room") to the click handler, on the
+    // frame thread, with the pressed button's id, or an empty id for a click on its body.
+    struct NotificationAction {
+        std::string id;
+        std::string label;
+    };
+    virtual void ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData,
+                                  std::vector<NotificationAction> actions = {});
+    using NotificationClickHandler =
+        std::function<void(const nlohmann::json& additionalData, const std::string& actionId)>;
     void SetNotificationClickHandler(NotificationClickHandler handler) { onNotificationClick_ = std::move(handler); }
     virtual void Quit();
     // Called by the frame loop once a frame, before the app's frame: a backend delivers here what
@@ -92,8 +100,9 @@ public:
     bool PickerOpen() const { return static_cast<bool>(onPicked_); }
     void AnswerPicker(const std::string& pngPath);
     void CancelPicker();
-    // A tap on a shown notification; false when no handler is set.
-    bool ClickNotification(const nlohmann::json& additionalData);
+    // A tap on a shown notification's body (no action id) or on one of its buttons; false when no
+    // handler is set.
+    bool ClickNotification(const nlohmann::json& additionalData, const std::string& actionId = {});
 
     // An http or https address: the only kind the web view loads.
     static bool IsWebAddress(const std::string& url);

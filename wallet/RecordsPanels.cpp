@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/App.h"
+#include "engine/Log.h"
 #include "engine/Platform.h"
 #include "frontend/TitleScene.h"
 #include "frontend/TitleScreen.h"
@@ -376,7 +377,14 @@ void AccountRecords::Action_Make_Call() {
 
 void AccountRecords::Action_Make_Email() {
     Tap();
-    Application().Device().Share(wallet::SupportEmailShare(GameDefaults::CONTACTEMAIL()));
+    // A mail program opens on a new message to support; the share sheet would only pass the
+    // address on as text.
+    const std::string link = wallet::SupportEmailLink(GameDefaults::CONTACTEMAIL());
+    if (link.empty()) {
+        engine::Log::Warning("no support e-mail address to write to");
+        return;
+    }
+    Application().Device().OpenBrowser(link);
 }
 
 // ---- building ---------------------------------------------------------------------------

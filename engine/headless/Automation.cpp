@@ -98,6 +98,7 @@ nlohmann::json Automation::Describe(const Element& element, bool withChildren) {
             const auto& field = static_cast<const InputField&>(element);
             out["text"] = field.contentType == ContentType::Password ? field.DisplayText() : field.TextValue();
             out["value"] = out["text"];
+            if (!field.placeholder.empty()) out["placeholder"] = field.placeholder;
             break;
         }
         case ElementKind::Dropdown: {

@@ -496,10 +496,14 @@ void SdlRenderer::DrawInputField(const InputField& field, const Affine& world, C
     const float padding = std::min(28.0f, rect.Size().x * 0.06f);
     rect.min.x += padding;
     rect.max.x -= padding;
-    const bool placeholder = field.TextValue().empty();
-    const Color color = placeholder ? field.textColor.WithAlpha(field.textColor.a * 0.45f) : field.textColor;
-    std::string shown = field.DisplayText();
-    if (field.Editing() && (frame_ / 30) % 2 == 0) shown = placeholder ? std::string("|") : shown + "|";
+    const bool caret = field.Editing() && (frame_ / 30) % 2 == 0;
+    if (field.ShowsPlaceholder() && !field.Editing()) {
+        const Color grey = field.textColor.WithAlpha(field.textColor.a * 0.45f);
+        DrawLabel(field.placeholder, field.fontSize, false, TextAlign::Left, rect, world, grey, false, true);
+        return;
+    }
+    const std::string shown = field.DisplayText() + (caret ? "|" : "");
+    const Color color = field.textColor;
     DrawLabel(shown, field.fontSize, false, TextAlign::Left, rect, world, color, false, true);
 }
 
