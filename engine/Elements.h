@@ -35,6 +35,9 @@ public:
     bool fillClockwise = true;   // radial fill
     float cornerRadius = 0;      // for plain rectangles, in reference units
     bool preserveAspect = false;
+    // Drawn inside the ellipse (a circle in a square) inscribed in its rect, the picture cropped
+    // to cover it with its shape kept: a face in a round frame.
+    bool roundMask = false;
     // Below 1 for soft pictures (backgrounds, glows) that look the same rasterised smaller.
     float spriteDetail = 1;
     // A video player's current picture; when set, it is drawn in place of the sprite.

@@ -165,7 +165,7 @@ void BuildFacebookSignupPanel(Element& root, TitleScreen& title) {
     // The profile's picture, so the player sees which account is being linked.
     auto* ring = ui::AddImage(*card, "FbPictureRing", "board/avatar_ring", {0, 520}, {180, 180});
     auto* picture = ui::AddImage(*ring, "FbPicture", "board/avatar", {0, 0}, {150, 150});
-    picture->preserveAspect = true;
+    picture->roundMask = true;
     title.profilePictures.push_back(picture);
     float y = 360;
     const float step = 132;
@@ -196,7 +196,7 @@ void BuildSignupPanel(Element& root, TitleScreen& title) {
     auto* face = picture->Add<Image>("Picture");
     face->sprite = "board/avatar";
     face->size = {168, 168};
-    face->preserveAspect = true;
+    face->roundMask = true;
     AddText(*picture, "Caption", "Tap to pick a picture", 30, {0, -125}, {420, 44}, kSoftWhite, false);
     picture->AddListener([&title] { title.Action_Pick_Picture(); });
     title.signupPicture = face;
@@ -389,7 +389,7 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
     strip->color = Color::Rgba(0x00000040);
     auto* ring = ui::AddImage(*strip, "AvatarRing", "board/avatar_ring", {-360, 0}, {140, 140});
     auto* picture = ui::AddImage(*ring, "ProfilePicture", "board/avatar", {0, 0}, {118, 118});
-    picture->preserveAspect = true;
+    picture->roundMask = true;
     title.profilePictures.push_back(picture);
     auto* name = AddText(*strip, "txtusername", "Guest", 44, {-80, 30}, {400, 64});
     name->align = engine::TextAlign::Left;

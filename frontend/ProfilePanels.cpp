@@ -68,7 +68,7 @@ void BuildProfile(Element& root, TitleScreen& title) {
 
     auto* ring = ui::AddImage(*card, "PictureRing", "board/avatar_ring", {0, 450}, {300, 300});
     auto* picture = ui::AddImage(*ring, "ProfileImage", title.DefalutProfile, {0, 0}, {250, 250});
-    picture->preserveAspect = true;
+    picture->roundMask = true;
     title.ProfileImage = picture;
     title.profilePictures.push_back(picture);
     auto* choose = AddButton(*card, "btnSelectProfile", "board/button_blue", "Change", {0, 250}, {300, 90}, 38);

@@ -88,6 +88,7 @@ nlohmann::json Automation::Describe(const Element& element, bool withChildren) {
     DescribeGeometry(element, out);
     if (auto* image = dynamic_cast<const Image*>(&element)) {
         out["sprite"] = image->sprite;
+        if (image->roundMask) out["mask"] = "round";
         if (image->fillMethod != FillMethod::None) out["fill"] = image->fillAmount;
     }
     if (auto* selectable = dynamic_cast<const Selectable*>(&element)) out["interactable"] = selectable->interactable;
