@@ -71,7 +71,7 @@ void BuildProfile(Element& root, TitleScreen& title) {
     picture->roundMask = true;
     title.ProfileImage = picture;
     title.profilePictures.push_back(picture);
-    auto* choose = AddButton(*card, "btnSelectProfile", "board/button_blue", "Change", {0, 250}, {300, 90}, 38);
+    auto* choose = AddButton(*card, "btnSelectProfile", "board/button_blue", "Change", {0, 250}, {300, 100}, 38);
     choose->AddListener([&title] { title.Action_SelectProfile(); });
 
     title.inpusername = AddField(*card, "inpusername", "User name", 60, engine::ContentType::Standard, 20);

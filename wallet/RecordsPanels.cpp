@@ -241,7 +241,7 @@ void AccountRecords::AttachLists() {
             row.txtCreditDebit = AddCell(*row.Parent, "txtCreditDebit", kTransColumns[2], 38);
             row.txtCreditDebit->bold = true;
             row.txtStatus = AddCell(*row.Parent, "txtStatus", kTransColumns[3]);
-            row.btnview = AddButton(*row.Parent, "btnview", "board/button_blue", "View", {kTransColumns[4].x, 0}, {120, 80}, 32);
+            row.btnview = AddButton(*row.Parent, "btnview", "board/button_blue", "View", {kTransColumns[4].x, 0}, {130, 100}, 32);
             // The row shows a different record as the list scrolls: the button asks which.
             row.btnview->AddListener([this, slot] { Action_TransDetail_Open(transList_->RecordOf(slot)); });
             TransacationElements.push_back(row);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/EventSystem.h"
 #include "tests/frontend/TitleTestApp.h"
 #include "wallet/AccountRecords.h"
 
@@ -95,6 +97,12 @@ TEST_F(RecordsPanelsTest, DetailPanelReadsTheRowsRecord) {
     EXPECT_EQ(zero.txtCreditDebit->text, "+0");
     EXPECT_EQ(zero.txtCreditDebit->color, wallet::kGain);
     EXPECT_EQ(zero.txtDatetime->text, "--");
+    // The row's View button is drawn at least two thirds of a thumb's target and takes taps up
+    // to the whole of it.
+    const engine::Vec2 drawn = zero.btnview->RectSize();
+    EXPECT_GE(std::min(drawn.x, drawn.y), engine::EventSystem::kMinimumTouchTarget * 2 / 3);
+    const engine::Rect target = engine::EventSystem::TouchTarget(*zero.btnview);
+    EXPECT_GE(std::min(target.Size().x, target.Size().y), engine::EventSystem::kMinimumTouchTarget);
 
     ASSERT_EQ(app.Tap("TransParent/Content/TRecords_1/btnview"), "");
     app.Advance(0.1);
