@@ -35,6 +35,9 @@ public:
     bool fillClockwise = true;   // radial fill
     float cornerRadius = 0;      // for plain rectangles, in reference units
     bool preserveAspect = false;
+    // Drawn inside the ellipse (a circle in a square) inscribed in its rect, the picture cropped
+    // to cover it with its shape kept: a face in a round frame.
+    bool roundMask = false;
     // Below 1 for soft pictures (backgrounds, glows) that look the same rasterised smaller.
     float spriteDetail = 1;
     // A video player's current picture; when set, it is drawn in place of the sprite.
@@ -121,8 +124,10 @@ public:
     bool Editing() const { return editing_; }
     // Whether a typed character is accepted by the content type.
     bool Accepts(char32_t character) const;
-    // What the field shows: the text (masked for passwords) or the placeholder.
+    // What the field shows of its text: the text, masked for passwords. Empty while the field is
+    // empty; the placeholder is never part of the text and is drawn apart, greyed.
     std::string DisplayText() const;
+    bool ShowsPlaceholder() const { return text_.empty() && !placeholder.empty(); }
 
     std::string placeholder;
     ContentType contentType = ContentType::Standard;

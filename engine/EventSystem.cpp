@@ -1,5 +1,7 @@
 #include "engine/EventSystem.h"
 
+#include <algorithm>
+
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Utf8.h"
@@ -29,6 +31,75 @@ ScrollList* EventSystem::ScrollAncestor(Element* hit) const {
     for (Element* at = hit; at; at = at->Parent())
         if (at->Kind() == ElementKind::ScrollList) return static_cast<ScrollList*>(at);
     return nullptr;
+}
+
+namespace {
+
+// The canvas area the element's turned and scaled rect covers.
+Rect CoveredArea(const Element& element) {
+    const Rect local = element.LocalRect();
+    const Affine world = element.WorldTransform();
+    const Vec2 corners[4] = {world.Apply(local.min), world.Apply({local.max.x, local.min.y}), world.Apply(local.max),
+                             world.Apply({local.min.x, local.max.y})};
+    Rect area{corners[0], corners[0]};
+    for (const Vec2 corner : corners) {
+        area.min = {std::min(area.min.x, corner.x), std::min(area.min.y, corner.y)};
+        area.max = {std::max(area.max.x, corner.x), std::max(area.max.y, corner.y)};
+    }
+    return area;
+}
+
+bool IsControl(const Element& element) {
+    switch (element.Kind()) {
+        case ElementKind::Button:
+        case ElementKind::Toggle:
+        case ElementKind::InputField:
+        case ElementKind::Dropdown: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+Rect EventSystem::TouchTarget(const Element& control) {
+    Rect area = CoveredArea(control);
+    const Vec2 center = area.Center();
+    const Vec2 half{std::max(area.Size().x, kMinimumTouchTarget) * 0.5f, std::max(area.Size().y, kMinimumTouchTarget) * 0.5f};
+    return Rect{center - half, center + half};
+}
+
+void EventSystem::SearchMargins(Element& element, MarginSearch& search) const {
+    if (!element.Active() || element.PendingDestroy()) return;
+    // The walk goes in drawing order, so what comes after the element under the point is drawn
+    // above it (its own children included).
+    if (&element == search.hit) search.pastHit = true;
+    if (search.pastHit && IsControl(element) && TouchTarget(element).Contains(search.point)) {
+        const Rect drawn = CoveredArea(element);
+        const auto inside = [](float value, float low, float high) {
+            return high - low > 1 ? std::clamp(value, low + 0.5f, high - 0.5f) : (low + high) * 0.5f;
+        };
+        const Vec2 nearest{inside(search.point.x, drawn.min.x, drawn.max.x), inside(search.point.y, drawn.min.y, drawn.max.y)};
+        const float distance = (nearest - search.point).Length();
+        if (distance < search.bestDistance && Interactive(app_.HitTest(nearest)) == &element) {
+            search.best = &element;
+            search.bestDistance = distance;
+        }
+    }
+    for (const auto& child : element.Children()) SearchMargins(*child, search);
+}
+
+Element* EventSystem::ControlAt(Vec2 point) const {
+    Element* hit = app_.HitTest(point);
+    if (Element* control = Interactive(hit)) return control;
+    // A tap on a scroll list's items but on no control is the list's, not a neighbour's.
+    if (ScrollAncestor(hit)) return nullptr;
+    MarginSearch search;
+    search.point = point;
+    search.hit = hit;
+    search.pastHit = hit == nullptr;
+    if (Scene* scene = app_.CurrentScene()) SearchMargins(scene->Root(), search);
+    SearchMargins(app_.Persistent().Root(), search);
+    return search.best;
 }
 
 Rect EventSystem::DropdownEntryRect(const Dropdown& dropdown, int index) const {
@@ -120,7 +191,7 @@ void EventSystem::Handle(const InputEvent& event) {
                 return;
             }
             Element* hit = app_.HitTest(event.position);
-            pressed_ = Interactive(hit);
+            pressed_ = ControlAt(event.position);
             dragging_ = ScrollAncestor(hit);
             if (!pressed_ && focused_) Unfocus();
             break;
@@ -144,7 +215,7 @@ void EventSystem::Handle(const InputEvent& event) {
             dragging_ = nullptr;
             if (!pressed || dragged_) break;
             // The tap counts only if it ends on the element it started on.
-            if (Interactive(app_.HitTest(event.position)) != pressed) break;
+            if (ControlAt(event.position) != pressed) break;
             std::string refused = Activate(*pressed);
             if (!refused.empty()) Log::Debug(refused);
             break;

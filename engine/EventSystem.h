@@ -12,7 +12,20 @@ class App;
 
 class EventSystem {
 public:
+    // The smallest touch target of a control on each side, in reference units: the 48
+    // density-independent pixels a thumb needs, on a phone whose 1080-unit-wide canvas is 360 dp
+    // wide. A control drawn smaller takes taps in a margin around it up to this size.
+    static constexpr float kMinimumTouchTarget = 144;
+
     explicit EventSystem(App& app) : app_(app) {}
+
+    // The canvas area that takes taps for this control: the area its drawn rect covers, grown
+    // evenly to at least the minimum touch target on each side.
+    static Rect TouchTarget(const Element& control);
+    // The control a tap at this point goes to: the control under it; else the nearest control
+    // whose touch target holds the point, drawn above what lies under the point, and on top where
+    // it is drawn nearest the point. Null when no control takes the tap.
+    Element* ControlAt(Vec2 point) const;
 
     void Handle(const InputEvent& event);
 
@@ -34,6 +47,14 @@ public:
 
 private:
     Element* Interactive(Element* hit) const;
+    struct MarginSearch {
+        Vec2 point;
+        const Element* hit = nullptr;  // what lies under the point; only controls drawn after it count
+        bool pastHit = false;
+        Element* best = nullptr;
+        float bestDistance = kMinimumTouchTarget;
+    };
+    void SearchMargins(Element& element, MarginSearch& search) const;
     ScrollList* ScrollAncestor(Element* hit) const;
 
     App& app_;

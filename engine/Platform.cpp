@@ -143,16 +143,21 @@ void Platform::CancelPicker() {
     onPickFailed_ = nullptr;
     if (handler) handler();
 }
-void Platform::ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData) {
-    EventLog::Instance().Record("notification",
-                                nlohmann::json{{"title", title}, {"text", text}, {"data", std::move(additionalData)}});
+void Platform::ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData,
+                                std::vector<NotificationAction> actions) {
+    nlohmann::json buttons = nlohmann::json::array();
+    for (const auto& action : actions) buttons.push_back(action.id);
+    EventLog::Instance().Record("notification", nlohmann::json{{"title", title},
+                                                               {"text", text},
+                                                               {"data", std::move(additionalData)},
+                                                               {"actions", std::move(buttons)}});
 }
-bool Platform::ClickNotification(const nlohmann::json& additionalData) {
+bool Platform::ClickNotification(const nlohmann::json& additionalData, const std::string& actionId) {
     if (!onNotificationClick_) return false;
-    EventLog::Instance().Record("notification-click", additionalData);
+    EventLog::Instance().Record("notification-click", nlohmann::json{{"data", additionalData}, {"action", actionId}});
     // The handler may replace itself; it runs from a copy.
     auto handler = onNotificationClick_;
-    handler(additionalData);
+    handler(additionalData, actionId);
     return true;
 }
 void Platform::KeepScreenOn() { EventLog::Instance().Record("keep-screen-on"); }

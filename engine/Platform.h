@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tolvani::engine {
 
@@ -90,10 +91,17 @@ public:
     virtual void PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed);
     // The same, held by the opener: once `holder` ends, neither callback runs.
     void PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed, DeviceRequest& holder);
-    // A desktop notification (a push message shown to the user). A click on it hands
-    // `additionalData` (the keys "method" and "room") to the click handler, on the frame thread.
-    virtual void ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData);
-    using NotificationClickHandler = std::function<void(const nlohmann::json& additionalData)>;
+    // A desktop notification (a push message shown to the user), with its action buttons. A click
+    // on it hands `additionalData` (the keys "method" and "room") to the click handler, on the
+    // frame thread, with the pressed button's id, or an empty id for a click on its body.
+    struct NotificationAction {
+        std::string id;
+        std::string label;
+    };
+    virtual void ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData,
+                                  std::vector<NotificationAction> actions = {});
+    using NotificationClickHandler =
+        std::function<void(const nlohmann::json& additionalData, const std::string& actionId)>;
     void SetNotificationClickHandler(NotificationClickHandler handler) { onNotificationClick_ = std::move(handler); }
     virtual void Quit();
     // Called by the frame loop once a frame, before the app's frame: a backend delivers here what
@@ -123,8 +131,9 @@ public:
     bool PickerOpen() const { return static_cast<bool>(onPicked_); }
     void AnswerPicker(const std::string& pngPath);
     void CancelPicker();
-    // A tap on a shown notification; false when no handler is set.
-    bool ClickNotification(const nlohmann::json& additionalData);
+    // A tap on a shown notification's body (no action id) or on one of its buttons; false when no
+    // handler is set.
+    bool ClickNotification(const nlohmann::json& additionalData, const std::string& actionId = {});
 
     // An http or https address: the only kind the web view loads.
     static bool IsWebAddress(const std::string& url);

@@ -100,22 +100,22 @@ Image* AddOverlayCard(Element& root, const std::string& name, Vec2 cardSize, Ele
 Toggle* AddSwitch(Element& parent, const std::string& name, Vec2 at) {
     auto* toggle = parent.Add<Toggle>(name);
     toggle->localPosition = at;
-    toggle->size = {180, 90};
-    toggle->cornerRadius = 45;
+    toggle->size = {190, 100};
+    toggle->cornerRadius = 50;
     toggle->color = kTrackOff;
     auto* offKnob = toggle->Add<Image>("KnobOff");
-    offKnob->size = {74, 74};
-    offKnob->cornerRadius = 37;
-    offKnob->localPosition = {-45, 0};
+    offKnob->size = {82, 82};
+    offKnob->cornerRadius = 41;
+    offKnob->localPosition = {-46, 0};
     offKnob->color = Color::Rgb(0xd0d4dc);
     auto* on = toggle->Add<Image>("On");
     on->Stretch();
-    on->cornerRadius = 45;
+    on->cornerRadius = 50;
     on->color = kTrackOn;
     auto* knob = on->Add<Image>("Knob");
-    knob->size = {74, 74};
-    knob->cornerRadius = 37;
-    knob->localPosition = {45, 0};
+    knob->size = {82, 82};
+    knob->cornerRadius = 41;
+    knob->localPosition = {46, 0};
     knob->color = kWhite;
     on->SetActive(false);
     toggle->graphic = on;
@@ -126,12 +126,12 @@ Toggle* AddSwitch(Element& parent, const std::string& name, Vec2 at) {
 Toggle* AddTickBox(Element& parent, const std::string& name, Vec2 at) {
     auto* toggle = parent.Add<Toggle>(name);
     toggle->localPosition = at;
-    toggle->size = {84, 84};
-    toggle->cornerRadius = 18;
+    toggle->size = {100, 100};
+    toggle->cornerRadius = 22;
     toggle->color = kField;
     auto* tick = toggle->Add<Image>("Tick");
     tick->sprite = "title/tick";
-    tick->size = {70, 70};
+    tick->size = {84, 84};
     tick->SetActive(false);
     toggle->graphic = tick;
     return toggle;
@@ -150,7 +150,7 @@ void BuildLoginPanel(Element& root, TitleScreen& title) {
     AddButton(*card, "btnLogin", "board/button_green", "Send OTP", {0, -270}, {560, 150}, 56)
         ->AddListener([&title] { title.Login().Action_Login(); });
     // A text link rather than a button: a transparent target with a gold caption.
-    auto* forgot = AddButton(*card, "btnForgot", "", "Forgot password?", {0, -420}, {560, 80}, 38);
+    auto* forgot = AddButton(*card, "btnForgot", "", "Forgot password?", {0, -420}, {560, 100}, 38);
     forgot->color = Color::Rgba(0xffffff00);
     if (auto* caption = forgot->FindAs<Text>("Label")) {
         caption->color = kGold;
@@ -169,7 +169,7 @@ void BuildFacebookSignupPanel(Element& root, TitleScreen& title) {
     // The profile's picture, so the player sees which account is being linked.
     auto* ring = ui::AddImage(*card, "FbPictureRing", "board/avatar_ring", {0, 520}, {180, 180});
     auto* picture = ui::AddImage(*ring, "FbPicture", "board/avatar", {0, 0}, {150, 150});
-    picture->preserveAspect = true;
+    picture->roundMask = true;
     title.Profile().profilePictures.push_back(picture);
     float y = 360;
     const float step = 132;
@@ -200,7 +200,7 @@ void BuildSignupPanel(Element& root, TitleScreen& title) {
     auto* face = picture->Add<Image>("Picture");
     face->sprite = "board/avatar";
     face->size = {168, 168};
-    face->preserveAspect = true;
+    face->roundMask = true;
     AddText(*picture, "Caption", "Tap to pick a picture", 30, {0, -125}, {420, 44}, kSoftWhite, false);
     picture->AddListener([&title] { title.Login().Action_Pick_Picture(); });
     title.Profile().signupPicture = face;
@@ -332,7 +332,7 @@ void BuildSettingsPanel(Element& root, TitleScreen& title) {
         ->AddListener([&title] { title.Session().Action_LogOut(); });
     // The web API's own pages: the terms open in the system browser, the help inside the game.
     auto addLink = [&](const std::string& name, const std::string& caption, float x) {
-        auto* link = AddButton(*card, name, "", caption, {x, -575}, {440, 70}, 34);
+        auto* link = AddButton(*card, name, "", caption, {x, -585}, {440, 100}, 34);
         link->color = Color::Rgba(0xffffff00);
         if (auto* label = link->FindAs<Text>("Label")) {
             label->color = kGold;
@@ -393,7 +393,7 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
     strip->color = Color::Rgba(0x00000040);
     auto* ring = ui::AddImage(*strip, "AvatarRing", "board/avatar_ring", {-360, 0}, {140, 140});
     auto* picture = ui::AddImage(*ring, "ProfilePicture", "board/avatar", {0, 0}, {118, 118});
-    picture->preserveAspect = true;
+    picture->roundMask = true;
     title.Profile().profilePictures.push_back(picture);
     auto* name = AddText(*strip, "txtusername", "Guest", 44, {-80, 30}, {400, 64});
     name->align = engine::TextAlign::Left;

@@ -72,10 +72,10 @@ void BuildProfile(Element& root, TitleScreen& title) {
 
     auto* ring = ui::AddImage(*card, "PictureRing", "board/avatar_ring", {0, 450}, {300, 300});
     auto* picture = ui::AddImage(*ring, "ProfileImage", title.Profile().DefalutProfile, {0, 0}, {250, 250});
-    picture->preserveAspect = true;
+    picture->roundMask = true;
     title.Profile().ProfileImage = picture;
     title.Profile().profilePictures.push_back(picture);
-    auto* choose = AddButton(*card, "btnSelectProfile", "board/button_blue", "Change", {0, 250}, {300, 90}, 38);
+    auto* choose = AddButton(*card, "btnSelectProfile", "board/button_blue", "Change", {0, 250}, {300, 100}, 38);
     choose->AddListener([&title] { title.Profile().Action_SelectProfile(); });
 
     title.Profile().inpusername = AddField(*card, "inpusername", "User name", 60, engine::ContentType::Standard, 20);

@@ -77,13 +77,13 @@ void BuildTitlePanel(Element& root, TitleScreen& title) {
 void BuildUpdateLink(Element& panel, engine::App& app) {
     auto* http = app.Find<net::HttpClient>();
     if (!http) return;
-    auto* link = AddButton(panel, "btnUpdateApp", "", "Update the app", {0, -830}, {440, 70}, 34);
+    auto* link = AddButton(panel, "btnUpdateApp", "", "Update the app", {0, -825}, {520, 100}, 34);
     link->color = Color::Rgba(0xffffff00);
     if (auto* label = link->FindAs<Text>("Label")) {
         label->color = kGold;
         label->outline.reset();
     }
-    AddText(panel, "TextDebug", "", 30, {0, -895}, {1000, 50}, Color::Rgba(0xffffffb0))->bold = false;
+    AddText(panel, "TextDebug", "", 30, {0, -905}, {1000, 50}, Color::Rgba(0xffffffb0))->bold = false;
     auto* updater = panel.AddBehaviour<AutoDownLoadScript>(*http, AutoDownLoadScript::BuildSettings(app.Services().dataDirectory));
     link->AddListener([updater] { updater->Action_Open_Web(); });
 }

@@ -76,6 +76,7 @@ PlayerUI BuildSeatPanel(Element& root, int seat, Vec2 centre, float mirror, Butt
     const Vec2 picture{-170 * mirror, 0};
     panel.profileboard = AddImage(*parent, "profileboard", "board/seat_green", picture, {176, 176});
     panel.ProfilePic = AddImage(*parent, "ProfilePic", "board/avatar", picture, {136, 136});
+    panel.ProfilePic->roundMask = true;
     panel.profilering = AddImage(*parent, "profilering", "board/avatar_ring", picture, {150, 150});
 
     std::string name = kComputerNames[seat];

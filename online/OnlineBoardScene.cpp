@@ -53,6 +53,7 @@ OnlineSeatPanel BuildSeatPanel(Element& root, int corner, Vec2 centre, OnLineGam
     panel.Parent = card;
     panel.frame = card;
     panel.ProfilePic = ui::AddImage(*card, "ProfilePic", "board/avatar", {-170 * mirror, 0}, {136, 136});
+    panel.ProfilePic->roundMask = true;
     panel.txtPlayerName = AddText(*card, "txtPlayerName", "", 40, {10 * mirror, 76}, {250, 56}, kWhite, true);
     panel.txtLife = AddText(*card, "txtLife", "***", 44, {10 * mirror, 24}, {200, 44}, Color::Rgb(0xff5252), true);
     panel.txtTimer = AddText(*card, "txtTimer", std::to_string(corner), 38, {10 * mirror, -34}, {120, 50}, kWhite, true);
@@ -86,6 +87,7 @@ void BuildWaitingRoom(Element& root, OnLineGameManager& manager) {
         auto* seat = ui::AddImage(*card, "joinProfile" + std::to_string(corner), "board/row_card", spots[corner] + Vec2{0, -120},
                                   {400, 160});
         auto* picture = ui::AddImage(*seat, "profilepic", "board/avatar", {-130, 0}, {110, 110});
+        picture->roundMask = true;
         manager.joinProfiles[corner] = {seat, picture, AddText(*seat, "txtname", "", 38, {50, 0}, {240, 60}, kInk, true)};
     }
     auto* leave = AddButton(*card, "btnLeave", "board/button_red", "Leave", {0, -470}, {360, 120});

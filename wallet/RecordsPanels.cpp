@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/App.h"
+#include "engine/Log.h"
 #include "engine/Platform.h"
 #include "frontend/TitleScene.h"
 #include "frontend/WalletHost.h"
@@ -241,7 +242,7 @@ void AccountRecords::AttachLists() {
             row.txtCreditDebit = AddCell(*row.Parent, "txtCreditDebit", kTransColumns[2], 38);
             row.txtCreditDebit->bold = true;
             row.txtStatus = AddCell(*row.Parent, "txtStatus", kTransColumns[3]);
-            row.btnview = AddButton(*row.Parent, "btnview", "board/button_blue", "View", {kTransColumns[4].x, 0}, {120, 80}, 32);
+            row.btnview = AddButton(*row.Parent, "btnview", "board/button_blue", "View", {kTransColumns[4].x, 0}, {130, 100}, 32);
             // The row shows a different record as the list scrolls: the button asks which.
             row.btnview->AddListener([this, slot] { Action_TransDetail_Open(transList_->RecordOf(slot)); });
             TransacationElements.push_back(row);
@@ -377,7 +378,14 @@ void AccountRecords::Action_Make_Call() {
 
 void AccountRecords::Action_Make_Email() {
     Tap();
-    Application().Device().Share(wallet::SupportEmailShare(GameDefaults::CONTACTEMAIL()));
+    // A mail program opens on a new message to support; the share sheet would only pass the
+    // address on as text.
+    const std::string link = wallet::SupportEmailLink(GameDefaults::CONTACTEMAIL());
+    if (link.empty()) {
+        engine::Log::Warning("no support e-mail address to write to");
+        return;
+    }
+    Application().Device().OpenBrowser(link);
 }
 
 // ---- building ---------------------------------------------------------------------------

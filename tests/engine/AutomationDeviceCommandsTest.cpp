@@ -72,7 +72,11 @@ TEST_F(DeviceCommands, WebViewOpensOnlyWebAddresses) {
 TEST_F(DeviceCommands, NotificationTapHandsTheAdditionalDataToTheGame) {
     EXPECT_FALSE(automation.Execute("notify click {\"method\":\"invite\"}")["ok"]) << "no handler is set yet";
     std::vector<nlohmann::json> taps;
-    app.Device().SetNotificationClickHandler([&](const nlohmann::json& data) { taps.push_back(data); });
+    std::vector<std::string> actions;
+    app.Device().SetNotificationClickHandler([&](const nlohmann::json& data, const std::string& action) {
+        taps.push_back(data);
+        actions.push_back(action);
+    });
     app.Device().ShowNotification("Invitation", "Join my table", {{"method", "invite"}, {"room", "R42"}});
     EXPECT_EQ(Events("notification").at(0)["data"]["room"], "R42");
 
@@ -82,14 +86,18 @@ TEST_F(DeviceCommands, NotificationTapHandsTheAdditionalDataToTheGame) {
     };
     const std::vector<Case> cases = {
         {"click {\"method\":\"invite\",\"room\":\"R42\"}", true},
+        {"press allow {\"method\":\"invite\",\"room\":\"R42\"}", true},
+        {"press {\"method\":\"invite\"}", false},
+        {"press allow", false},
         {"click [1,2]", false},
         {"click {\"method\":", false},
         {"click", false},
         {"tap {}", false},
     };
     for (const auto& c : cases) EXPECT_EQ(automation.Execute("notify " + c.arguments)["ok"], c.ok) << c.arguments;
-    ASSERT_EQ(taps.size(), 1u);
+    ASSERT_EQ(taps.size(), 2u);
     EXPECT_EQ(taps[0], (nlohmann::json{{"method", "invite"}, {"room", "R42"}}));
+    EXPECT_EQ(actions, (std::vector<std::string>{"", "allow"})) << "a body tap presses no button";
 }
 
 TEST_F(DeviceCommands, PickerCommandsNeedAnOpenPicker) {

@@ -121,3 +121,85 @@ TEST_F(Screen, DraggingAListScrollsItInsteadOfTapping) {
     app.RunFrame();
     EXPECT_EQ(list->Offset(), 0);
 }
+
+// Two small buttons side by side, 40 units apart, above a plain background.
+class SmallControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.Application().RegisterScene(0, [this](Scene& scene) {
+            auto* background = scene.Root().Add<Image>("Background");
+            background->Stretch();
+            background->raycastTarget = true;
+            for (int i = 0; i < 2; ++i) {
+                Button* small = scene.Root().Add<Button>(i == 0 ? "btnLeft" : "btnRight");
+                small->size = {80, 60};
+                small->localPosition = {i == 0 ? -60.0f : 60.0f, 0};
+                small->AddListener([this, i] { taps.push_back(i); });
+                buttons[i] = small;
+            }
+            popup = scene.Root().Add<Image>("Popup");
+            popup->size = {300, 300};
+            popup->localPosition = {0, -400};
+            popup->raycastTarget = true;
+            popup->SetActive(false);
+        });
+        app.Application().Start(0);
+        app.RunFrame();
+    }
+    void TapAt(Vec2 offset) {
+        const Vec2 at = Vec2{540, 960} + offset;
+        app.Application().QueueInput({InputEvent::Type::PointerDown, at});
+        app.Application().QueueInput({InputEvent::Type::PointerUp, at});
+        app.RunFrame();
+    }
+    HeadlessApp app;
+    Button* buttons[2] = {};
+    Image* popup = nullptr;
+    std::vector<int> taps;
+};
+
+TEST_F(SmallControls, ASmallControlTakesTapsUpToTheMinimumTouchTarget) {
+    const Rect target = EventSystem::TouchTarget(*buttons[0]);
+    EXPECT_FLOAT_EQ(target.Size().x, EventSystem::kMinimumTouchTarget);
+    EXPECT_FLOAT_EQ(target.Size().y, EventSystem::kMinimumTouchTarget);
+    struct Case {
+        Vec2 offset;
+        std::vector<int> taps;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{-60, 0}, {0}, "on the left button"},
+        {{-60, 65}, {0}, "above it, inside its touch target"},
+        {{-130, -40}, {0}, "beside it, inside its touch target"},
+        {{-60, 75}, {}, "beyond the touch target"},
+        {{-10, 0}, {0}, "in the gap, nearer the left button"},
+        {{10, 0}, {1}, "in the gap, nearer the right button"},
+        {{25, 0}, {1}, "on the right button, though inside the left one's margin"},
+    };
+    for (const auto& c : cases) {
+        taps.clear();
+        TapAt(c.offset);
+        EXPECT_EQ(taps, c.taps) << c.why;
+    }
+}
+
+TEST_F(SmallControls, TheMarginNeverReachesUnderSomethingDrawnAboveTheControl) {
+    // A card drawn above, whose edge lies in the left button's margin.
+    popup->SetActive(true);
+    popup->localPosition = {-60, 130};
+    app.RunFrame();
+    TapAt({-60, 65});
+    EXPECT_TRUE(taps.empty()) << "the tap is on the card";
+    // Covered where it is drawn, a control takes no tap in its margin either.
+    popup->localPosition = {-60, 0};
+    popup->size = {90, 70};
+    app.RunFrame();
+    TapAt({-60, 45});
+    EXPECT_TRUE(taps.empty());
+    // Hidden or scaled to nothing, it takes none.
+    popup->SetActive(false);
+    buttons[0]->scale = {0, 0};
+    app.RunFrame();
+    TapAt({-100, 0});
+    EXPECT_TRUE(taps.empty());
+}

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/EventSystem.h"
 #include "tests/frontend/TitleTestApp.h"
 #include "wallet/AccountRecords.h"
 
@@ -95,6 +97,12 @@ TEST_F(RecordsPanelsTest, DetailPanelReadsTheRowsRecord) {
     EXPECT_EQ(zero.txtCreditDebit->text, "+0");
     EXPECT_EQ(zero.txtCreditDebit->color, wallet::kGain);
     EXPECT_EQ(zero.txtDatetime->text, "--");
+    // The row's View button is drawn at least two thirds of a thumb's target and takes taps up
+    // to the whole of it.
+    const engine::Vec2 drawn = zero.btnview->RectSize();
+    EXPECT_GE(std::min(drawn.x, drawn.y), engine::EventSystem::kMinimumTouchTarget * 2 / 3);
+    const engine::Rect target = engine::EventSystem::TouchTarget(*zero.btnview);
+    EXPECT_GE(std::min(target.Size().x, target.Size().y), engine::EventSystem::kMinimumTouchTarget);
 
     ASSERT_EQ(app.Tap("TransParent/Content/TRecords_1/btnview"), "");
     app.Advance(0.1);
@@ -243,15 +251,15 @@ TEST_F(RecordsPanelsTest, ReferCodeShareCopyAndContact) {
     Tap("ContactUSUI/Panel/btnCall");
     Tap("ContactUSUI/Panel/btnEmail");
     std::vector<json> shares;
-    std::string browser;
+    std::vector<std::string> opened;
     for (const auto& entry : engine::EventLog::Instance().Peek()) {
         if (entry.at("kind") == "share") shares.push_back(entry.at("detail"));
-        if (entry.at("kind") == "browser") browser = entry.at("detail");
+        if (entry.at("kind") == "browser") opened.push_back(entry.at("detail"));
     }
-    ASSERT_EQ(shares.size(), 2u);
+    ASSERT_EQ(shares.size(), 1u) << "the e-mail button opens no share sheet";
     EXPECT_NE(shares[0].at("text").get<std::string>().find("my referral code ASHA50 to get Rs.10 bonus"), std::string::npos);
-    EXPECT_EQ(shares[1].at("text"), "Tolvani help@x.in");
-    EXPECT_EQ(browser, "https://api.whatsapp.com/send?phone=919876543210&text=%5Bhello%5D");
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://api.whatsapp.com/send?phone=919876543210&text=%5Bhello%5D",
+                                                "mailto:help@x.in?subject=Tolvani"}));
 
     // Without the right to refer, the share button takes no taps.
     Title().Wallet().SetPermissions(true, true, false);
