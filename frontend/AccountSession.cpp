@@ -52,6 +52,10 @@ void AccountSession::OnEnable() {
     subscriptions_.push_back(socket->On("disconnect", [this, alive](const nlohmann::json&) {
         if (alive.expired()) return;
         ISRegistred = false;
+        // Without the network the connectivity notice covers the screen and restarts at the
+        // splash once the network is back; going there now would start the lobby twice, the
+        // first time with nothing to sign in to.
+        if (!Application().Device().Reachable()) return;
         Application().LoadScene(TitleScreen::kSplashScene);
     }));
 }

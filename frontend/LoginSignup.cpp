@@ -574,8 +574,11 @@ void LoginSignup::Action_FbLogin() {
         HudShow();
         Begin(FacebookProfileProcess(), "FacebookProfileProcess");
     };
+    // A refusal or a failed exchange ends the sign-in at once, with the service's error when it
+    // gave one.
     identity->onFailed = [this, alive] {
-        if (!alive.expired()) FacebookFailed("Facebook login Denied");
+        if (alive.expired()) return;
+        FacebookFailed(txtFbLoginFalied && !txtFbLoginFalied->text.empty() ? txtFbLoginFalied->text : "Facebook login Denied");
     };
     identity->Action_SignIn();
 }

@@ -196,7 +196,7 @@ engine::Routine Withdrawals::Withdrwal_GooglePay_Proccess() { co_await Withdrawa
 engine::Routine Withdrawals::WithdrawalProcess(PayoutMethod method) {
     co_await engine::NextFrame{};
     const WithdrawalForm form = FormOf(method);
-    if (auto refusal = CheckWithdrawal(method, form, GameDefaults::WINAMOUNT())) {
+    if (auto refusal = CheckWithdrawal(method, form, host_.Wallet().Win())) {
         SetInfo(InfoOf(method), *refusal);
         co_return;
     }

@@ -5,6 +5,7 @@
 
 #include "tests/frontend/LobbyFixture.h"
 #include "engine/Log.h"
+#include "ui/Toast.h"
 #include "wallet/PaytmController.h"
 #include "wallet/WalletBalances.h"
 #include "wallet/WalletPanels.h"
@@ -56,6 +57,16 @@ protected:
         if (const auto* request = http->Last(ending))
             for (const auto& field : request->form.Fields()) names.push_back(field.name);
         return names;
+    }
+    // The win balance as the server pushes it ("wallet_update"); the main balance stays.
+    void SetWinBalance(float win) {
+        socket->Deliver("wallet_update", json{{"main_wallet", GameDefaults::WALLET()}, {"win_wallet", win}});
+        headless.Advance(0.1);
+        ASSERT_FLOAT_EQ(GameDefaults::WINAMOUNT(), win);
+    }
+    std::string ToastOnScreen() {
+        ToastPresenter* toasts = ToastPresenter::Of(app());
+        return toasts ? toasts->Current() : "<no toast layer>";
     }
     void FillBank(const std::string& amount) {
         W().Action_Open_Bank_With();
@@ -148,6 +159,64 @@ TEST_F(WalletPanelsTest, APaidPageShowsTheRefreshedFiguresInEveryBalanceLabel) {
     EXPECT_FALSE(HudShown());
 }
 
+TEST_F(WalletPanelsTest, EveryBalanceLabelFollowsAWalletUpdateAlone) {
+    const int asked = Posts("/auto_login");
+    const std::pair<json, std::pair<const char*, const char*>> cases[] = {
+        {json{{"main_wallet", 321.5}, {"win_wallet", "40"}}, {"321.5", "40"}},
+        {json{{"main_wallet", "12345678"}, {"win_wallet", 0}}, {"12345680", "0"}},
+        {json{{"main_wallet", "abc"}, {"win_wallet", 9}}, {"12345680", "0"}},
+    };
+    for (const auto& [update, shown] : cases) {
+        SCOPED_TRACE(update.dump());
+        socket->Deliver("wallet_update", update);
+        headless.Advance(0.1);
+        // The lobby's rooms, the add-cash panel and the withdrawal panel, whether shown or not.
+        const auto mains = TextsNamed("txtMainBalance");
+        const auto wins = TextsNamed("txtWinBalance");
+        ASSERT_GE(mains.size(), 3u);
+        ASSERT_GE(wins.size(), 4u);
+        for (engine::Text* label : mains) EXPECT_EQ(label->text, shown.first) << label->Name();
+        for (engine::Text* label : wins) EXPECT_EQ(label->text, shown.second);
+        EXPECT_EQ(Label("LobbyUI/Panel/PlayerStrip/txtWallet"),
+                  WalletModel::BalanceText(title().Wallet().Main() + title().Wallet().Win()));
+    }
+    EXPECT_EQ(Posts("/auto_login"), asked) << "nothing is fetched again; the labels follow the model";
+}
+
+TEST_F(WalletPanelsTest, ADepositPageResultIsToldInAToast) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"sucess", "Payment successful"}, {"failed", "Payment failed"}, {"cancel", "Payment cancelled"}};
+    for (const auto& [result, toast] : cases) {
+        Paytm().Action_OpenPaytm();
+        Device().DeliverWebViewMessage(result);
+        headless.Advance(0.1);
+        EXPECT_EQ(ToastOnScreen(), toast) << result;
+        Reply("/auto_login", json{{"status", 0}, {"message", "try later"}});
+    }
+}
+
+TEST_F(WalletPanelsTest, TheDepositPageClosesWithTheTitleScreen) {
+    Paytm().Action_OpenPaytm();
+    ASSERT_TRUE(Device().WebViewOpen());
+    title().Session().Action_LogOut();
+    headless.Advance(0.1);
+    EXPECT_EQ(Scene(), 0);
+    EXPECT_FALSE(Device().WebViewOpen()) << "the page does not stay over the next screen";
+
+    // A view someone else opened later is not closed by an earlier screen going.
+    StartTitle();
+    GameDefaults::USERID("11112");
+    Paytm().Action_OpenPaytm();
+    engine::DeviceRequest other;
+    Device().OpenWebView("https://pages.test/other", {}, other);
+    app().LoadScene(0);
+    headless.Advance(0.1);
+    EXPECT_TRUE(Device().WebViewOpen());
+    EXPECT_EQ(Device().WebViewUrl(), "https://pages.test/other");
+    other.End();
+    EXPECT_FALSE(Device().WebViewOpen());
+}
+
 TEST_F(WalletPanelsTest, AStoredIdCannotReachBeyondTheDepositPath) {
     const std::pair<const char*, const char*> cases[] = {
         {"11112", "http://api.test/testtxn/11112"},
@@ -160,7 +229,7 @@ TEST_F(WalletPanelsTest, AStoredIdCannotReachBeyondTheDepositPath) {
 }
 
 TEST_F(WalletPanelsTest, APlacedBankRequestClosesBothPanelsAndRefreshes) {
-    GameDefaults::WINAMOUNT(500);
+    SetWinBalance(500);
     ButtonNamed("RedeemCash")->Click();
     FillBank("300");
     W().Action_Withdrwal_Bank_Requrest();
@@ -171,6 +240,7 @@ TEST_F(WalletPanelsTest, APlacedBankRequestClosesBothPanelsAndRefreshes) {
     const int asked = Posts("/auto_login");
     Reply("/withdrawal_request", json{{"status", 1}, {"message", "ok"}, {"data", {{"isKYC", false}}}});
     EXPECT_EQ(W().txtWithrawaBankInfo->text, "Withdrawal request placed successfully.");
+    EXPECT_EQ(ToastOnScreen(), "Withdrawal request placed successfully.") << "the form closes; the toast stays readable";
     EXPECT_EQ(W().inpbankamount->TextValue(), "");
     EXPECT_EQ(W().inpbrnachcode->TextValue(), "");
     EXPECT_FALSE(W().WithdrwalBankUI->Active());
@@ -181,7 +251,7 @@ TEST_F(WalletPanelsTest, APlacedBankRequestClosesBothPanelsAndRefreshes) {
 }
 
 TEST_F(WalletPanelsTest, AFailedCheckSendsNothing) {
-    GameDefaults::WINAMOUNT(299.5f);
+    SetWinBalance(299.5f);
     FillBank("200");
     W().Action_Withdrwal_Bank_Requrest();
     headless.Advance(0.1);
@@ -205,7 +275,7 @@ TEST_F(WalletPanelsTest, RefusalsShowTheServersWordsAndAMissingDocumentOpensTheP
         {"data not an object", json{{"status", 0}, {"message", "Odd"}, {"data", json::array()}}, false, "Odd"},
         {"no message", json{{"status", 0}, {"data", {{"isKYC", false}}}}, false, ""},
     };
-    GameDefaults::WINAMOUNT(100);
+    SetWinBalance(100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         title().Profile().DisableKycPopUP();
@@ -229,7 +299,7 @@ TEST_F(WalletPanelsTest, RefusalsShowTheServersWordsAndAMissingDocumentOpensTheP
 }
 
 TEST_F(WalletPanelsTest, AnUnreadableReplyLeavesTheIndicatorToItsWatchdog) {
-    GameDefaults::WINAMOUNT(100);
+    SetWinBalance(100);
     for (const json& body : {json("not json"), json("[1,2]"), json{{"status", "yes"}}, json("")}) {
         SCOPED_TRACE(body.dump());
         W().Action_Open_Phonepay_With();
@@ -247,7 +317,7 @@ TEST_F(WalletPanelsTest, AnUnreadableReplyLeavesTheIndicatorToItsWatchdog) {
 
 TEST_F(WalletPanelsTest, UpiFormsSendTheirOptionalFieldsAfterTheSessionAndStayOpen) {
     TitleScreen::ISDeveloperMode = true;
-    GameDefaults::WINAMOUNT(100);
+    SetWinBalance(100);
     W().Action_Open_GooglePay_With();
     W().inpGooglepayamount->SetText("50");
     W().inpGooglepayMob->SetText("9876543210");
@@ -269,7 +339,7 @@ TEST_F(WalletPanelsTest, PayoutDetailsNeverReachTheLogInTheClear) {
     std::vector<std::string> lines;
     engine::Log::SetEnabled(true);
     engine::Log::SetSinkForTesting([&lines](engine::LogLevel, std::string_view text) { lines.emplace_back(text); });
-    GameDefaults::WINAMOUNT(1000);
+    SetWinBalance(1000);
     FillBank("300");
     W().Action_Withdrwal_Bank_Requrest();
     headless.Advance(0.1);
