@@ -382,7 +382,8 @@ void BuildTitleSignIn(Element& panel, TitleScreen& title) {
         ->AddListener([&title] { title.Login().Action_SignupOpen(); });
     AddButton(panel, "btnFbLogin", "board/button_blue", "Continue with Facebook", {0, -270}, {860, 110}, 44)
         ->AddListener([&title] { title.Login().Action_FbLogin(); });
-    title.Login().txtFbLoginFalied = AddInfo(panel, "txtFbLoginFalied", {0, -800});
+    // The outside sign-in's result, where the panel's hint line is (the hint makes way for it).
+    title.Login().txtFbLoginFalied = AddInfo(panel, "txtFbLoginFalied", {0, -730});
 }
 
 void BuildPlayerStrip(Element& card, TitleScreen& title) {

@@ -557,10 +557,10 @@ void AddFacebookDeviceFields(net::HttpForm& form, const engine::DeviceInfo& devi
 // The identity service's sign-in runs in the browser; its token leads to the profile (and its
 // picture), then to "/fb_login", where the web API asks the service who the token belongs to.
 void LoginSignup::Action_FbLogin() {
-    SetText(txtFbLoginFalied, "");
+    ShowSignInResult("");
     GameApiManager* identity = GameApiManager::Instance;
     if (!identity) {
-        SetText(txtFbLoginFalied, "Facebook login Denied");
+        ShowSignInResult("Facebook login Denied");
         return;
     }
     // The sign-in's own results show on this panel. No indicator while the browser is up: the
@@ -570,7 +570,7 @@ void LoginSignup::Action_FbLogin() {
     std::weak_ptr<bool> alive = alive_;
     identity->onSignedIn = [this, alive] {
         if (alive.expired()) return;
-        SetText(txtFbLoginFalied, "");
+        ShowSignInResult("");
         HudShow();
         Begin(FacebookProfileProcess(), "FacebookProfileProcess");
     };
@@ -583,8 +583,15 @@ void LoginSignup::Action_FbLogin() {
     identity->Action_SignIn();
 }
 
+void LoginSignup::ShowSignInResult(const std::string& text) {
+    SetText(txtFbLoginFalied, text);
+    // The result takes the place of the title panel's hint line while it has something to say.
+    if (engine::Element* titlePanel = Title().TitleUI)
+        if (engine::Element* hint = titlePanel->Find("Hint")) hint->SetActive(text.empty());
+}
+
 void LoginSignup::FacebookFailed(const std::string& message) {
-    SetText(txtFbLoginFalied, message);
+    ShowSignInResult(message);
     HudHide();
 }
 

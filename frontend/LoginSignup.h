@@ -117,6 +117,7 @@ private:
     engine::Routine Email_Verfy_Process();
     // The sign-in's end, whichever way it went: the result in the label and the indicator down.
     void FacebookFailed(const std::string& message);
+    void ShowSignInResult(const std::string& text);
 
     engine::RoutineHandle otpTimer_;
 };
