@@ -389,6 +389,7 @@ void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
     if (color.a <= 0.003f) return;
     Rect rect = image.LocalRect();
     SDL_Texture* texture = nullptr;
+    if (image.videoScreen && (!image.videoFrame || image.videoFrame->rgba.empty())) return;
     if (image.videoFrame && !image.videoFrame->rgba.empty()) {
         CachedVideo* video = VideoTexture(image);
         if (!video) return;
