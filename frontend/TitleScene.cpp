@@ -215,6 +215,7 @@ void BuildTitleScene(engine::Scene& scene) {
     background->Stretch();
     background->sprite = "board/background";
     auto* title = root.AddBehaviour<TitleScreen>();
+    title->AddBehaviours();
     BuildTitlePanel(root, *title);
     BuildUpdateLink(*title->TitleUI, scene.Application());
     BuildLobby(root, *title);

@@ -6,12 +6,13 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "frontend/TitleScene.h"
-#include "frontend/TitleScreen.h"
+#include "frontend/WalletHost.h"
 #include "frontend/WebApi.h"
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
 #include "ui/SceneBuilding.h"
+#include "ui/Toast.h"
 #include "wallet/AccountRecords.h"
 #include "wallet/Referral.h"
 #include "wallet/WalletPanels.h"
@@ -133,7 +134,7 @@ void AccountRecords::Tap() {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlayTapSound();
 }
 
-void AccountRecords::ShowToast(const std::string& text) { Application().Device().ShowToast(text); }
+void AccountRecords::ShowToast(const std::string& text) { Toast::Show(Application(), text); }
 
 void AccountRecords::Update(double) {
     if (gameList_ && RecordUI && RecordUI->Active()) gameList_->Refresh();
@@ -144,7 +145,7 @@ void AccountRecords::Update(double) {
 engine::Routine AccountRecords::LoadGameRecords() {
     co_await engine::NextFrame{};
     HudShow();
-    const ApiReply reply = co_await title_.Api().Post("/game_history", RecordsForm());
+    const ApiReply reply = co_await host_.Api().Post("/game_history", RecordsForm());
     if (!reply.Empty() && reply.IsObject() && reply.Status() == 1) {
         // A "data" that is no list shows as no records rather than stopping the panel.
         std::vector<json> records = wallet::ReadRecordList(reply.Body()).value_or(std::vector<json>{});
@@ -160,7 +161,7 @@ engine::Routine AccountRecords::LoadGameRecords() {
 engine::Routine AccountRecords::LoadMyransaction() {
     co_await engine::NextFrame{};
     HudShow();
-    const ApiReply reply = co_await title_.Api().Post("/transactions_history", RecordsForm());
+    const ApiReply reply = co_await host_.Api().Post("/transactions_history", RecordsForm());
     if (!reply.Empty() && reply.IsObject()) {
         if (reply.Status() == 1) {
             std::vector<json> records = wallet::ReadRecordList(reply.Body()).value_or(std::vector<json>{});
@@ -177,7 +178,7 @@ engine::Routine AccountRecords::LoadMyransaction() {
 
 engine::Routine AccountRecords::LoadRefral() {
     HudShow();
-    const ApiReply reply = co_await title_.Api().Post("/referral_records", RecordsForm());
+    const ApiReply reply = co_await host_.Api().Post("/referral_records", RecordsForm());
     if (!reply.Empty() && reply.IsObject()) {
         if (reply.Status() == 1) {
             referrals_ = wallet::ReadRecordList(reply.Body()).value_or(std::vector<json>{});
@@ -472,7 +473,7 @@ void BuildReferrals(Element& parent, AccountRecords& records) {
     records.MyRefralUI = overlay;
 }
 
-void BuildRefer(Element& parent, AccountRecords& records, TitleScreen& title) {
+void BuildRefer(Element& parent, AccountRecords& records, WalletModel& model) {
     auto* overlay = AddOverlay(parent, "ReferUI");
     auto* card = AddCard(*overlay, "Refer & Earn", {920, 1000}, [&records] { records.Action_ReferUI_Close(); });
     AddText(*card, "Detail", "Invite your friends. When they sign up with your code, you both get Rs.10.", 38, {0, 270},
@@ -486,21 +487,25 @@ void BuildRefer(Element& parent, AccountRecords& records, TitleScreen& title) {
     auto* label = AddText(*code, "txtmyrefercode", "", 70, {0, 6}, {600, 120}, kGold, true);
     records.txtmyrefercode.push_back(label);
     AddText(*card, "CopyHint", "Tap the code to copy it", 30, {0, -60}, {700, 46}, Color::Rgba(0xffffffa0));
-    title.share = AddButton(*card, "share", "board/button_green", "Share", {0, -250}, {520, 150}, 58);
-    title.share->AddListener([&records] { records.Action_ShareReferCode(); });
-    title.share->interactable = title.IsRefer;
+    auto* share = AddButton(*card, "share", "board/button_green", "Share", {0, -250}, {520, 150}, 58);
+    share->AddListener([&records] { records.Action_ShareReferCode(); });
+    // The share can be pressed only while the account may refer.
+    engine::Weak<Button> weak(share);
+    model.Follow([weak](const WalletModel& wallet) {
+        if (Button* button = weak.Get()) button->interactable = wallet.CanRefer();
+    });
     records.ReferUI = overlay;
 }
 
-void BuildContact(Element& parent, AccountRecords& records, TitleScreen& title) {
+void BuildContact(Element& parent, AccountRecords& records, WalletHost& host) {
     auto* overlay = AddOverlay(parent, "ContactUSUI");
     auto* card = AddCard(*overlay, "Contact Us", {900, 1060}, [&records] { records.Action_Close_ContactUs(); });
     AddText(*card, "Detail", "We are here to help with payments, matches and your account.", 38, {0, 300}, {760, 120},
             kSoftWhite);
     const char* captions[] = {"WhatsApp", "E-mail"};
-    Text** labels[] = {&title.txtContactNo, &title.txtCOntactEmail};
     const char* names[] = {"txtContactNo", "txtCOntactEmail"};
     const std::string stored[] = {GameDefaults::WHATSUPNO(), GameDefaults::CONTACTEMAIL()};
+    Text* labels[2] = {};
     for (int i = 0; i < 2; ++i) {
         auto* line = card->Add<Image>(std::string("Line") + captions[i]);
         line->size = {760, 110};
@@ -510,8 +515,9 @@ void BuildContact(Element& parent, AccountRecords& records, TitleScreen& title) 
         AddText(*line, "Caption", captions[i], 36, {-250, 0}, {220, 90}, kSoftWhite)->align = engine::TextAlign::Left;
         auto* value = AddText(*line, names[i], stored[i], 38, {110, 0}, {500, 90}, kWhite, true);
         value->align = engine::TextAlign::Right;
-        *labels[i] = value;
+        labels[i] = value;
     }
+    host.AddContactLabels(labels[0], labels[1]);
     AddButton(*card, "btnCall", "board/button_green", "Chat on WhatsApp", {0, -160}, {620, 140}, 48)
         ->AddListener([&records] { records.Action_Make_Call(); });
     AddButton(*card, "btnEmail", "board/button_blue", "Send an E-mail", {0, -330}, {620, 140}, 48)
@@ -523,25 +529,25 @@ void BuildContact(Element& parent, AccountRecords& records, TitleScreen& title) 
 
 void BuildRecordsPanels(engine::Scene& scene) {
     Element& root = scene.Root();
-    auto* title = root.GetBehaviour<TitleScreen>();
-    if (!title) return;
+    auto* host = root.GetBehaviour<WalletHost>();
+    if (!host) return;
     // Always shown, so that the lists follow their scroll position every frame; it draws nothing.
     auto* area = root.Add<Element>("AccountRecords");
     area->Stretch();
-    auto* records = area->AddBehaviour<AccountRecords>(*title);
+    auto* records = area->AddBehaviour<AccountRecords>(*host);
     BuildMyAccount(*area, *records);
     BuildGameRecords(*area, *records);
     BuildTransactions(*area, *records);
     BuildReferrals(*area, *records);
     BuildTransactionDetail(*area, *records);
-    BuildRefer(*area, *records, *title);
-    BuildContact(*area, *records, *title);
+    BuildRefer(*area, *records, host->Wallet());
+    BuildContact(*area, *records, *host);
     records->AttachLists();
-    title->onUserData.push_back([records] { records->SetReferCode(); });
+    host->OnUserData([records] { records->SetReferCode(); });
     records->SetReferCode();
 
-    if (title->lobbyCard) {
-        auto* open = AddButton(*title->lobbyCard, "btnMyAccount", "board/button_blue", "Account", {-330, 800}, {250, 100}, 38);
+    if (engine::Element* lobbyCard = host->LobbyCard()) {
+        auto* open = AddButton(*lobbyCard, "btnMyAccount", "board/button_blue", "Account", {-330, 800}, {250, 100}, 38);
         open->AddListener([records] { records->Action_MyAccount_Open(); });
     }
 }

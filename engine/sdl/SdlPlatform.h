@@ -36,6 +36,8 @@ public:
     void KeepScreenOn() override;
     void Share(const ShareRequest& request) override;
     using Platform::Share;
+    using Platform::OpenWebView;
+    using Platform::PickImage;
     void OpenWebView(const std::string& url, WebViewMessageHandler onMessage = {}) override;
     void CloseWebView() override;
     void PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed) override;

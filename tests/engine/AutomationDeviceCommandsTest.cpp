@@ -112,4 +112,46 @@ TEST_F(DeviceCommands, PickerCommandsNeedAnOpenPicker) {
     EXPECT_FALSE(app.Device().PickerOpen());
 }
 
+// A request held by its opener ends with the opener: the view it opened closes, the picker's
+// answer goes nowhere. A later request of someone else is left alone.
+TEST_F(DeviceCommands, HeldRequestsEndWithTheirHolder) {
+    Platform& device = app.Device();
+    {
+        DeviceRequest page;
+        device.OpenWebView("https://pay.test/1", [](const std::string&) { FAIL() << "no message after the holder ended"; }, page);
+        EXPECT_TRUE(page.Current());
+    }
+    EXPECT_FALSE(device.WebViewOpen());
+
+    DeviceRequest first;
+    device.OpenWebView("https://pay.test/first", {}, first);
+    DeviceRequest second;
+    device.OpenWebView("https://pay.test/second", {}, second);
+    EXPECT_FALSE(first.Current());
+    first.End();
+    EXPECT_TRUE(device.WebViewOpen()) << "the second view is not the first holder's";
+    DeviceRequest moved = std::move(second);
+    EXPECT_FALSE(second.Current());
+    second.End();
+    EXPECT_TRUE(device.WebViewOpen());
+    moved.End();
+    EXPECT_FALSE(device.WebViewOpen());
+
+    // A refused address opens nothing, so its holder closes nothing either.
+    DeviceRequest refused;
+    device.OpenWebView("file:///etc/passwd", {}, refused);
+    EXPECT_FALSE(refused.Current());
+
+    int answers = 0;
+    {
+        DeviceRequest picker;
+        device.PickImage("Select Image", [&](const std::string&) { ++answers; }, [&] { ++answers; }, picker);
+        EXPECT_TRUE(device.PickerOpen());
+    }
+    EXPECT_FALSE(device.PickerOpen());
+    device.AnswerPicker("/tmp/x.png");
+    device.CancelPicker();
+    EXPECT_EQ(answers, 0);
+}
+
 }  // namespace

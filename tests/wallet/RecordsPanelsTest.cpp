@@ -8,6 +8,7 @@
 
 #include "engine/EventSystem.h"
 #include "tests/frontend/TitleTestApp.h"
+#include "ui/Toast.h"
 #include "wallet/AccountRecords.h"
 
 namespace tolvani::testing {
@@ -47,6 +48,11 @@ public:
             if (row.Parent->Active()) shown.push_back(&row);
         return shown;
     }
+    // The toast drawn on the screen now, not only asked of the device.
+    std::string ToastOnScreen() {
+        ToastPresenter* toasts = ToastPresenter::Of(app.Application());
+        return toasts ? toasts->Current() : "<no toast layer>";
+    }
     std::vector<std::string> Toasts() {
         std::vector<std::string> toasts;
         for (const auto& entry : engine::EventLog::Instance().Peek())
@@ -82,6 +88,7 @@ TEST_F(RecordsPanelsTest, TransactionLoadsReuseRowsAndShowTheNewestFirst) {
         EXPECT_EQ(shown[0]->txtStatus->text, "Success");
         EXPECT_EQ(shown[0]->txtDatetime->text, "25/12/2025 12:00 AM");
         EXPECT_EQ(Toasts(), std::vector<std::string>{"Success"});
+        EXPECT_EQ(ToastOnScreen(), "Success");
         records->Action_MyTrans_Close();
     }
 }
@@ -171,6 +178,7 @@ TEST_F(RecordsPanelsTest, ReferralsKeepTheServersOrderAndRefusalsStayClosed) {
     EXPECT_FALSE(records->MyRefralUI->Active());
     EXPECT_FALSE(HudShown());
     EXPECT_EQ(Toasts(), std::vector<std::string>{"Please log in again"});
+    EXPECT_EQ(ToastOnScreen(), "Please log in again");
 
     // A failed transfer neither opens the panel nor toasts.
     engine::EventLog::Instance().Clear();
@@ -235,13 +243,14 @@ TEST_F(RecordsPanelsTest, TenThousandRowsBuildOnlyWhatIsInView) {
 
 TEST_F(RecordsPanelsTest, ReferCodeShareCopyAndContact) {
     GameDefaults::REFCODE("ASHA50");
-    Title().SetUserData();
+    Title().Session().SetUserData();
     EXPECT_EQ(TextOf("ReferUI/Panel/btnRefCode/txtmyrefercode"), "ASHA50");
     records->Action_ReferUI_Open();
     app.Advance(0.1);
     Tap("ReferUI/Panel/btnRefCode");
     EXPECT_EQ(app.Application().Device().Clipboard(), "ASHA50");
     EXPECT_EQ(Toasts(), std::vector<std::string>{"Code is copied ASHA50"});
+    EXPECT_EQ(ToastOnScreen(), "Code is copied ASHA50");
     Tap("ReferUI/Panel/share");
 
     GameDefaults::WHATSUPNO("91 98765 43210");
@@ -262,8 +271,7 @@ TEST_F(RecordsPanelsTest, ReferCodeShareCopyAndContact) {
                                                 "mailto:help@x.in?subject=Tolvani"}));
 
     // Without the right to refer, the share button takes no taps.
-    Title().IsRefer = false;
-    Title().UserCheck();
+    Title().Wallet().SetPermissions(true, true, false);
     EXPECT_NE(app.Tap("ReferUI/Panel/share"), "");
 }
 
