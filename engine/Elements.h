@@ -42,6 +42,9 @@ public:
     float spriteDetail = 1;
     // A video player's current picture; when set, it is drawn in place of the sprite.
     std::shared_ptr<const VideoFrame> videoFrame;
+    // Set once a video player draws into the image: a screen for its pictures, which shows
+    // nothing of its own (no plain rectangle) until the first picture arrives.
+    bool videoScreen = false;
 };
 
 enum class TextAlign { Left, Center, Right };

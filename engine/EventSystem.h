@@ -39,14 +39,25 @@ public:
     void Unfocus();
     Dropdown* OpenDropdown() const { return openDropdown_.Get(); }
     void CloseDropdown();
-    // The rect of entry `index` of an open drop-down's pop-up, on the reference canvas.
+    // The area of a drop-down's pop-up on the reference canvas: below the drop-down where all its
+    // entries fit, else above it where they fit, else on the side with more room, as many whole
+    // entries high as fit there (at least one). Entries beyond it scroll into view with a drag or
+    // the wheel.
+    Rect DropdownPopupRect(const Dropdown& dropdown) const;
+    // The rect of entry `index` of an open drop-down's pop-up, on the reference canvas, where the
+    // pop-up's scroll puts it (it may lie outside the pop-up's area, which cuts it off).
     Rect DropdownEntryRect(const Dropdown& dropdown, int index) const;
+    // How far the open pop-up's entries are scrolled up, in reference units.
+    float DropdownScroll() const { return popupScroll_; }
+    static constexpr float kDropdownEntryHeight = 110;
 
     // Called by backends that show an on-screen keyboard or native text entry.
     std::function<void(bool editing)> textEntryChanged;
 
 private:
     Element* Interactive(Element* hit) const;
+    void OpenPopup(Dropdown& dropdown);
+    void ScrollPopup(float distance);
     struct MarginSearch {
         Vec2 point;
         const Element* hit = nullptr;  // what lies under the point; only controls drawn after it count
@@ -62,6 +73,8 @@ private:
     Weak<ScrollList> dragging_;
     Weak<InputField> focused_;
     Weak<Dropdown> openDropdown_;
+    float popupScroll_ = 0;
+    bool popupPressed_ = false;
     Vec2 pressPosition_;
     Vec2 lastPosition_;
     bool dragged_ = false;

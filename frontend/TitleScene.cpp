@@ -5,11 +5,13 @@
 #include "engine/App.h"
 #include "engine/Elements.h"
 #include "frontend/AccountPanels.h"
+#include "frontend/HowToPlayPanel.h"
 #include "frontend/LobbyPanels.h"
 #include "frontend/ProfilePanels.h"
 #include "frontend/TitleScreen.h"
 #include "net/HttpClient.h"
 #include "services/AutoDownLoadScript.h"
+#include "services/SoundManager.h"
 #include "ui/OnOffAnimation.h"
 #include "ui/SceneBuilding.h"
 
@@ -187,6 +189,17 @@ void BuildComputerColour(Element& root, TitleScreen& title) {
     title.AIColorUI = overlay;
 }
 
+// The "How to play" button at the top of the title panel and the panel it opens.
+void BuildHowToPlayEntry(Element& root, Element& titlePanel) {
+    BuildHowToPlayPanel(root);
+    Element* panel = root.Find("HowToPlayUI");
+    auto* open = AddButton(titlePanel, "btnHowToPlay", "board/button_blue", "How to play", {0, 820}, {460, 120}, 46);
+    open->AddListener([panel = engine::Weak<Element>(panel)] {
+        if (auto* sound = SoundManager::Instance()) sound->PlayTapSound();
+        if (Element* shown = panel.Get()) shown->SetActive(true);
+    });
+}
+
 }  // namespace
 
 std::vector<std::string> TitleSceneSprites() {
@@ -207,6 +220,7 @@ void BuildTitleScene(engine::Scene& scene) {
     BuildUpdateLink(*title->TitleUI, scene.Application());
     BuildLobby(root, *title);
     BuildComputerColour(root, *title);
+    BuildHowToPlayEntry(root, *title->TitleUI);
     BuildAccountPanels(root, *title);
     BuildLobbyRooms(root, *title->lobbyCard, *title);
     BuildProfilePanels(root, *title->lobbyCard, *title);

@@ -389,6 +389,7 @@ void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
     if (color.a <= 0.003f) return;
     Rect rect = image.LocalRect();
     SDL_Texture* texture = nullptr;
+    if (image.videoScreen && (!image.videoFrame || image.videoFrame->rgba.empty())) return;
     if (image.videoFrame && !image.videoFrame->rgba.empty()) {
         CachedVideo* video = VideoTexture(image);
         if (!video) return;
@@ -576,8 +577,17 @@ void SdlRenderer::DrawDropdown(const Dropdown& dropdown, const Affine& world, Co
 }
 
 void SdlRenderer::DrawDropdownPopup(App& app, const Dropdown& dropdown) {
+    // The entries scroll inside the pop-up's area, which cuts off what lies beyond it.
+    const Rect popup = app.Events().DropdownPopupRect(dropdown);
+    const Vec2 a = ToPixels(popup.min), b = ToPixels(popup.max);
+    DrawCommand clip;
+    clip.kind = DrawCommand::Kind::Clip;
+    clip.source = SDL_Rect{static_cast<int>(std::floor(std::min(a.x, b.x))), static_cast<int>(std::floor(std::min(a.y, b.y))),
+                           static_cast<int>(std::ceil(std::fabs(b.x - a.x))), static_cast<int>(std::ceil(std::fabs(b.y - a.y)))};
+    commands_.push_back(clip);
     for (int i = 0; i < static_cast<int>(dropdown.options.size()); ++i) {
         const Rect entry = app.Events().DropdownEntryRect(dropdown, i);
+        if (entry.max.y < popup.min.y || entry.min.y > popup.max.y) continue;
         const bool chosen = i == dropdown.Value();
         FillRoundedRect(entry, 0, Affine{}, chosen ? Color::Rgb(0xdfe9ff) : Color::Rgb(0xffffff));
         Rect line{{entry.min.x, entry.min.y}, {entry.max.x, entry.min.y + 2}};
@@ -586,6 +596,18 @@ void SdlRenderer::DrawDropdownPopup(App& app, const Dropdown& dropdown) {
         DrawLabel(dropdown.options[i], dropdown.fontSize, chosen, TextAlign::Left, label, Affine{}, dropdown.textColor,
                   false, true);
     }
+    // A thin bar at the right edge shows where the view is in a list that scrolls.
+    const float full = dropdown.options.size() * EventSystem::kDropdownEntryHeight;
+    const float height = popup.Size().y;
+    if (full > height + 0.5f) {
+        const float barHeight = height * height / full;
+        const float top = popup.max.y - (height - barHeight) * app.Events().DropdownScroll() / (full - height);
+        FillRoundedRect(Rect{{popup.max.x - 14, top - barHeight}, {popup.max.x - 4, top}}, 5, Affine{}, Color::Rgba(0x5a6478c0));
+    }
+    DrawCommand noClip;
+    noClip.kind = clipStack_.empty() ? DrawCommand::Kind::NoClip : DrawCommand::Kind::Clip;
+    if (!clipStack_.empty()) noClip.source = clipStack_.back();
+    commands_.push_back(noClip);
 }
 
 void SdlRenderer::DrawLine(const Line& line, const Affine& world, Color) {

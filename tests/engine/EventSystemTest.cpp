@@ -203,3 +203,72 @@ TEST_F(SmallControls, TheMarginNeverReachesUnderSomethingDrawnAboveTheControl) {
     TapAt({-100, 0});
     EXPECT_TRUE(taps.empty());
 }
+
+TEST_F(Screen, ADropdownPopUpOpensWhereItFitsOnTheScreen) {
+    dropdown->options = {"20", "50", "100", "200", "500", "1000", "2500", "5000", "10000", "25000", "50000"};
+    EventSystem& events = app.Application().Events();
+    const float full = 11 * EventSystem::kDropdownEntryHeight;
+    struct Case {
+        float y;  // the drop-down's place from the middle of the screen
+        bool opensUp;
+        float height;
+    };
+    const Case cases[] = {
+        {700, false, full},  // room below for every entry
+        {-800, true, full},  // near the bottom: above it
+        {0, false, 8 * EventSystem::kDropdownEntryHeight},  // room for neither: eight rows below, scrolling
+    };
+    for (const auto& c : cases) {
+        dropdown->localPosition = {0, c.y};
+        app.RunFrame();
+        ASSERT_EQ(app.Tap("ddMethod"), "");
+        const Rect popup = events.DropdownPopupRect(*dropdown);
+        const Rect field{dropdown->WorldPosition() - dropdown->size * 0.5f, dropdown->WorldPosition() + dropdown->size * 0.5f};
+        EXPECT_FLOAT_EQ(popup.Size().y, c.height) << c.y;
+        EXPECT_GE(popup.min.y, 0) << c.y;
+        EXPECT_LE(popup.max.y, app.Application().Canvas().canvas.y) << c.y;
+        EXPECT_FLOAT_EQ(c.opensUp ? popup.min.y : popup.max.y, c.opensUp ? field.max.y : field.min.y) << c.y;
+        events.CloseDropdown();
+    }
+}
+
+TEST_F(Screen, ALongDropdownListScrollsAndATapChoosesTheEntryUnderIt) {
+    dropdown->options = {"20", "50", "100", "200", "500", "1000", "2500", "5000", "10000", "25000", "50000"};
+    dropdown->localPosition = {0, 0};
+    app.RunFrame();
+    EventSystem& events = app.Application().Events();
+    const Vec2 at = center;
+    Press(at, at);
+    ASSERT_TRUE(dropdown->expanded);
+    const Rect popup = events.DropdownPopupRect(*dropdown);
+    const Rect last = events.DropdownEntryRect(*dropdown, 10);
+    EXPECT_LT(last.max.y, popup.min.y) << "the last entry starts out of view";
+
+    // A drag scrolls the entries and chooses nothing; the list stops at its end.
+    const Vec2 inside = popup.Center();
+    Press(inside, inside + Vec2{0, 1000});
+    EXPECT_TRUE(dropdown->expanded);
+    EXPECT_EQ(dropdown->Value(), 0);
+    EXPECT_FLOAT_EQ(events.DropdownScroll(), 3 * EventSystem::kDropdownEntryHeight);
+    const Rect shown = events.DropdownEntryRect(*dropdown, 10);
+    EXPECT_FLOAT_EQ(shown.min.y, popup.min.y) << "the last entry ends the view";
+
+    // A tap chooses the entry under the finger, as scrolled.
+    Press(shown.Center(), shown.Center());
+    EXPECT_FALSE(dropdown->expanded);
+    EXPECT_EQ(dropdown->Value(), 10);
+
+    // Opened again, the chosen entry is in view; the wheel scrolls back to the start.
+    Press(at, at);
+    const Rect chosen = events.DropdownEntryRect(*dropdown, 10);
+    EXPECT_GE(chosen.min.y, popup.min.y);
+    InputEvent wheel{InputEvent::Type::Wheel, popup.Center()};
+    wheel.amount = 5000;
+    app.Application().QueueInput(wheel);
+    app.RunFrame();
+    EXPECT_EQ(events.DropdownScroll(), 0);
+    // A tap outside closes it and chooses nothing.
+    Press(center + Vec2{0, 800}, center + Vec2{0, 800});
+    EXPECT_FALSE(dropdown->expanded);
+    EXPECT_EQ(dropdown->Value(), 10);
+}
