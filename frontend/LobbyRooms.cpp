@@ -355,10 +355,6 @@ void LobbyRooms::OnWalletBalanceUpdated(const json& data) {
 
 // ---- Pure helpers ----
 
-bool LobbyRooms::BothWalletsCover(float wallet, float winAmount, int fee) {
-    return !(winAmount + wallet < static_cast<float>(fee));
-}
-
 std::string LobbyRooms::RoomShareText(const std::string& roomCode) {
     // The code is written into the text as it is; a code that is not plain letters and digits is
     // percent-encoded so that a tapped share never carries more than the code.

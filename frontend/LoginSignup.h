@@ -14,7 +14,6 @@ namespace tolvani {
 class LoginSignup : public TitleBehaviour {
 public:
     static constexpr int kResendSeconds = 60;
-    static constexpr double kRegisterDelaySeconds = 2;
 
     using TitleBehaviour::TitleBehaviour;
 
