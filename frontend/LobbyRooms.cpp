@@ -1,9 +1,10 @@
 // The lobby's online side: the public fee room, private rooms, the open-table list, and the
 // lobby events of the match server (online counts, balances pushed by the server).
 
+#include "frontend/LobbyRooms.h"
+
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -11,14 +12,10 @@
 
 #include "engine/App.h"
 #include "frontend/OnlinePlayerScreen.h"
-#include "frontend/LobbyRooms.h"
-#include "frontend/AccountSession.h"
-#include "frontend/LoginSignup.h"
 #include "frontend/TitleScreen.h"
 #include "net/HttpForm.h"
 #include "net/SocketIoClient.h"
 #include "services/GameDefaults.h"
-#include "services/SecurePrefs.h"
 #include "ui/OrvuHud.h"
 #include "ui/Toast.h"
 

@@ -1,21 +1,16 @@
 // Login by mobile number and one-time password, sign-up with its mobile verification, the
 // resend countdown, the password reset and change, and the e-mail verification message.
 
-#include <iterator>
+#include "frontend/LoginSignup.h"
 
 #include "engine/App.h"
-#include "frontend/LoginSignup.h"
-#include "frontend/AccountSession.h"
-#include "frontend/LobbyRooms.h"
-#include "frontend/ProfileKyc.h"
-#include "frontend/TitleScreen.h"
-#include "ui/Toast.h"
-#include "frontend/UserRecord.h"
 #include "engine/Platform.h"
+#include "frontend/TitleScreen.h"
+#include "frontend/UserRecord.h"
 #include "net/HttpClient.h"
 #include "services/GameApiManager.h"
-#include "services/PushManager.h"
 #include "services/GameDefaults.h"
+#include "services/PushManager.h"
 #include "services/SecurePrefs.h"
 #include "ui/OrvuHud.h"
 
