@@ -402,8 +402,9 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
     auto* full = AddText(*strip, "txtfullname", "", 30, {-80, -28}, {400, 50}, kSoftWhite, false);
     full->align = engine::TextAlign::Left;
     title.Session().txtfullname.push_back(full);
-    // Both balances together, after a rupee sign; below, a green dot and the players online.
-    AddText(*strip, "Rupee", "\xe2\x82\xb9", 38, {150, 30}, {40, 60}, kGold);
+    // Both balances together, after "Rs" (the one form money takes in the game's texts); below,
+    // a green dot and the players online.
+    AddText(*strip, "Rupee", "Rs", 34, {140, 30}, {64, 60}, kGold);
     auto* wallet = AddText(*strip, "txtWallet", "", 38, {245, 30}, {150, 60}, kGold);
     wallet->align = engine::TextAlign::Left;
     // The main and the win balance together, as the wallet model has them.
