@@ -35,6 +35,9 @@ public:
     bool fillClockwise = true;   // radial fill
     float cornerRadius = 0;      // for plain rectangles, in reference units
     bool preserveAspect = false;
+    // Fills the whole rect keeping the picture's shape, the overflow cut evenly from both sides
+    // (a background on a screen of another shape: round bubbles stay round).
+    bool coverAspect = false;
     // Drawn inside the ellipse (a circle in a square) inscribed in its rect, the picture cropped
     // to cover it with its shape kept: a face in a round frame.
     bool roundMask = false;

@@ -214,6 +214,7 @@ void BuildTitleScene(engine::Scene& scene) {
     auto* background = root.Add<Image>("Background");
     background->Stretch();
     background->sprite = "board/background";
+    background->coverAspect = true;
     auto* title = root.AddBehaviour<TitleScreen>();
     title->AddBehaviours();
     BuildTitlePanel(root, *title);

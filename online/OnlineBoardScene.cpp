@@ -9,6 +9,7 @@
 #include "engine/Elements.h"
 #include "online/OnLineGameManager.h"
 #include "online/WinLossScreen.h"
+#include "ui/LayoutFitting.h"
 #include "ui/SceneBuilding.h"
 
 namespace tolvani {
@@ -148,6 +149,7 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     auto* background = root.Add<Image>("Background");
     background->Stretch();
     background->sprite = "board/background";
+    background->coverAspect = true;
 
     auto* controller = root.Add<Element>("OnLineGameManager");
     controller->size = {0, 0};
@@ -178,9 +180,15 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
         manager->turnTimer->images.push_back(manager->UIPlayer[corner].frame);
     }
 
+    auto* landscape = root.AddBehaviour<LandscapeBoard>();
+    landscape->board = board.Board;
+    for (int corner = 0; corner < 4; ++corner) landscape->seats.push_back(manager->UIPlayer[corner].Parent);
+
     auto* bar = root.Add<Element>("TopBar");
     bar->size = {1080, 130};
-    bar->localPosition = {0, 880};
+    // Held at the top edge on any canvas, not at the middle's distance.
+    bar->SetAnchor({0.5f, 1});
+    bar->localPosition = {0, 880 - engine::kReferenceHeight / 2};
     manager->txtroomcode = AddText(*bar, "txtroomcode", "", 40, {-300, 0}, {400, 100}, kWhite, true);
     manager->txtRoomAmount = AddText(*bar, "txtRoomAmount", "", 40, {250, 0}, {300, 100}, kGold, true);
     auto* exitButton = AddButton(*bar, "btnExit", "board/button_exit", "", {450, 0}, {120, 120});

@@ -412,8 +412,9 @@ void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
         CachedSprite* sprite = Sprite(image.sprite, pixelWidth, pixelHeight);
         if (!sprite) return;  // a missing picture draws nothing rather than a white block
         texture = sprite->texture;
-        if (image.roundMask && image.fillMethod == FillMethod::None && sprite->width > 0 && sprite->height > 0) {
-            // Cover: the picture fills the round frame, its longer side cropped evenly.
+        if ((image.roundMask || image.coverAspect) && image.fillMethod == FillMethod::None && sprite->width > 0 &&
+            sprite->height > 0) {
+            // Cover: the picture fills the rect (or its round frame), its longer side cut evenly.
             const float aspect = static_cast<float>(sprite->width) / sprite->height;
             const Vec2 size = rect.Size();
             const float frame = size.y > 0 ? size.x / size.y : 1;
@@ -425,7 +426,10 @@ void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
                 const float keep = aspect / frame;
                 uv = Rect{{0, (1 - keep) * 0.5f}, {1, (1 + keep) * 0.5f}};
             }
-            DrawEllipse(texture, rect, uv, world, color);
+            if (image.roundMask)
+                DrawEllipse(texture, rect, uv, world, color);
+            else
+                DrawTexturedRect(texture, rect, uv, world, color);
             return;
         }
         if (image.preserveAspect && sprite->height > 0) {

@@ -145,6 +145,10 @@ TEST_F(WindowLayoutTest, TheOfflineBoardStaysOnScreenAtAnyWindowSize) {
         std::string list;
         for (const auto& path : offscreen) list += path + "\n";
         EXPECT_TRUE(offscreen.empty()) << list;
+        // The top bar keeps to the top edge, however tall the screen.
+        const engine::Element* bar = app.Locate("TopBar");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_NEAR(Covered(*bar).max.y, app.Application().Canvas().canvas.y - 15, 1);
     }
 }
 

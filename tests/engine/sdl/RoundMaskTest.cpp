@@ -95,6 +95,29 @@ TEST_F(RoundMaskTest, AWidePictureIsCroppedToCoverTheCircleWithoutBeingSquashed)
     SDL_FreeSurface(image);
 }
 
+TEST_F(RoundMaskTest, ABackgroundCoversItsRectKeepingThePicturesShape) {
+    // The 2:1 picture as a background of the whole tall screen: its middle is kept, cut at the
+    // sides, so red and blue meet in the middle and no black quarter shows.
+    HeadlessApp app;
+    app.Application().RegisterScene(0, [](Scene& scene) {
+        auto* background = scene.Root().Add<Image>("Background");
+        background->Stretch();
+        background->sprite = "halves";
+        background->coverAspect = true;
+    });
+    app.Application().Start(0);
+    app.RunFrame();
+    const fs::path shot = folder / "cover.png";
+    ASSERT_EQ(SdlWindowApp::DrawToFile(app.Application(), folder, shot.string(), 108, 192), "");
+    SDL_Surface* image = IMG_Load(shot.c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_GT(PixelAt(image, 2, 96).r, 0xc0) << "the left edge is still red, not the black quarter";
+    EXPECT_GT(PixelAt(image, 105, 96).b, 0xc0);
+    EXPECT_GT(PixelAt(image, 30, 10).r, 0xc0);
+    EXPECT_GT(PixelAt(image, 80, 180).b, 0xc0);
+    SDL_FreeSurface(image);
+}
+
 TEST_F(RoundMaskTest, APlainMaskedRectangleIsARoundSpot) {
     SDL_Surface* image = Draw(true, "");
     ASSERT_NE(image, nullptr);
