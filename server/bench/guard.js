@@ -54,7 +54,8 @@ async function pingTimes(peer, done, least = 20) {
   return times;
 }
 
-const roundTrips = (times) => `median ${ms(percentile(times, 50))}, p99 ${ms(percentile(times, 99))}, max ${ms(Math.max(...times))} (${times.length} pings)`;
+const roundTrips = (times) => `median ${ms(percentile(times, 50))}, p99 ${ms(percentile(times, 99))}, p99.9 ${ms(percentile(times, 99.9))}, `
+  + `floor ${ms(Math.min(...times))}, max ${ms(Math.max(...times))} (${times.length} pings)`;
 
 class RelayClient {
   constructor(url) {

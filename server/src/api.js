@@ -239,7 +239,7 @@ class WebApi {
   // Sends a code to the number unless the number or the address has had too many; returns the
   // refusal envelope, or null when the code went out. Sends grow further apart each time, and a
   // number locked after wrong codes gets no new one until the lock ends.
-  sendOtpTo(mobile, purpose, address, counters = this.signInCounters(mobile, address)) {
+  sendOtpTo(mobile, purpose, address, counters = this.signInCounters(mobile)) {
     const refusal = this.waitRefusal([
       [counters.failures, counters.failureKey, 'This number is locked after too many wrong codes', null],
       [counters.sends, mobile, 'Too many codes were sent to this number', 'Please wait before asking for a new code:'],
@@ -257,7 +257,7 @@ class WebApi {
 
   // Checks a code with the number's and the address's failures counted across all codes and
   // resends: returns the refusal envelope, or null when the code was right.
-  checkCode(mobile, purpose, otp, address, counters = this.signInCounters(mobile, address)) {
+  checkCode(mobile, purpose, otp, address, counters = this.signInCounters(mobile)) {
     const refusal = this.waitRefusal([
       [counters.failures, counters.failureKey, 'Too many wrong codes for this number', 'Please wait before trying again:'],
       [this.addressFailures, address, 'Too many wrong codes from your network', 'Please wait before trying again:'],
@@ -288,18 +288,14 @@ class WebApi {
   }
 
   // A "not registered" answer, counted against the address: asked number after number, it
-  // tells who has an account. Returns the refusal to send instead, when the address has had
-  // too many.
+  // tells who has an account.
   unknownNumber(address) {
-    const limited = this.waitRefusal([
-      [this.addressUnknownNumbers, address, 'Too many unknown numbers from your network', 'Please wait before trying again:'],
-    ]);
-    if (limited) return limited;
     this.addressUnknownNumbers.note(address);
     return envelope(0, 'This mobile number is not registered');
   }
 
-  // Whether the address may still look a number up.
+  // The refusal of an address that has had too many "not registered" answers, checked before
+  // any number is looked up; null when it may go on.
   lookupRefusal(address) {
     return this.waitRefusal([
       [this.addressUnknownNumbers, address, 'Too many unknown numbers from your network', 'Please wait before trying again:'],
