@@ -292,9 +292,11 @@ TEST_F(OfflineMatchTest, TheUsersPictureIsDownloadedAndAFailureKeepsTheDefault) 
         {"a failed download", {"", "connection refused", 0}, false},
         {"not a picture", {"<html>404</html>", "", 404}, false},
     };
+    // Every case's client stays alive: the app keeps polling the earlier ones.
+    std::vector<std::shared_ptr<net::FakeHttpClient>> clients;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto http = std::make_shared<net::FakeHttpClient>();
+        auto http = clients.emplace_back(std::make_shared<net::FakeHttpClient>());
         app.Application().Keep<net::HttpClient>(http);
         app.Application().AddPoller([raw = http.get()] { raw->Poll(); });
         SecurePrefs::Attach(&app.Store(), [] { return std::string("offline-test-device"); });
