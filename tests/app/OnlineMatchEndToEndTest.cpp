@@ -386,7 +386,6 @@ TEST_F(OnlineMatchEndToEndTest, AMatchOnSeededDiceEndsWithTheDiceVerifiedOnBothS
         SCOPED_TRACE(players[i].name);
         const std::filesystem::path log = folder / players[i].name / "last-match.log";
         ASSERT_TRUE(std::filesystem::exists(log));
-        if (const char* keep = std::getenv("TOLVANI_KEEP_REPLAY")) std::filesystem::copy_file(log, std::string(keep) + "-" + players[i].name + ".log", std::filesystem::copy_options::overwrite_existing);
         tolvani::testing::LineProcess replay(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", (folder / "replay").string(),
                                                                    "--replay", log.string()});
         const nlohmann::json report = replay.ReadJson(120).value("replay", nlohmann::json::object());
