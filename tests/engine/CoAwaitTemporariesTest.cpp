@@ -1,10 +1,10 @@
 // GCC 12 mishandles some temporaries inside a co_await expression: a lambda temporary passed to a
-// child routine is destroyed once too often (this table shows it: one capture too few alive),
-// and a WaitUntil temporary whose lambda captured a shared_ptr was seen reading its state as never
-// written. The code base names such callbacks before the co_await. This table keeps the shapes the
+// child routine is destroyed once too often (this table shows it: one capture too few alive), and
+// so is a WaitUntil temporary whose lambda captures a shared_ptr (AddressSanitizer reports the
+// second release; in an optimised build the state after the wait was seen as never written). The code base names such callbacks before the co_await. This table keeps the shapes the
 // code uses, and the temporary shapes beside them: each callback must run once with its captured
-// state intact, and each captured object must be destroyed exactly once. The shape GCC 12 gets
-// wrong is run only by other compilers (on GCC 12 it is undefined behaviour, not a test).
+// state intact, and each captured object must be destroyed exactly once. The shapes GCC 12 gets
+// wrong are run only by other compilers (on GCC 12 it is undefined behaviour, not a test).
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ TEST(CoAwaitTemporaries, EveryShapeRunsItsCallbackOnceAndDestroysItsCapturesOnce
         {"a named std::function moved into a child routine", MovedCallback},
         {"a lambda temporary passed to a child routine inside co_await", LambdaTemporary, true},
         {"a named WaitUntil after a named callback", NamedWaitUntil},
-        {"a WaitUntil temporary capturing a shared_ptr", WaitUntilTemporary},
+        {"a WaitUntil temporary capturing a shared_ptr", WaitUntilTemporary, true},
     };
     for (const Case& c : cases) {
         if (kGcc12 && c.gcc12Fault) continue;
