@@ -4,7 +4,8 @@
 // It is the real protocol core over a scripted transport, so buffering, acknowledgements,
 // reconnection and the ping watchdog behave exactly as in the app. The network is "instant":
 // Poll() keeps going until the scripted server has nothing more to say, so after Connect() one
-// Poll() delivers "connect". Time moves only with the clock the test passes in.
+// Poll() delivers "connect". Time moves only with the clock the test passes in: the one clock
+// serves as game and network time, unless a separate network clock is given.
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ public:
     };
 
     explicit FakeSocketIoClient(engine::Clock& clock, SocketIoOptions options = DefaultOptions());
+    FakeSocketIoClient(engine::Clock& gameClock, const engine::Clock& networkClock, SocketIoOptions options = DefaultOptions());
     ~FakeSocketIoClient() override;
 
     static SocketIoOptions DefaultOptions();
@@ -72,7 +74,8 @@ public:
     class Server;
 
 private:
-    FakeSocketIoClient(engine::Clock& clock, SocketIoOptions options, std::shared_ptr<Server> server);
+    FakeSocketIoClient(engine::Clock& gameClock, const engine::Clock& networkClock, SocketIoOptions options,
+                       std::shared_ptr<Server> server);
     std::shared_ptr<Server> server_;
 };
 
