@@ -41,11 +41,13 @@ private:
 };
 
 // The one I/O loop of the Socket.IO connections, polled by the frame loop before their clients.
-// Its poller holds it as well: pollers go after the app-wide objects, so the loop outlives every
+// Its pollers hold it as well: pollers go after the app-wide objects, so the loop outlives every
 // connection made on it.
 net::NetworkLoop& OpenNetworkLoop(engine::App& app) {
     auto loop = std::make_shared<net::NetworkLoop>();
     app.AddPoller([loop] { loop->Poll(); });
+    // Between frames only the loop runs: pings are answered, what arrives waits in the backlogs.
+    app.AddIdlePoller([loop] { loop->Poll(); });
     return app.Keep(loop);
 }
 
