@@ -132,7 +132,8 @@ FakeSocketIoClient::FakeSocketIoClient(engine::Clock& gameClock, const engine::C
 FakeSocketIoClient::FakeSocketIoClient(engine::Clock& gameClock, const engine::Clock& networkClock, SocketIoOptions options,
                                        std::shared_ptr<Server> server)
     : SocketIoCore(std::move(options), gameClock, networkClock, server->queue, std::make_unique<FakeTransport>(server)),
-      server_(server) {
+      server_(server),
+      networkClock_(networkClock) {
     Server* raw = server.get();
     SetWallClock([raw] { return raw->wallTime; });
 }
@@ -143,7 +144,16 @@ void FakeSocketIoClient::AdvanceWallClock(double seconds) {
 
 FakeSocketIoClient::~FakeSocketIoClient() = default;
 
+void FakeSocketIoClient::KeepPinging(bool on) {
+    keepPinging_ = on;
+    lastPing_ = networkClock_.Now();
+}
+
 void FakeSocketIoClient::Poll() {
+    if (keepPinging_ && server_->engineOpen && networkClock_.Now() - lastPing_ >= server_->pingIntervalMs / 1000.0) {
+        lastPing_ = networkClock_.Now();
+        Ping();
+    }
     // Keep serving while each round makes the server answer, as an instant network would.
     std::shared_ptr<Server> server = server_;
     for (int round = 0; round < 64; ++round) {

@@ -53,6 +53,9 @@ public:
     bool AnswerLast(std::string_view event, const nlohmann::json& data);
     // The server pings (the client's transport answers it, as the real one does).
     void Ping();
+    // From now on the server also pings by itself at its interval on the network clock, as a live
+    // server does (checked at each Poll).
+    void KeepPinging(bool on);
     int Pongs() const;
 
     // The network goes: the open connection closes and attempts fail until it is restored.
@@ -77,6 +80,9 @@ private:
     FakeSocketIoClient(engine::Clock& gameClock, const engine::Clock& networkClock, SocketIoOptions options,
                        std::shared_ptr<Server> server);
     std::shared_ptr<Server> server_;
+    const engine::Clock& networkClock_;
+    bool keepPinging_ = false;
+    double lastPing_ = 0;
 };
 
 }  // namespace tolvani::net
