@@ -21,21 +21,24 @@ NetworkLoop::~NetworkLoop() = default;
 
 std::size_t NetworkLoop::Poll() {
     if (io_->stopped()) io_->restart();
-    return RunReady(0);
+    return RunReady();
 }
 
 std::size_t NetworkLoop::Wait(std::chrono::microseconds timeout) {
     if (io_->stopped()) io_->restart();
+    // One piece of news is enough for a waiter, who looks at it and comes back: looking for more
+    // at once would cost another trip to the kernel for every answer.
     std::size_t ran = io_->run_one_for(timeout);
-    return RunReady(ran);
+    budgetStart_ = budgetClock_->Now();
+    return ran;
 }
 
-std::size_t NetworkLoop::RunReady(std::size_t alreadyRun) {
-    const double started = budgetClock_->Now();
-    std::size_t ran = alreadyRun;
+std::size_t NetworkLoop::RunReady() {
+    budgetStart_ = budgetClock_->Now();
+    std::size_t ran = 0;
     while (io_->poll_one() > 0) {
         ++ran;
-        if (budgetClock_->Now() - started >= budgetSeconds_) break;
+        if (budgetClock_->Now() - budgetStart_ >= budgetSeconds_) break;
     }
     return ran;
 }

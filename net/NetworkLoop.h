@@ -30,29 +30,36 @@ public:
     // Connections made on the loop must be gone first.
     ~NetworkLoop();
 
-    // Runs what is ready (completed reads and writes, due timers) without waiting, until nothing
-    // is or `budgetSeconds` of real time are spent: what is left waits for the next frame, and
-    // nothing more is read meanwhile. Returns the number of handlers run.
+    // Starts the frame's network budget and runs what is ready (completed reads and writes, due
+    // timers) without waiting, until nothing is or the budget is spent: what is left waits for the
+    // next frame, and nothing more is read meanwhile. The clients made on the loop handle what
+    // was read within what is left of the same budget. Returns the number of handlers run.
     std::size_t Poll();
-    // Blocks until the network has news or the time is up, then runs what is ready as Poll() does.
+    // Blocks until the network has news or the time is up and runs the first handler that is
+    // ready (what else is ready waits for the next Wait or Poll); the budget starts afresh then.
     std::size_t Wait(std::chrono::microseconds timeout);
 
     const engine::Clock& NetworkClock() const { return *networkClock_; }
     void SetBudgetSeconds(double seconds) { budgetSeconds_ = seconds; }
-    // The real time Poll() measures its budget with (a steady clock unless set).
+    double BudgetSeconds() const { return budgetSeconds_; }
+    // The real time the budget is measured with (a steady clock unless set), and when the
+    // current frame's budget started on it.
     void SetBudgetClock(const engine::Clock& clock) { budgetClock_ = &clock; }
+    const engine::Clock& BudgetClock() const { return *budgetClock_; }
+    const double* BudgetStart() const { return &budgetStart_; }
 
     boost::asio::io_context& Context() { return *io_; }
 
     static constexpr double kDefaultBudgetSeconds = 0.004;
 
 private:
-    std::size_t RunReady(std::size_t alreadyRun);
+    std::size_t RunReady();
 
     engine::SteadyClock steady_;
     const engine::Clock* networkClock_ = &steady_;
     const engine::Clock* budgetClock_ = &steady_;
     double budgetSeconds_ = kDefaultBudgetSeconds;
+    double budgetStart_ = 0;
     std::unique_ptr<boost::asio::io_context> io_;
 };
 

@@ -161,7 +161,7 @@ void SocketIoCore::Poll() {
 }
 
 void SocketIoCore::HandleBacklog(const Lifetime& lifetime) {
-    double started = budgetClock_->Now();
+    double started = budgetStart_ ? *budgetStart_ : budgetClock_->Now();
     while (std::optional<TransportEvent> event = queue_->Pop()) {
         // News of an abandoned connection is dropped unread and costs next to nothing.
         if (event->generation != generation_ || generation_ == 0) continue;

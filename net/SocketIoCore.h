@@ -56,8 +56,19 @@ public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
     // The wall time that CheckAlive() compares ping arrivals against (the system clock unless set).
     void SetWallClock(WallClock wallClock) { wallClock_ = std::move(wallClock); }
-    // The real time that Poll() measures its budget with (a steady clock unless set).
-    void SetBudgetClock(const engine::Clock& clock) { budgetClock_ = &clock; }
+    // The real time that Poll() measures its budget with (a steady clock unless set), from the
+    // start of each Poll.
+    void SetBudgetClock(const engine::Clock& clock) {
+        budgetClock_ = &clock;
+        budgetStart_ = nullptr;
+    }
+    // Shares a budget begun earlier in the frame (by the loop that read the events): Poll() counts
+    // from `*start` on `clock`, and still handles at least one event.
+    void ShareBudget(const engine::Clock& clock, const double* start, double seconds) {
+        budgetClock_ = &clock;
+        budgetStart_ = start;
+        options_.pollBudgetSeconds = seconds;
+    }
 
 protected:
     SocketIoTransport& Transport() { return *transport_; }
@@ -113,6 +124,7 @@ private:
     WallClock wallClock_ = [] { return std::chrono::system_clock::now(); };
     engine::SteadyClock steadyClock_;
     const engine::Clock* budgetClock_ = &steadyClock_;
+    const double* budgetStart_ = nullptr;
     // Expires when the client is destroyed; see Lifetime.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -25,7 +25,8 @@ struct SocketIoOptions {
     std::size_t maxQueuedEvents = 4096;
     std::size_t maxQueuedBytes = 4u << 20;
     // Poll() stops handling events once it has spent this much real time, so frames keep their
-    // pace under any load; what is left waits for the next frame (at least one event per Poll).
+    // pace under any load; what is left waits for the next frame (at least one event per Poll). A
+    // client made on a NetworkLoop shares the loop's budget instead: reading and handling together.
     double pollBudgetSeconds = 0.004;
     // A backlog that stays at least half full this long (on the network's clock) means the server sends faster
     // than the client can ever handle: the connection is closed and reconnection takes over.

@@ -170,8 +170,11 @@ void WebSocketTransport::Abort(std::uint64_t generation) {
 std::unique_ptr<SocketIoCore> CreateSocketIoClient(SocketIoOptions options, engine::Clock& clock, NetworkLoop& loop) {
     auto backlog = std::make_shared<TransportBacklog>(options.maxQueuedEvents, options.maxQueuedBytes);
     auto transport = std::make_unique<WebSocketTransport>(loop, backlog, options.caFile, options.maxFrameBytes);
-    return std::make_unique<SocketIoCore>(std::move(options), clock, loop.NetworkClock(), std::move(backlog),
-                                          std::move(transport));
+    auto client = std::make_unique<SocketIoCore>(std::move(options), clock, loop.NetworkClock(), std::move(backlog),
+                                                 std::move(transport));
+    // Reading and handling share one budget a frame.
+    client->ShareBudget(loop.BudgetClock(), loop.BudgetStart(), loop.BudgetSeconds());
+    return client;
 }
 
 }  // namespace tolvani::net
