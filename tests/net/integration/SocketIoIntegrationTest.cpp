@@ -207,7 +207,7 @@ TEST_F(SocketIoIntegrationTest, AHealthyConnectionOutlivesAGameClockThatRacesAhe
     std::vector<std::string> seen;
     Subscription onDrop = racing->On("disconnect", [&](const json& data) { seen.push_back(data.dump()); });
     racing->Connect();
-    json stats;
+    json stats = json::object();
     auto end = std::chrono::steady_clock::now() + kDeadline;
     while (std::chrono::steady_clock::now() < end) {
         clock.Advance(10);
