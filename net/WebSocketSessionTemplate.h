@@ -32,6 +32,9 @@ namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
 constexpr auto kConnectTimeout = std::chrono::seconds(30);
+// The loop's own executor type rather than Beast's type-erased default: every read and write
+// would otherwise copy and destroy a polymorphic executor a few times.
+using TcpStream = beast::basic_stream<tcp, asio::io_context::executor_type, beast::unlimited_rate_policy>;
 // While the backlog is full, the session looks again this often before reading on.
 constexpr auto kBacklogRetry = std::chrono::milliseconds(2);
 }  // namespace websocket_detail
@@ -41,8 +44,8 @@ class WebSocketSessionOf final : public WebSocketSession {
     using tcp = websocket_detail::tcp;
     using Stream = std::conditional_t<
         Secure,
-        websocket_detail::websocket::stream<websocket_detail::beast::ssl_stream<websocket_detail::beast::tcp_stream>>,
-        websocket_detail::websocket::stream<websocket_detail::beast::tcp_stream>>;
+        websocket_detail::websocket::stream<websocket_detail::beast::ssl_stream<websocket_detail::TcpStream>>,
+        websocket_detail::websocket::stream<websocket_detail::TcpStream>>;
     using ErrorCode = websocket_detail::beast::error_code;
 
 public:
