@@ -382,7 +382,8 @@ void BuildTitleSignIn(Element& panel, TitleScreen& title) {
         ->AddListener([&title] { title.Login().Action_SignupOpen(); });
     AddButton(panel, "btnFbLogin", "board/button_blue", "Continue with Facebook", {0, -270}, {860, 110}, 44)
         ->AddListener([&title] { title.Login().Action_FbLogin(); });
-    title.Login().txtFbLoginFalied = AddInfo(panel, "txtFbLoginFalied", {0, -800});
+    // The outside sign-in's result, where the panel's hint line is (the hint makes way for it).
+    title.Login().txtFbLoginFalied = AddInfo(panel, "txtFbLoginFalied", {0, -730});
 }
 
 void BuildPlayerStrip(Element& card, TitleScreen& title) {
@@ -401,8 +402,9 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
     auto* full = AddText(*strip, "txtfullname", "", 30, {-80, -28}, {400, 50}, kSoftWhite, false);
     full->align = engine::TextAlign::Left;
     title.Session().txtfullname.push_back(full);
-    // Both balances together, after a rupee sign; below, a green dot and the players online.
-    AddText(*strip, "Rupee", "\xe2\x82\xb9", 38, {150, 30}, {40, 60}, kGold);
+    // Both balances together, after "Rs" (the one form money takes in the game's texts); below,
+    // a green dot and the players online.
+    AddText(*strip, "Rupee", "Rs", 34, {140, 30}, {64, 60}, kGold);
     auto* wallet = AddText(*strip, "txtWallet", "", 38, {245, 30}, {150, 60}, kGold);
     wallet->align = engine::TextAlign::Left;
     // The main and the win balance together, as the wallet model has them.

@@ -2,16 +2,12 @@
 // sign-in, the version check, the server clock and the registration on the match connection,
 // the refresh of the user's data, the settings panel, sign-out, the back key and the links.
 
+#include "frontend/AccountSession.h"
+
 #include <charconv>
 
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
-#include "engine/Log.h"
-#include "engine/Tween.h"
-#include "frontend/AccountSession.h"
-#include "frontend/LobbyRooms.h"
-#include "frontend/LoginSignup.h"
-#include "frontend/ProfileKyc.h"
 #include "frontend/TitleScreen.h"
 #include "frontend/UserRecord.h"
 #include "net/HttpClient.h"
@@ -19,10 +15,8 @@
 #include "net/SocketIoClient.h"
 #include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
-#include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
-#include "ui/PictureLoader.h"
 
 namespace tolvani {
 

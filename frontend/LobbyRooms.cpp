@@ -1,9 +1,10 @@
 // The lobby's online side: the public fee room, private rooms, the open-table list, and the
 // lobby events of the match server (online counts, balances pushed by the server).
 
+#include "frontend/LobbyRooms.h"
+
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -11,14 +12,10 @@
 
 #include "engine/App.h"
 #include "frontend/OnlinePlayerScreen.h"
-#include "frontend/LobbyRooms.h"
-#include "frontend/AccountSession.h"
-#include "frontend/LoginSignup.h"
 #include "frontend/TitleScreen.h"
 #include "net/HttpForm.h"
 #include "net/SocketIoClient.h"
 #include "services/GameDefaults.h"
-#include "services/SecurePrefs.h"
 #include "ui/OrvuHud.h"
 #include "ui/Toast.h"
 
@@ -354,10 +351,6 @@ void LobbyRooms::OnWalletBalanceUpdated(const json& data) {
 }
 
 // ---- Pure helpers ----
-
-bool LobbyRooms::BothWalletsCover(float wallet, float winAmount, int fee) {
-    return !(winAmount + wallet < static_cast<float>(fee));
-}
 
 std::string LobbyRooms::RoomShareText(const std::string& roomCode) {
     // The code is written into the text as it is; a code that is not plain letters and digits is

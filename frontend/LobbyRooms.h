@@ -81,8 +81,6 @@ public:
     void OnWalletBalanceUpdated(const nlohmann::json& data);
     void ShowOnlineCount(long long count);
 
-    // Whether the two balances together pay `fee`; equal is enough.
-    static bool BothWalletsCover(float wallet, float winAmount, int fee);
     // The share sheet's text for a private room code.
     static std::string RoomShareText(const std::string& roomCode);
 

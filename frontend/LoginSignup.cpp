@@ -1,21 +1,16 @@
 // Login by mobile number and one-time password, sign-up with its mobile verification, the
 // resend countdown, the password reset and change, and the e-mail verification message.
 
-#include <iterator>
+#include "frontend/LoginSignup.h"
 
 #include "engine/App.h"
-#include "frontend/LoginSignup.h"
-#include "frontend/AccountSession.h"
-#include "frontend/LobbyRooms.h"
-#include "frontend/ProfileKyc.h"
-#include "frontend/TitleScreen.h"
-#include "ui/Toast.h"
-#include "frontend/UserRecord.h"
 #include "engine/Platform.h"
+#include "frontend/TitleScreen.h"
+#include "frontend/UserRecord.h"
 #include "net/HttpClient.h"
 #include "services/GameApiManager.h"
-#include "services/PushManager.h"
 #include "services/GameDefaults.h"
+#include "services/PushManager.h"
 #include "services/SecurePrefs.h"
 #include "ui/OrvuHud.h"
 
@@ -557,10 +552,10 @@ void AddFacebookDeviceFields(net::HttpForm& form, const engine::DeviceInfo& devi
 // The identity service's sign-in runs in the browser; its token leads to the profile (and its
 // picture), then to "/fb_login", where the web API asks the service who the token belongs to.
 void LoginSignup::Action_FbLogin() {
-    SetText(txtFbLoginFalied, "");
+    ShowSignInResult("");
     GameApiManager* identity = GameApiManager::Instance;
     if (!identity) {
-        SetText(txtFbLoginFalied, "Facebook login Denied");
+        ShowSignInResult("Facebook login Denied");
         return;
     }
     // The sign-in's own results show on this panel. No indicator while the browser is up: the
@@ -570,7 +565,7 @@ void LoginSignup::Action_FbLogin() {
     std::weak_ptr<bool> alive = alive_;
     identity->onSignedIn = [this, alive] {
         if (alive.expired()) return;
-        SetText(txtFbLoginFalied, "");
+        ShowSignInResult("");
         HudShow();
         Begin(FacebookProfileProcess(), "FacebookProfileProcess");
     };
@@ -583,8 +578,15 @@ void LoginSignup::Action_FbLogin() {
     identity->Action_SignIn();
 }
 
+void LoginSignup::ShowSignInResult(const std::string& text) {
+    SetText(txtFbLoginFalied, text);
+    // The result takes the place of the title panel's hint line while it has something to say.
+    if (engine::Element* titlePanel = Title().TitleUI)
+        if (engine::Element* hint = titlePanel->Find("Hint")) hint->SetActive(text.empty());
+}
+
 void LoginSignup::FacebookFailed(const std::string& message) {
-    SetText(txtFbLoginFalied, message);
+    ShowSignInResult(message);
     HudHide();
 }
 

@@ -14,7 +14,6 @@ namespace tolvani {
 class LoginSignup : public TitleBehaviour {
 public:
     static constexpr int kResendSeconds = 60;
-    static constexpr double kRegisterDelaySeconds = 2;
 
     using TitleBehaviour::TitleBehaviour;
 
@@ -117,6 +116,7 @@ private:
     engine::Routine Email_Verfy_Process();
     // The sign-in's end, whichever way it went: the result in the label and the indicator down.
     void FacebookFailed(const std::string& message);
+    void ShowSignInResult(const std::string& text);
 
     engine::RoutineHandle otpTimer_;
 };

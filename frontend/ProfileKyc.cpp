@@ -1,17 +1,17 @@
 // The profile panel (name, e-mail and picture changes) and the identity-document upload.
 
+#include "frontend/ProfileKyc.h"
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "engine/App.h"
-#include "frontend/ProfileKyc.h"
 #include "frontend/TitleScreen.h"
-#include "ui/DefaultPicture.h"
-#include "ui/PictureLoader.h"
 #include "services/GameDefaults.h"
-#include "services/SoundManager.h"
+#include "ui/DefaultPicture.h"
 #include "ui/OrvuHud.h"
+#include "ui/PictureLoader.h"
 #include "ui/WarningScreen.h"
 
 namespace tolvani {

@@ -408,7 +408,7 @@ void BuildMyAccount(Element& parent, AccountRecords& records) {
         {"btnTransactions", "Transactions", "Deposits, fees, winnings", "board/button_blue", "wallet/transactions", &AccountRecords::Action_MyTrans_Open},
         {"btnReferrals", "Referral Records", "Friends who joined with your code", "board/button_blue",
          "wallet/referrals", &AccountRecords::Action_Refral_Open},
-        {"btnRefer", "Refer & Earn", "Share your code, get Rs.10", "board/button_green", "wallet/refer", &AccountRecords::Action_ReferUI_Open},
+        {"btnRefer", "Refer & Earn", "Share your code, get Rs 10", "board/button_green", "wallet/refer", &AccountRecords::Action_ReferUI_Open},
         {"btnContact", "Contact Us", "WhatsApp or e-mail support", "board/button_skip", "wallet/contact", &AccountRecords::Action_Open_ContacUs},
     };
     float y = 370;
@@ -476,7 +476,7 @@ void BuildReferrals(Element& parent, AccountRecords& records) {
 void BuildRefer(Element& parent, AccountRecords& records, WalletModel& model) {
     auto* overlay = AddOverlay(parent, "ReferUI");
     auto* card = AddCard(*overlay, "Refer & Earn", {920, 1000}, [&records] { records.Action_ReferUI_Close(); });
-    AddText(*card, "Detail", "Invite your friends. When they sign up with your code, you both get Rs.10.", 38, {0, 270},
+    AddText(*card, "Detail", "Invite your friends. When they sign up with your code, you both get Rs 10.", 38, {0, 270},
             {760, 140}, kSoftWhite);
     AddText(*card, "CodeCaption", "Your referral code", 34, {0, 150}, {700, 50}, kSoftWhite);
     // Tapping the code copies it.

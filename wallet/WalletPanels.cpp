@@ -65,7 +65,7 @@ void AddBalanceBox(Element& parent, WalletModel& model, bool win, Vec2 at, Vec2 
     box->color = kShade;
     box->cornerRadius = 24;
     AddText(*box, "Caption", win ? "Win Balance" : "Main Balance", 32, {0, size.y / 2 - 35}, {size.x - 20, 50}, kSoftWhite, false);
-    AddText(*box, "Rupee", "\xe2\x82\xb9", 46, {-size.x / 2 + 50, -22}, {50, 64}, kGold);
+    AddText(*box, "Rupee", "Rs", 40, {-size.x / 2 + 55, -22}, {70, 64}, kGold);
     auto* amount = AddText(*box, win ? "txtWinBalance" : "txtMainBalance", "0", 50, {10, -22}, {size.x - 120, 64}, kGold);
     model.BindLabel(amount, win ? WalletModel::Figure::win : WalletModel::Figure::main);
 }

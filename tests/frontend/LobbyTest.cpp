@@ -62,8 +62,11 @@ TEST_F(LobbyTest, TheFeeCheckTakesBothBalancesTogether) {
         {60, 40, 100, true}, {60, 39.5f, 100, false}, {0, 0, 0, true}, {0, 0, 20, false},
         {0, 20, 20, true},   {19.99f, 0, 20, false},  {50000, 0, 50000, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LobbyRooms::BothWalletsCover(c.wallet, c.win, c.fee), c.covered) << c.wallet << "+" << c.win << " vs " << c.fee;
+    for (const Case& c : cases) {
+        WalletModel wallet;
+        wallet.SetBalances(c.wallet, c.win);
+        EXPECT_EQ(wallet.Covers(c.fee), c.covered) << c.wallet << "+" << c.win << " vs " << c.fee;
+    }
 }
 
 TEST_F(LobbyTest, APublicRoomIsJoinedWhenBothBalancesPayTheFee) {

@@ -610,7 +610,7 @@ TEST_F(TitleAccountTest, TheWebViewRefreshesTheDataWhenItCloses) {
     EXPECT_FALSE(HudShown());
 }
 
-// Every operation, fed a broken reply, changes nothing the Part does not name and never crashes.
+// Every operation, fed a broken reply, changes only what it stores before the break and never crashes.
 TEST_F(TitleAccountTest, BrokenRepliesChangeNothingAndNeverCrash) {
     struct Operation {
         const char* name;

@@ -183,6 +183,36 @@ TEST_F(WalletPanelsTest, EveryBalanceLabelFollowsAWalletUpdateAlone) {
     EXPECT_EQ(Posts("/auto_login"), asked) << "nothing is fetched again; the labels follow the model";
 }
 
+TEST(WalletModelTest, FollowersSeeEveryChangeAndALabelMayGoFirst) {
+    WalletModel model;
+    engine::Element root("Root");
+    auto* main = root.Add<engine::Text>("Main");
+    auto* total = root.Add<engine::Text>("Total");
+    model.BindLabel(main, WalletModel::Figure::main);
+    model.BindLabel(total, WalletModel::Figure::total);
+    EXPECT_EQ(main->text, "0") << "a bound label shows the figure at once";
+    model.SetBalances(99.5f, 0.5f);
+    EXPECT_EQ(main->text, "99.5");
+    EXPECT_EQ(total->text, "100");
+    {
+        auto gone = std::make_unique<engine::Text>("Gone");
+        model.BindLabel(gone.get(), WalletModel::Figure::win);
+        EXPECT_EQ(gone->text, "0.5");
+    }
+    model.SetBalances(1, 2);
+    EXPECT_EQ(total->text, "3") << "a label that went first is skipped";
+
+    std::vector<std::pair<KycState, int>> seen;
+    model.Follow([&](const WalletModel& wallet) { seen.emplace_back(wallet.Kyc(), wallet.KycAsks()); });
+    model.SetKyc(KycState::required, "Upload your document");
+    model.SetKyc(KycState::required, "Upload your document");
+    EXPECT_EQ(seen.back(), (std::pair<KycState, int>{KycState::required, 2})) << "each ask counts, the same words or not";
+    model.Clear();
+    EXPECT_FALSE(model.HasAccount());
+    EXPECT_EQ(model.Kyc(), KycState::none);
+    EXPECT_EQ(total->text, "0");
+}
+
 TEST_F(WalletPanelsTest, ADepositPageResultIsToldInAToast) {
     const std::pair<const char*, const char*> cases[] = {
         {"sucess", "Payment successful"}, {"failed", "Payment failed"}, {"cancel", "Payment cancelled"}};
