@@ -35,7 +35,11 @@ int LevelOf(const std::vector<std::int16_t>& samples) {
     return std::min(255, peak * 255 / 32767);
 }
 
-void Log(const std::string& line) { engine::Log::Info("voice: " + line); }
+// The text is made only while the log is on.
+template <class Make>
+void Log(Make&& make) {
+    if (engine::Log::Enabled()) engine::Log::Info("voice: " + make());
+}
 
 }  // namespace
 
@@ -59,13 +63,13 @@ RelayVoiceEngine::~RelayVoiceEngine() {
 }
 
 int RelayVoiceEngine::SetLogFilter(VoiceLogFilter filter) {
-    Log("log filter " + std::to_string(static_cast<int>(filter)));
+    Log([&] { return "log filter " + std::to_string(static_cast<int>(filter)); });
     return 0;
 }
 
 int RelayVoiceEngine::SetChannelProfile(VoiceChannelProfile profile) {
     // The relay is a call among equals: every member may speak, so both profiles behave alike.
-    Log(profile == VoiceChannelProfile::Communication ? "channel profile communication" : "channel profile broadcasting");
+    Log([&] { return std::string(profile == VoiceChannelProfile::Communication ? "channel profile communication" : "channel profile broadcasting"); });
     return 0;
 }
 
@@ -90,7 +94,7 @@ int RelayVoiceEngine::JoinChannel(const std::string& token, const std::string& c
     stats_ = VoiceCallStats{};
     dropped_ = 0;
     decoded_ = 0;
-    Log("joining channel " + channel + " as " + std::to_string(uid));
+    Log([&] { return "joining channel " + channel + " as " + std::to_string(uid); });
     return 0;
 }
 
@@ -357,12 +361,12 @@ void RelayVoiceEngine::EndCall() {
     speakers_.clear();
     state_ = State::Idle;
     token_.clear();
-    Log("left channel " + channel_);
+    Log([&] { return "left channel " + channel_; });
 }
 
 void RelayVoiceEngine::Drop(const char* why) {
     // One line for the first and then every hundredth, so garbage cannot flood the log.
-    if (dropped_++ % 100 == 0) engine::Log::Warning(std::string("voice: dropped ") + why + " (" + std::to_string(dropped_) + " so far)");
+    if (dropped_++ % 100 == 0 && engine::Log::Enabled()) engine::Log::Warning(std::string("voice: dropped ") + why + " (" + std::to_string(dropped_) + " so far)");
 }
 
 RelayVoiceEngine::Speaker& RelayVoiceEngine::SpeakerFor(std::uint32_t uid) {
