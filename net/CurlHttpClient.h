@@ -1,5 +1,7 @@
 #pragma once
-// The real HTTP client: libcurl's multi interface on one worker thread.
+// The real HTTP client: libcurl's multi interface on one worker thread, which opens libcurl
+// itself when it starts (so the program does not load it, and the libraries behind it, at start).
+// Where libcurl cannot be opened, every request fails with why.
 //
 // TLS is always verified (chain and host name, and only a name of the certificate's subject
 // alternative names counts); only http and https are spoken, redirects included. Reply bodies are
