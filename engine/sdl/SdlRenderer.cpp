@@ -1,6 +1,9 @@
 #include "engine/sdl/SdlRenderer.h"
 
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
@@ -566,7 +569,7 @@ void SdlRenderer::DrawParticles(const ParticleEffect& effect, const Affine& worl
     }
 }
 
-SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixelWidth, int pixelHeight) {
+SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixelWidth, int pixelHeight, bool drawing) {
     const std::string* downloaded = pictures_ ? pictures_->Find(name) : nullptr;
     if (!downloaded && missingSprites_.count(name)) return nullptr;
     const int bucket = SizeBucket(std::max({pixelWidth, pixelHeight, 1}));
@@ -575,6 +578,7 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
                             (downloaded ? "#" + std::to_string(pictures_->Generation(name)) : std::string());
     if (auto it = sprites_.find(key); it != sprites_.end()) {
         it->second.lastUsed = frame_;
+        it->second.drawn = it->second.drawn || drawing;
         return &it->second;
     }
     SDL_Surface* surface = nullptr;
@@ -597,7 +601,7 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
         return nullptr;
     }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    CachedSprite cached{texture, surface->w, surface->h, frame_};
+    CachedSprite cached{texture, surface->w, surface->h, frame_, drawing};
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -616,7 +620,7 @@ bool SdlRenderer::CanDecode(const std::string& bytes) {
 
 void SdlRenderer::Preload(const std::string& sprite) {
     // Most pictures are shown at a few hundred pixels; prepare that size.
-    Sprite(sprite, static_cast<int>(256 * fit_.scale * 2), static_cast<int>(256 * fit_.scale * 2));
+    Sprite(sprite, static_cast<int>(256 * fit_.scale * 2), static_cast<int>(256 * fit_.scale * 2), false);
 }
 
 TTF_Font* SdlRenderer::Font(int pixelSize, bool bold) {
@@ -699,6 +703,17 @@ void SdlRenderer::Trim() {
         SDL_DestroyTexture(entry.second.texture);
         return true;
     });
+    // A preloaded picture that the scene did not draw within two seconds (a panel not open, or
+    // drawn at another size) goes: it only held memory.
+    const std::size_t dropped = std::erase_if(sprites_, [&](auto& entry) {
+        if (entry.second.drawn || frame_ - entry.second.lastUsed < 120) return false;
+        SDL_DestroyTexture(entry.second.texture);
+        return true;
+    });
+#if defined(__GLIBC__)
+    // The software renderer's textures are heap blocks, which the allocator keeps unless asked.
+    if (dropped > 0) malloc_trim(0);
+#endif
     // Textures not drawn for a while go first once the cache is large: a timer text changes
     // every second and must not pile up.
     if (texts_.size() + sprites_.size() < kMaximumCachedTextures / 2) return;

@@ -31,7 +31,8 @@ public:
     bool Draw(App& app, bool force = false);
     // Pixel position of the window <-> point of the reference canvas.
     Vec2 ToReference(float pixelX, float pixelY) const;
-    // Rasterises a sprite at the size it is most likely shown, ahead of its first use.
+    // Rasterises a sprite at the size it is most likely shown, ahead of its first use; if it is
+    // not drawn at that size within two seconds, Trim lets it go again.
     void Preload(const std::string& sprite);
 
     // Whether SDL_image can read these bytes as a picture (the decoder of the app's PictureStore).
@@ -51,6 +52,7 @@ private:
         int width = 0;
         int height = 0;
         std::uint64_t lastUsed = 0;
+        bool drawn = false;  // false while only preloaded
     };
     // The texture a video is shown through, refreshed when the player's picture changes.
     struct CachedVideo {
@@ -106,7 +108,7 @@ private:
     void FillRoundedRect(Rect rect, float radius, const Affine& world, Color color);
     void DrawTexturedRect(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color);
     void DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, bool clockwise, const Affine& world, Color color);
-    CachedSprite* Sprite(const std::string& name, int pixelWidth, int pixelHeight);
+    CachedSprite* Sprite(const std::string& name, int pixelWidth, int pixelHeight, bool drawing = true);
     CachedText* TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
     bool DrawPixelAligned(SDL_Texture* texture, int width, int height, Rect rect, const Affine& world, Color color);
     CachedVideo* VideoTexture(const Image& image);
