@@ -144,6 +144,8 @@ void App::Frame(double now) {
             Log::Error(std::string("network completion failed: ") + e.what());
         }
     }
+    // After the network: a picture that needs no decoding is shown in the frame that got it.
+    pictures_.Poll();
 
     persistent_->BeginFrame(now);
     if (scene_) scene_->BeginFrame(now);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -584,7 +585,16 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
     SDL_Surface* surface = nullptr;
     const std::filesystem::path svg = spritesFolder_ / (name + ".svg");
     const std::filesystem::path png = spritesFolder_ / (name + ".png");
-    if (downloaded) {
+    if (const DecodedPicture* decoded = downloaded ? pictures_->Decoded(name) : nullptr) {
+        // Decoded already, off the frame thread: only the texture is made here.
+        surface = SDL_CreateRGBSurfaceWithFormat(0, decoded->width, decoded->height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (surface) {
+            for (int y = 0; y < decoded->height; ++y)
+                std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
+                            decoded->rgba.data() + static_cast<std::size_t>(y) * decoded->width * 4,
+                            static_cast<std::size_t>(decoded->width) * 4);
+        }
+    } else if (downloaded) {
         SDL_RWops* rw = SDL_RWFromConstMem(downloaded->data(), static_cast<int>(downloaded->size()));
         surface = IMG_Load_RW(rw, 1);
     } else if (std::filesystem::exists(svg)) {
@@ -609,13 +619,38 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
     return &(sprites_[key] = cached);
 }
 
-bool SdlRenderer::CanDecode(const std::string& bytes) {
-    if (bytes.empty()) return false;
+std::shared_ptr<const DecodedPicture> SdlRenderer::DecodePicture(const std::string& bytes) {
+    if (bytes.empty()) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* surface = IMG_Load_RW(rw, 1);
-    if (!surface) return false;
-    SDL_FreeSurface(surface);
-    return true;
+    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    if (!loaded) return nullptr;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return nullptr;
+    int width = rgba->w, height = rgba->h;
+    const int longest = std::max(width, height);
+    if (longest > kMaxDecodedSide) {
+        width = std::max(1, static_cast<int>(std::lround(double(width) * kMaxDecodedSide / longest)));
+        height = std::max(1, static_cast<int>(std::lround(double(height) * kMaxDecodedSide / longest)));
+        SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!scaled || SDL_SoftStretchLinear(rgba, nullptr, scaled, nullptr) != 0) {
+            if (scaled) SDL_FreeSurface(scaled);
+            SDL_FreeSurface(rgba);
+            return nullptr;
+        }
+        SDL_FreeSurface(rgba);
+        rgba = scaled;
+    }
+    auto picture = std::make_shared<DecodedPicture>();
+    picture->width = width;
+    picture->height = height;
+    picture->rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
+        std::copy(row, row + width * 4, picture->rgba.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
+    }
+    SDL_FreeSurface(rgba);
+    return picture;
 }
 
 void SdlRenderer::Preload(const std::string& sprite) {

@@ -35,8 +35,11 @@ public:
     // not drawn at that size within two seconds, Trim lets it go again.
     void Preload(const std::string& sprite);
 
-    // Whether SDL_image can read these bytes as a picture (the decoder of the app's PictureStore).
-    static bool CanDecode(const std::string& bytes);
+    // The decoder of the app's PictureStore: SDL_image's pixels as RGBA, scaled down to at most
+    // kMaxDecodedSide a side (pictures from the web are shown at a few hundred pixels); null when
+    // SDL_image cannot read the bytes. Safe on any thread.
+    static constexpr int kMaxDecodedSide = 1024;
+    static std::shared_ptr<const DecodedPicture> DecodePicture(const std::string& bytes);
 
     std::size_t CachedTextures() const { return sprites_.size() + texts_.size(); }
 

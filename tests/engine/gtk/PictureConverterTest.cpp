@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 
 #include "engine/gtk/PictureConverter.h"
 #include "engine/headless/Automation.h"
+#include "tests/PictureBombs.h"
 
 namespace fs = std::filesystem;
 using namespace tolvani::engine;
@@ -95,49 +95,10 @@ void ClaimSize(const fs::path& file, std::uint32_t width, std::uint32_t height) 
     png.write(reinterpret_cast<const char*>(crcBytes), sizeof crcBytes);
 }
 
-void PutU32(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
-}
-
-void PutChunk(std::ofstream& png, const char* type, const std::string& data) {
-    std::string chunk = type + data;
-    std::string length;
-    PutU32(length, static_cast<std::uint32_t>(data.size()));
-    std::string crc;
-    PutU32(crc, Crc32(reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size()));
-    png << length << chunk << crc;
-}
-
-// A whole, valid grey PNG of width x height black pixels: a few hundred kilobytes for 100
-// megapixels, as deflate packs the rows of zeros.
 bool WritePngBomb(const fs::path& file, std::uint32_t width, std::uint32_t height) {
-    std::ofstream png(file, std::ios::binary);
-    png << std::string("\x89PNG\r\n\x1a\n", 8);
-    std::string header;
-    PutU32(header, width);
-    PutU32(header, height);
-    header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
-    PutChunk(png, "IHDR", header);
-    z_stream stream{};
-    if (deflateInit(&stream, 1) != Z_OK) return false;
-    const std::string row(width + 1, '\0');  // filter byte and the pixels
-    std::string compressed;
-    std::vector<unsigned char> buffer(1 << 16);
-    for (std::uint32_t y = 0; y <= height; ++y) {
-        const bool last = y == height;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
-        stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
-        do {
-            stream.next_out = buffer.data();
-            stream.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            compressed.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - stream.avail_out);
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    PutChunk(png, "IDAT", compressed);
-    PutChunk(png, "IEND", "");
-    return static_cast<bool>(png);
+    const std::string png = tolvani::testing::PngBomb(width, height);
+    std::ofstream(file, std::ios::binary) << png;
+    return !png.empty() && fs::file_size(file) == png.size();
 }
 
 // A grey JPEG of width x height at the lowest quality, with an EXIF block that says "rotate 90
