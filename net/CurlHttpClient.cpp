@@ -210,7 +210,11 @@ struct CurlHttpClient::Shared {
     }
 };
 
-CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(options)), shared_(std::make_shared<Shared>()) {
+CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(options)), shared_(std::make_shared<Shared>()) {}
+
+// The thread, and with it libcurl, start with the first request: a run that makes none (the
+// splash and title screen of a new install) never loads them.
+void CurlHttpClient::StartWorker() {
     Shared* shared = shared_.get();
     CurlHttpOptions settings = options_;
     worker_ = std::thread([shared, settings] {
@@ -361,11 +365,12 @@ CurlHttpClient::~CurlHttpClient() {
     }
     shared_->Wake();
     shared_->newsArrived.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
     shared_->inbox.clear();
 }
 
 HttpRequestHandle CurlHttpClient::Send(HttpRequest request, HttpReplyHandler onReply) {
+    if (!worker_.joinable()) StartWorker();
     auto transfer = std::make_unique<Transfer>();
     transfer->id = shared_->nextId++;
     transfer->progress = std::make_shared<ProgressCell>();

@@ -1,6 +1,7 @@
 #pragma once
-// The real HTTP client: libcurl's multi interface on one worker thread, which opens libcurl
-// itself when it starts (so the program does not load it, and the libraries behind it, at start).
+// The real HTTP client: libcurl's multi interface on one worker thread, started by the first
+// request, which opens libcurl itself (so the program does not load it, and the two dozen
+// libraries behind it, at start).
 // Where libcurl cannot be opened, every request fails with why.
 //
 // TLS is always verified (chain and host name, and only a name of the certificate's subject
@@ -44,6 +45,8 @@ public:
     struct Shared;
 
 private:
+    void StartWorker();
+
     CurlHttpOptions options_;
     std::shared_ptr<Shared> shared_;
     std::thread worker_;
