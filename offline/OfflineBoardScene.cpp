@@ -9,6 +9,7 @@
 #include "offline/GameManager.h"
 #include "online/WinLossScreen.h"
 #include "services/GameDefaults.h"
+#include "ui/LayoutFitting.h"
 #include "ui/OnOffAnimation.h"
 #include "ui/SceneBuilding.h"
 
@@ -76,6 +77,7 @@ PlayerUI BuildSeatPanel(Element& root, int seat, Vec2 centre, float mirror, Butt
     const Vec2 picture{-170 * mirror, 0};
     panel.profileboard = AddImage(*parent, "profileboard", "board/seat_green", picture, {176, 176});
     panel.ProfilePic = AddImage(*parent, "ProfilePic", "board/avatar", picture, {136, 136});
+    panel.ProfilePic->roundMask = true;
     panel.profilering = AddImage(*parent, "profilering", "board/avatar_ring", picture, {150, 150});
 
     std::string name = kComputerNames[seat];
@@ -186,6 +188,7 @@ void BuildOfflineBoardScene(engine::Scene& scene) {
     auto* background = root.Add<Image>("Background");
     background->Stretch();
     background->sprite = "board/background";
+    background->coverAspect = true;
 
     auto* controller = root.Add<Element>("GameManager");
     controller->size = {0, 0};
@@ -216,9 +219,15 @@ void BuildOfflineBoardScene(engine::Scene& scene) {
         manager->turnTimer->images.push_back(manager->UIPlayer[seat].profileboard);
     }
 
+    auto* landscape = root.AddBehaviour<LandscapeBoard>();
+    landscape->board = board.Board;
+    for (int seat = 0; seat < 4; ++seat) landscape->seats.push_back(manager->UIPlayer[seat].Parent);
+
     auto* bar = root.Add<Element>("TopBar");
     bar->size = {1080, 130};
-    bar->localPosition = {0, kTopBar};
+    // Held at the top edge on any canvas, not at the middle's distance.
+    bar->SetAnchor({0.5f, 1});
+    bar->localPosition = {0, kTopBar - engine::kReferenceHeight / 2};
     auto* exit = AddButton(*bar, "btnExit", "board/button_exit", "", {-450, 0}, {120, 120});
     exit->AddListener([manager] { manager->Action_Open_Exit(); });
     AddText(*bar, "Title", "LUDO", 64, {0, 0}, {400, 110}, kGold, true)->outline = Color::Rgb(0x5d2a00);

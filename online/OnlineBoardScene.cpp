@@ -9,6 +9,7 @@
 #include "engine/Elements.h"
 #include "online/OnLineGameManager.h"
 #include "online/WinLossScreen.h"
+#include "ui/LayoutFitting.h"
 #include "ui/SceneBuilding.h"
 
 namespace tolvani {
@@ -53,6 +54,7 @@ OnlineSeatPanel BuildSeatPanel(Element& root, int corner, Vec2 centre, OnLineGam
     panel.Parent = card;
     panel.frame = card;
     panel.ProfilePic = ui::AddImage(*card, "ProfilePic", "board/avatar", {-170 * mirror, 0}, {136, 136});
+    panel.ProfilePic->roundMask = true;
     panel.txtPlayerName = AddText(*card, "txtPlayerName", "", 40, {10 * mirror, 76}, {250, 56}, kWhite, true);
     panel.txtLife = AddText(*card, "txtLife", "***", 44, {10 * mirror, 24}, {200, 44}, Color::Rgb(0xff5252), true);
     panel.txtTimer = AddText(*card, "txtTimer", std::to_string(corner), 38, {10 * mirror, -34}, {120, 50}, kWhite, true);
@@ -86,6 +88,7 @@ void BuildWaitingRoom(Element& root, OnLineGameManager& manager) {
         auto* seat = ui::AddImage(*card, "joinProfile" + std::to_string(corner), "board/row_card", spots[corner] + Vec2{0, -120},
                                   {400, 160});
         auto* picture = ui::AddImage(*seat, "profilepic", "board/avatar", {-130, 0}, {110, 110});
+        picture->roundMask = true;
         manager.joinProfiles[corner] = {seat, picture, AddText(*seat, "txtname", "", 38, {50, 0}, {240, 60}, kInk, true)};
     }
     auto* leave = AddButton(*card, "btnLeave", "board/button_red", "Leave", {0, -470}, {360, 120});
@@ -146,6 +149,7 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     auto* background = root.Add<Image>("Background");
     background->Stretch();
     background->sprite = "board/background";
+    background->coverAspect = true;
 
     auto* controller = root.Add<Element>("OnLineGameManager");
     controller->size = {0, 0};
@@ -176,9 +180,15 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
         manager->turnTimer->images.push_back(manager->UIPlayer[corner].frame);
     }
 
+    auto* landscape = root.AddBehaviour<LandscapeBoard>();
+    landscape->board = board.Board;
+    for (int corner = 0; corner < 4; ++corner) landscape->seats.push_back(manager->UIPlayer[corner].Parent);
+
     auto* bar = root.Add<Element>("TopBar");
     bar->size = {1080, 130};
-    bar->localPosition = {0, 880};
+    // Held at the top edge on any canvas, not at the middle's distance.
+    bar->SetAnchor({0.5f, 1});
+    bar->localPosition = {0, 880 - engine::kReferenceHeight / 2};
     manager->txtroomcode = AddText(*bar, "txtroomcode", "", 40, {-300, 0}, {400, 100}, kWhite, true);
     manager->txtRoomAmount = AddText(*bar, "txtRoomAmount", "", 40, {250, 0}, {300, 100}, kGold, true);
     auto* exitButton = AddButton(*bar, "btnExit", "board/button_exit", "", {450, 0}, {120, 120});

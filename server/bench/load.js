@@ -2,8 +2,11 @@
 // Load check: many simulated clients play full four-player tables at once against a server in
 // its own process. Reports events per second and the time from a client's emit of a roll or a
 // move to the other players receiving its relay.
-//   node bench/load.js [--clients 200]
+//   node bench/load.js [--clients 200] [--db FILE]
+// --db runs the server on a database file (a fresh one: the file is removed first), where every
+// event's table state is written as a durable server would; the default keeps it in memory.
 const { spawn } = require('node:child_process');
+const fs = require('node:fs');
 const path = require('node:path');
 const { Peer, createUser } = require('../test/support/peers');
 const { Bot } = require('../test/support/bot');
@@ -11,11 +14,13 @@ const { Bot } = require('../test/support/bot');
 const argv = process.argv.slice(2);
 const clients = Number(argv[argv.indexOf('--clients') + 1] || 0) || 200;
 const tables = Math.floor(clients / 4);
+const dbFile = argv.includes('--db') ? argv[argv.indexOf('--db') + 1] : ':memory:';
 const DEADLINE_MS = 10 * 60 * 1000;
 
 function startServerProcess() {
+  if (dbFile !== ':memory:') for (const suffix of ['', '-wal', '-shm']) fs.rmSync(dbFile + suffix, { force: true });
   return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [path.join(__dirname, '..', 'src', 'main.js'), '--test-mode', '--db', ':memory:',
+    const child = spawn(process.execPath, [path.join(__dirname, '..', 'src', 'main.js'), '--test-mode', '--db', dbFile,
       '--api-port', '0', '--socket-port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
     let buffer = '';
     child.stdout.on('data', (chunk) => {

@@ -8,8 +8,9 @@ const { parseRupees, rupees } = require('./money');
 const { depositPage, depositSignInPage, depositResultPage, resetPasswordPage, messagePage } = require('./deposit_page');
 const { REFERRAL_BONUS_PAISE } = require('./store');
 const { seedHistory, count, MOST_GAMES, MOST_REFERRALS } = require('./seed_history');
-const { Backoff, Concurrency, addressKey, waitText, LIMITS } = require('./limits');
+const { Backoff, Concurrency, ConnectionGuard, addressKey, waitText, LIMITS } = require('./limits');
 const { packageSize, packageDigest, sendPackage } = require('./test_package');
+const { infoPage } = require('./info_pages');
 
 // A Map, so that a payment type such as "__proto__" or "toString" finds nothing inherited.
 const WITHDRAWAL_MINIMUM_PAISE = new Map([['bank', 30000], ['paytm', 5000], ['phonepe', 5000], ['google_pay', 5000]]);
@@ -36,11 +37,6 @@ function field(fields, name) {
 
 function has(fields, name) {
   return Object.prototype.hasOwnProperty.call(fields, name);
-}
-
-// "98••••3210": enough for the owner to recognise the number, not enough to learn it.
-function maskedMobile(mobile) {
-  return mobile.length <= 6 ? mobile : `${mobile.slice(0, 2)}${'•'.repeat(mobile.length - 6)}${mobile.slice(-4)}`;
 }
 
 function validMobile(mobile) {
@@ -88,8 +84,11 @@ class WebApi {
     this.addressPasswordWork = backoff(limits.addressPasswordWork);
     this.accountPasswordFailures = backoff(limits.accountPasswordFailures);
     this.resetMails = backoff(limits.resetMails);
+    this.addressUnknownNumbers = backoff(limits.addressUnknownNumbers);
+    // The deposit page's codes are counted apart from sign-in's (see depositCounters).
+    this.depositNumberSends = backoff(limits.depositNumberSends);
+    this.depositFailures = backoff(limits.depositFailures);
     this.uploads = new Concurrency(limits.uploadsPerAddress);
-    this.connections = new Concurrency(limits.httpConnectionsPerAddress);
     // Bytes of pictures each user uploaded in the current day: { dayStart, bytes }.
     this.uploadBudget = new Map();
     // Test mode only: the last one-time password per mobile and purpose, and the last mail per address.
@@ -127,17 +126,9 @@ class WebApi {
     this.server.requestTimeout = 2 * limits.bodyDeadlineMs;
     this.server.setTimeout(limits.bodyDeadlineMs);
     this.server.maxHeadersCount = 100;
-    this.server.on('connection', (socket) => this.admitConnection(socket));
-  }
-
-  // Open connections per address are capped; one over the cap is closed at once.
-  admitConnection(socket) {
-    const key = addressKey(socket.remoteAddress);
-    if (!this.connections.acquire(key)) {
-      socket.destroy();
-      return;
-    }
-    socket.once('close', () => this.connections.release(key));
+    this.connections = new ConnectionGuard(this.clock, {
+      perAddress: limits.httpConnectionsPerAddress, total: limits.apiConnections, firstRequestMs: limits.firstRequestMs,
+    }).attach(this.server);
   }
 
   pictureUrl(user) {
@@ -214,6 +205,8 @@ class WebApi {
     const url = new URL(req.url, 'http://localhost');
     const path = url.pathname;
     if (path === '/app_version' && req.method === 'GET') return this.json(res, this.appVersion());
+    const info = infoPage(path);
+    if (info && (req.method === 'GET' || req.method === 'HEAD')) return this.html(res, info);
     const picture = /^\/pictures\/([0-9a-f]{32})\.png$/.exec(path);
     if (picture && req.method === 'GET') return this.servePicture(res, picture[1]);
     const deposit = /^\/testtxn\/(\d{1,12})$/.exec(path);
@@ -249,14 +242,14 @@ class WebApi {
   // Sends a code to the number unless the number or the address has had too many; returns the
   // refusal envelope, or null when the code went out. Sends grow further apart each time, and a
   // number locked after wrong codes gets no new one until the lock ends.
-  sendOtpTo(mobile, purpose, address) {
+  sendOtpTo(mobile, purpose, address, counters = this.signInCounters(mobile)) {
     const refusal = this.waitRefusal([
-      [this.numberFailures, mobile, 'This number is locked after too many wrong codes', null],
-      [this.numberSends, mobile, 'Too many codes were sent to this number', 'Please wait before asking for a new code:'],
+      [counters.failures, counters.failureKey, 'This number is locked after too many wrong codes', null],
+      [counters.sends, mobile, 'Too many codes were sent to this number', 'Please wait before asking for a new code:'],
       [this.addressSends, address, 'Too many codes were asked for from your network', 'Please wait before asking for a new code:'],
     ]);
     if (refusal) return refusal;
-    this.numberSends.note(mobile);
+    counters.sends.note(mobile);
     this.addressSends.note(address);
     const code = this.store.issueOtp(mobile, purpose);
     // There is no SMS gateway: the code goes to the server log for whoever runs the server.
@@ -267,22 +260,49 @@ class WebApi {
 
   // Checks a code with the number's and the address's failures counted across all codes and
   // resends: returns the refusal envelope, or null when the code was right.
-  checkCode(mobile, purpose, otp, address) {
+  checkCode(mobile, purpose, otp, address, counters = this.signInCounters(mobile)) {
     const refusal = this.waitRefusal([
-      [this.numberFailures, mobile, 'Too many wrong codes for this number', 'Please wait before trying again:'],
+      [counters.failures, counters.failureKey, 'Too many wrong codes for this number', 'Please wait before trying again:'],
       [this.addressFailures, address, 'Too many wrong codes from your network', 'Please wait before trying again:'],
     ]);
     if (refusal) return refusal;
     const result = this.store.checkOtp(mobile, purpose, otp);
     if (result === 'ok') {
-      this.numberFailures.clear(mobile);
-      this.numberSends.clear(mobile);
+      counters.failures.clear(counters.failureKey);
+      counters.sends.clear(mobile);
       return null;
     }
     if (result === 'expired') return envelope(0, 'OTP expired, please resend');
-    this.numberFailures.note(mobile);
+    counters.failures.note(counters.failureKey);
     this.addressFailures.note(address);
     return envelope(0, 'Invalid OTP');
+  }
+
+  // Sign-in's codes: sends and wrong codes per number, whoever asks.
+  signInCounters(mobile) {
+    return { sends: this.numberSends, failures: this.numberFailures, failureKey: mobile };
+  }
+
+  // The deposit page's codes, apart from sign-in's: its page is opened with nothing but an
+  // account number, so its wrong codes count per address and number together, and neither
+  // they nor its sends touch the owner's sign-in.
+  depositCounters(mobile, address) {
+    return { sends: this.depositNumberSends, failures: this.depositFailures, failureKey: `${address}|${mobile}` };
+  }
+
+  // A "not registered" answer, counted against the address: asked number after number, it
+  // tells who has an account.
+  unknownNumber(address) {
+    this.addressUnknownNumbers.note(address);
+    return envelope(0, 'This mobile number is not registered');
+  }
+
+  // The refusal of an address that has had too many "not registered" answers, checked before
+  // any number is looked up; null when it may go on.
+  lookupRefusal(address) {
+    return this.waitRefusal([
+      [this.addressUnknownNumbers, address, 'Too many unknown numbers from your network', 'Please wait before trying again:'],
+    ]);
   }
 
   // After a verified number: the referral bonus waits for it, and the wallet labels follow.
@@ -338,8 +358,10 @@ class WebApi {
   sendLoginOtp(fields, files, { address }) {
     const mobile = field(fields, 'mobile_no');
     if (!validMobile(mobile)) return envelope(0, 'Please enter a valid mobile number');
+    const looked = this.lookupRefusal(address);
+    if (looked) return looked;
     const user = this.store.userByMobile(mobile);
-    if (!user) return envelope(0, 'This mobile number is not registered');
+    if (!user) return this.unknownNumber(address);
     const limited = this.sendOtpTo(mobile, 'login', address);
     if (limited) return limited;
     return envelope(1, `OTP sent to ${mobile}`);
@@ -347,10 +369,14 @@ class WebApi {
 
   verifyLoginOtp(fields, files, { address }) {
     const mobile = field(fields, 'mobile_no');
-    const user = validMobile(mobile) ? this.store.userByMobile(mobile) : undefined;
-    if (!user) return envelope(0, 'This mobile number is not registered');
     const otp = field(fields, 'otp');
+    // An empty code is refused before the number is looked up, so that it cannot be used to
+    // ask which numbers have accounts without spending a code.
     if (!otp) return envelope(0, 'Please enter the OTP');
+    const looked = this.lookupRefusal(address);
+    if (looked) return looked;
+    const user = validMobile(mobile) ? this.store.userByMobile(mobile) : undefined;
+    if (!user) return this.unknownNumber(address);
     const wrong = this.checkCode(mobile, 'login', otp, address);
     if (wrong) return wrong;
     // The code reached this number, so the number is verified as well.
@@ -680,7 +706,7 @@ class WebApi {
     const needsSignIn = !this.config.testMode;
     if (req.method === 'GET') {
       if (!user) return this.html(res, depositResultPage('failed', 'Unknown account.'), 404);
-      if (needsSignIn) return this.html(res, depositSignInPage({ numericId, mobile: maskedMobile(user.mobile) }));
+      if (needsSignIn) return this.html(res, depositSignInPage({ numericId }));
       return this.html(res, depositPage({ numericId, name: user.username, mainWallet: rupees(user.main_paise) }));
     }
     if (req.method !== 'POST') return this.json(res, envelope(0, 'Not found'), 404);
@@ -691,8 +717,8 @@ class WebApi {
     const action = field(form.fields, 'action');
     if (action === 'cancel') return this.html(res, depositResultPage('cancel', 'Payment cancelled.'));
     if (needsSignIn && action === 'send_code') {
-      const limited = this.sendOtpTo(user.mobile, 'deposit', address);
-      const page = { numericId, mobile: maskedMobile(user.mobile) };
+      const limited = this.sendOtpTo(user.mobile, 'deposit', address, this.depositCounters(user.mobile, address));
+      const page = { numericId };
       if (limited) return this.html(res, depositSignInPage({ ...page, message: limited.message }));
       return this.html(res, depositPage({ ...page, codeSent: true }));
     }
@@ -702,7 +728,7 @@ class WebApi {
       return this.html(res, depositResultPage('failed', 'Please choose an amount from 0.01 to 100000.'));
     }
     if (needsSignIn) {
-      const wrong = this.checkCode(user.mobile, 'deposit', field(form.fields, 'otp'), address);
+      const wrong = this.checkCode(user.mobile, 'deposit', field(form.fields, 'otp'), address, this.depositCounters(user.mobile, address));
       if (wrong) return this.html(res, depositResultPage('failed', wrong.message));
     }
     if (action === 'fail') {
@@ -755,6 +781,12 @@ class WebApi {
       const { fields } = await this.readForm(req);
       const expired = this.match.expirePhase(field(fields, 'room'));
       return this.json(res, expired ? envelope(1, 'Phase expired') : envelope(0, 'No such running room'));
+    }
+    // The process kills itself in the next such event (see MatchServer.setCrashPoint).
+    if (path === '/dev/crash' && req.method === 'POST') {
+      const { fields } = await this.readForm(req);
+      const set = this.match.setCrashPoint(field(fields, 'event'), field(fields, 'at'));
+      return this.json(res, set ? envelope(1, 'Crash point set') : envelope(0, 'Name an event and at = commit or reply'));
     }
     if (path === '/dev/history' && req.method === 'POST') {
       const { fields } = await this.readForm(req);

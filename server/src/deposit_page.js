@@ -21,10 +21,10 @@ function head(title) {
 
 // The amount form. On the test page the account is named in full; on the signed-in page
 // (`codeSent`) the form also takes the code that was sent to the account's number.
-function depositPage({ numericId, name, mainWallet, mobile, codeSent = false }) {
+function depositPage({ numericId, name, mainWallet, codeSent = false }) {
   const buttons = AMOUNTS.map((amount) => `<button type="button" onclick="pick(${amount})">${amount}</button>`).join('');
   const account = codeSent
-    ? `<p>Account ${escapeHtml(numericId)}: enter the code sent to ${escapeHtml(mobile)}</p>
+    ? `<p>Account ${escapeHtml(numericId)}: enter the code sent to the account's mobile number</p>
 <p><input name="otp" inputmode="numeric" autocomplete="one-time-code" placeholder="Code" required></p>`
     : `<p>Account ${escapeHtml(numericId)} (${escapeHtml(name)}), main balance ${escapeHtml(mainWallet)}</p>`;
   return `${head('Add cash')}
@@ -42,12 +42,13 @@ ${account}
 </body></html>`;
 }
 
-// Sign-in before any payment: a code goes to the account's number.
-function depositSignInPage({ numericId, mobile, message = '' }) {
+// Sign-in before any payment: a code goes to the account's number. Nobody has signed in yet,
+// so the page shows nothing of the number.
+function depositSignInPage({ numericId, message = '' }) {
   return `${head('Add cash')}
 <body>
 <h2>Add cash</h2>
-<p>Sign in to add cash to account ${escapeHtml(numericId)}: we send a code to ${escapeHtml(mobile)}.</p>
+<p>Sign in to add cash to account ${escapeHtml(numericId)}: we send a code to the account's mobile number.</p>
 ${message ? `<p class="note">${escapeHtml(message)}</p>` : ''}
 <form method="post" action="/testtxn/${escapeHtml(numericId)}">
 <p><button class="pay" name="action" value="send_code">Send code</button>

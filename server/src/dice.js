@@ -65,6 +65,21 @@ class TableDice {
   setScript(values) {
     this.script = values.filter((value) => Number.isInteger(value) && value >= 1 && value <= 6);
   }
+
+  // What a restarted server needs to go on with the same rolls: the seed itself (the store is
+  // the server's own), what is left of a script and which rolls were scripted.
+  toState() {
+    return { seed: this.seedHex, script: this.script.slice(), scripted: [...this.scripted] };
+  }
+
+  static fromState(room, state) {
+    if (!state || !isSeedHex(state.seed)) throw new Error(`table ${room}: stored dice without a seed`);
+    const dice = new TableDice({ room, seed: Buffer.from(state.seed, 'hex'), script: Array.isArray(state.script) ? state.script : [] });
+    for (const rollNumber of Array.isArray(state.scripted) ? state.scripted : []) {
+      if (Number.isSafeInteger(rollNumber)) dice.scripted.add(rollNumber);
+    }
+    return dice;
+  }
 }
 
 module.exports = { TableDice, rollFromSeed, commitmentOf, isSeedHex, SEED_BYTES };

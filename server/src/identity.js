@@ -6,7 +6,11 @@
 // digests.
 const crypto = require('node:crypto');
 const http = require('node:http');
-const { addressKey } = require('./limits');
+const { promisify } = require('node:util');
+const { ConnectionGuard, addressKey } = require('./limits');
+
+// Password work runs on the thread pool: the event loop is shared with the other services.
+const scrypt = promisify(crypto.scrypt);
 
 const IDENTITY_LIMITS = {
   maxBodyBytes: 4096,
@@ -15,7 +19,11 @@ const IDENTITY_LIMITS = {
   maxOpenCodes: 10000,
   maxTokens: 10000,
   wrongPasswordsPerAddressPerHour: 20,
+  connections: { perAddress: 16, total: 500 },
+  firstRequestMs: 10 * 1000,
 };
+
+const REAL_CLOCK = { now: () => Date.now(), setTimeout: (fn, ms) => setTimeout(fn, ms), clearTimeout: (timer) => clearTimeout(timer) };
 
 // A desktop app takes its redirect on a loopback port it picks at each sign-in (RFC 8252), so
 // for such a client any port of 127.0.0.1 is allowed, with the registered path.
@@ -42,7 +50,7 @@ function escapeHtml(text) {
 
 class IdentityService {
   constructor({ clock, log, limits } = {}) {
-    this.clock = clock || { now: () => Date.now() };
+    this.clock = clock || REAL_CLOCK;
     this.log = log || (() => {});
     this.limits = { ...IDENTITY_LIMITS, ...(limits || {}) };
     this.users = new Map(); // login -> { id, login, passwordDigest, name, email, picture }
@@ -56,6 +64,7 @@ class IdentityService {
     }));
     this.server.headersTimeout = 10 * 1000;
     this.server.requestTimeout = 20 * 1000;
+    this.guard = new ConnectionGuard(this.clock, { ...this.limits.connections, firstRequestMs: this.limits.firstRequestMs }).attach(this.server);
   }
 
   // A user of the service (its own accounts, like those of a social network).
@@ -144,6 +153,11 @@ class IdentityService {
     else entry.count += 1;
   }
 
+  forgiveAttempt(address) {
+    const entry = this.failures.get(address);
+    if (entry && entry.count > 0) entry.count -= 1;
+  }
+
   expire() {
     const now = this.clock.now();
     for (const [key, entry] of this.codes) if (entry.expires <= now) this.codes.delete(key);
@@ -163,12 +177,13 @@ class IdentityService {
       const request = this.authorization(form);
       if (request.error) return this.json(res, 400, { error: 'invalid_request', error_description: request.error });
       if (!this.wrongPasswordAllowed(address)) return this.loginPage(res, request, 'Too many attempts, try again later');
+      // The attempt counts before the work starts, so that many at once cannot all get past
+      // the limit while the first ones are still being checked; a right password gives it back.
+      this.countWrongPassword(address);
       const user = this.users.get(form.get('login') || '');
-      const given = crypto.scryptSync(form.get('password') || '', user ? user.salt : Buffer.alloc(16), 32);
-      if (!user || !crypto.timingSafeEqual(given, user.passwordDigest)) {
-        this.countWrongPassword(address);
-        return this.loginPage(res, request, 'Wrong login or password');
-      }
+      const given = await scrypt(form.get('password') || '', user ? user.salt : Buffer.alloc(16), 32);
+      if (!user || !crypto.timingSafeEqual(given, user.passwordDigest)) return this.loginPage(res, request, 'Wrong login or password');
+      this.forgiveAttempt(address);
       this.expire();
       if (this.codes.size >= this.limits.maxOpenCodes) return this.json(res, 503, { error: 'temporarily_unavailable' });
       const code = base64url(crypto.randomBytes(24));

@@ -101,6 +101,87 @@ class Concurrency {
   }
 }
 
+// How many times a key did something within a sliding window (invitations to one user, say).
+// Only the times inside the window are kept, so a key holds at most `count` of them.
+class WindowCount {
+  constructor(clock, { count, windowMs }, maxKeys = 100000) {
+    this.clock = clock;
+    this.count = count;
+    this.windowMs = windowMs;
+    this.maxKeys = maxKeys;
+    this.times = new Map();
+  }
+
+  recent(key) {
+    const since = this.clock.now() - this.windowMs;
+    const times = (this.times.get(key) || []).filter((at) => at > since);
+    if (times.length > 0) this.times.set(key, times);
+    else this.times.delete(key);
+    return times;
+  }
+
+  // True and counted when the key has room left in the window.
+  take(key) {
+    const times = this.recent(key);
+    if (times.length >= this.count) return false;
+    if (times.length === 0 && this.times.size >= this.maxKeys) this.times.delete(this.times.keys().next().value);
+    times.push(this.clock.now());
+    this.times.set(key, times);
+    return true;
+  }
+}
+
+// Guards a listening server's descriptors: open connections per address and in all are capped
+// (one over a cap is closed at once), and a connection that has not completed a request (or a
+// WebSocket upgrade) within `firstRequestMs` of opening is closed. What happens after the first
+// request is the server's own business: keep-alive time-outs, WebSocket pings and the like.
+class ConnectionGuard {
+  constructor(clock, { perAddress, total, firstRequestMs }) {
+    this.clock = clock;
+    this.firstRequestMs = firstRequestMs;
+    this.total = total;
+    this.open = 0;
+    this.addresses = new Concurrency(perAddress);
+    this.pending = new Map(); // socket -> timer, until its first request
+  }
+
+  attach(server) {
+    server.on('connection', (socket) => this.admit(socket));
+    server.on('request', (req) => this.served(req.socket));
+    server.on('upgrade', (req) => this.served(req.socket));
+    return this;
+  }
+
+  admit(socket) {
+    const key = addressKey(socket.remoteAddress);
+    if (this.open >= this.total || !this.addresses.acquire(key)) {
+      socket.destroy();
+      return;
+    }
+    this.open += 1;
+    this.pending.set(socket, this.clock.setTimeout(() => {
+      this.pending.delete(socket);
+      socket.destroy();
+    }, this.firstRequestMs));
+    socket.once('close', () => {
+      this.served(socket);
+      this.open -= 1;
+      this.addresses.release(key);
+    });
+  }
+
+  served(socket) {
+    const timer = this.pending.get(socket);
+    if (timer === undefined) return;
+    this.clock.clearTimeout(timer);
+    this.pending.delete(socket);
+  }
+
+  countOf(address) {
+    return this.addresses.counts.get(addressKey(address)) || 0;
+  }
+}
+
 // Seconds in a refusal message, rounded up so that "0 seconds" is never shown.
 function waitText(ms) {
   const seconds = Math.ceil(ms / 1000);
@@ -133,6 +214,23 @@ const LIMITS = {
   uploadsPerAddress: 4,
   bodyDeadlineMs: 60 * 1000,
   httpConnectionsPerAddress: 32,
+  // Every listener: connections per address and in all, and the time a new connection has to
+  // send its first request. The totals together stay well below the process's descriptors.
+  firstRequestMs: 10 * 1000,
+  apiConnections: 2000,
+  socketConnections: 4000,
+  pushConnections: { perAddress: 40, total: 3000 },
+  identityConnections: { perAddress: 16, total: 500 },
+  voiceConnections: 2000,
+  // Invitations that reach one user, and that one user sends to another, within an hour.
+  invitesPerInvitee: { count: 10, windowMs: HOUR },
+  invitesPerPair: { count: 3, windowMs: HOUR },
+  // "not registered" answers to one address: asking number after number learns who has an account.
+  addressUnknownNumbers: { free: 10, baseMs: 2000, maxMs: 5 * MINUTE, lockAfter: 50, lockMs: HOUR, maxLockMs: 24 * HOUR, forgetMs: 6 * HOUR },
+  // The deposit page's codes, counted apart from sign-in: wrong codes per address and number
+  // together, so that nobody else's guesses lock the owner out.
+  depositNumberSends: { free: 1, baseMs: 30 * 1000, maxMs: 15 * MINUTE, lockAfter: 6, lockMs: HOUR, maxLockMs: 24 * HOUR, forgetMs: 24 * HOUR },
+  depositFailures: { free: 3, baseMs: 2 * 1000, maxMs: 5 * MINUTE, lockAfter: 10, lockMs: HOUR, maxLockMs: 24 * HOUR, forgetMs: 24 * HOUR },
   // The match server.
   tablesPerUser: 3,
   tablesPerAddress: 10,
@@ -168,10 +266,15 @@ const TEST_LIMITS = {
   resetMails: { ...LIMITS.resetMails, free: 3, baseMs: 1000 },
   tablesPerAddress: 1000,
   httpConnectionsPerAddress: 1000,
+  pushConnections: { ...LIMITS.pushConnections, perAddress: 1000 },
+  identityConnections: { ...LIMITS.identityConnections, perAddress: 200 },
+  invitesPerInvitee: { ...LIMITS.invitesPerInvitee, count: 100 },
+  invitesPerPair: { ...LIMITS.invitesPerPair, count: 50 },
+  addressUnknownNumbers: { ...LIMITS.addressUnknownNumbers, free: 500, lockAfter: 2000 },
   socketsPerAddress: 1000,
   socketEvents: { perSecond: 200, burst: 400 },
   broadcastIntervalMs: 200,
   voiceConnectionsPerAddress: 1000,
 };
 
-module.exports = { Backoff, Concurrency, addressKey, waitText, LIMITS, TEST_LIMITS };
+module.exports = { Backoff, Concurrency, WindowCount, ConnectionGuard, addressKey, waitText, LIMITS, TEST_LIMITS };

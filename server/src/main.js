@@ -11,7 +11,7 @@ const { WebApi } = require('./api');
 const { PushService } = require('./push');
 const { IdentityService } = require('./identity');
 const { VoiceRelay, VoiceTokens } = require('./voice');
-const { LIMITS, TEST_LIMITS, Concurrency, addressKey } = require('./limits');
+const { LIMITS, TEST_LIMITS, Concurrency, ConnectionGuard, addressKey } = require('./limits');
 
 const DEFAULTS = {
   host: '127.0.0.1',
@@ -140,8 +140,6 @@ async function startServers(given = {}) {
   const limits = { ...(options.testMode ? TEST_LIMITS : LIMITS), ...(options.limits || {}) };
   if (options.db !== ':memory:') fs.mkdirSync(path.dirname(options.db), { recursive: true });
   const store = new Store(options.db, { now: () => clock.now(), limits });
-  const refunded = store.refundAllHeld();
-  if (refunded > 0) log(`refunded ${refunded} entry fees held by tables of an earlier run`);
 
   const socketHttp = http.createServer((req, res) => {
     res.writeHead(404);
@@ -153,6 +151,10 @@ async function startServers(given = {}) {
   // opens connections and never uses them is capped too. The match server's own cap per
   // address (on Socket.IO sockets) is half of this, so that it is the one ordinary clients meet.
   const transports = new Concurrency(2 * limits.socketsPerAddress);
+  // Below that, descriptors: a polling client may hold two connections for one transport.
+  new ConnectionGuard(clock, {
+    perAddress: 4 * limits.socketsPerAddress, total: limits.socketConnections, firstRequestMs: limits.firstRequestMs,
+  }).attach(socketHttp);
   const io = new Server(socketHttp, {
     cors: { origin: '*' }, serveClient: false, maxHttpBufferSize: 64 * 1024,
     allowRequest: (req, callback) => {
@@ -170,15 +172,24 @@ async function startServers(given = {}) {
   const voiceTokens = new VoiceTokens({
     secret: options.voiceSecret || crypto.randomBytes(32).toString('base64url'), clock, lifetimeMs: limits.voiceTokenLifetimeMs,
   });
-  const voice = new VoiceRelay({ tokens: voiceTokens, clock, limits, log });
-  const push = new PushService({ clock, log });
-  const identity = new IdentityService({ clock, log });
+  let match;
+  const voice = new VoiceRelay({
+    tokens: voiceTokens, clock, limits, log, seated: (tableId, channel, uid) => match.isSeatedForVoice(tableId, channel, uid),
+  });
+  const firstRequestMs = limits.firstRequestMs;
+  const push = new PushService({ clock, log, limits: { connections: limits.pushConnections, firstRequestMs } });
+  const identity = new IdentityService({ clock, log, limits: { connections: limits.identityConnections, firstRequestMs } });
   let api;
-  const match = new MatchServer({
+  match = new MatchServer({
     store, io, timing, testMode: options.testMode, clock, log, limits, push, voiceTokens,
+    seatsChanged: (table) => voice.recheck(table.id, table.room),
     pictureUrl: (user) => api.pictureUrl(user),
   });
   api = new WebApi({ store, match, identity, config: options, log, clock, limits, uploadDir: options.uploadDir });
+  // Tables in play at the last stop go on; fees held for any other table go back.
+  match.restoreTables();
+  const refunded = store.refundHeldWithoutTable();
+  if (refunded > 0) log(`refunded ${refunded} entry fees held by tables of an earlier run that were not kept`);
 
   const apiPort = await listen(api.server, options.apiPort, options.host);
   const socketPort = await listen(socketHttp, options.socketPort, options.host);

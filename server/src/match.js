@@ -6,7 +6,7 @@ const crypto = require('node:crypto');
 const { Table } = require('./table');
 const { TableDice, isSeedHex } = require('./dice');
 const { rupees } = require('./money');
-const { Concurrency, addressKey, LIMITS } = require('./limits');
+const { Concurrency, WindowCount, addressKey, LIMITS } = require('./limits');
 
 const TABLE_SIZES = [2, 3, 4];
 const MAX_FEE_RUPEES = 100000;
@@ -92,6 +92,8 @@ class MatchServer {
     this.log = options.log || (() => {});
     this.push = options.push || null;
     this.voiceTokens = options.voiceTokens || null;
+    // Told when the seats of a table change, so that the voice relay can drop whoever lost one.
+    this.seatsChanged = options.seatsChanged || (() => {});
     this.tables = new Map();
     this.seatedIn = new Map();
     this.userSockets = new Map();
@@ -102,8 +104,130 @@ class MatchServer {
     // Open tables by the user and by the address that created them.
     this.tablesByUser = new Map();
     this.tablesByAddress = new Map();
+    this.invitesPerInvitee = new WindowCount(this.clock, this.limits.invitesPerInvitee);
+    this.invitesPerPair = new WindowCount(this.clock, this.limits.invitesPerPair);
     this.broadcast = { timer: null, lastAt: -Infinity, lastCount: null };
+    // While an event runs: what it sends (delivered once its changes are stored) and the tables
+    // it touched (stored with them).
+    this.outbox = null;
+    this.touched = null;
+    this.crashPoint = null;
+    // What the running event did to money ("settle", "refund"), for the same test aid.
+    this.didInEvent = new Set();
     this.io.on('connection', (socket) => this.onConnection(socket));
+  }
+
+  // ---- events as transactions ------------------------------------------------------------
+
+  // Runs one event: the changes it makes to tables and money are stored in one transaction, and
+  // only then does anything it sends go out, so that no client hears of a change that a crash
+  // could still undo. `event` names it for the test aid setCrashPoint.
+  atomically(work, event) {
+    if (this.outbox) return work();
+    const outbox = [];
+    const touched = new Set();
+    this.outbox = outbox;
+    this.touched = touched;
+    this.didInEvent.clear();
+    let result;
+    try {
+      this.store.atomically(() => {
+        result = work();
+        for (const table of touched) this.saveTable(table);
+        this.crashIfAt(event, 'commit');
+      });
+    } catch (error) {
+      // Nothing of the event was stored: the next save writes each of its tables in full.
+      for (const table of touched) table.savedJson = null;
+      throw error;
+    } finally {
+      this.outbox = null;
+      this.touched = null;
+    }
+    this.crashIfAt(event, 'reply');
+    for (const deliver of outbox) deliver();
+    return result;
+  }
+
+  // Sends at once, or when the event that runs has been stored.
+  later(deliver) {
+    if (this.outbox) this.outbox.push(deliver);
+    else deliver();
+  }
+
+  emitTo(socket, event, payload) {
+    this.later(() => socket.emit(event, payload));
+  }
+
+  touch(table) {
+    if (this.touched && table) this.touched.add(table);
+  }
+
+  // Stores a table in play, or forgets one that has closed. A table whose state has not changed
+  // since it was last stored is not written again.
+  saveTable(table) {
+    if (this.tables.get(table.room) === table && (table.status === 'waiting' || table.status === 'playing')) {
+      const json = JSON.stringify({ table: table.toState(), owner: table.owner || null, invitations: table.invitations || 0 });
+      if (json !== table.savedJson) {
+        this.store.saveTableState(table.room, json);
+        table.savedJson = json;
+      }
+    } else if (table.savedJson !== undefined) {
+      this.store.deleteTableState(table.room);
+      table.savedJson = undefined;
+    }
+  }
+
+  // Loads the tables a previous run left in play; their players come back through the rejoin.
+  // A table that cannot be read is dropped, so that its held fees are refunded. Returns how
+  // many were loaded.
+  restoreTables() {
+    let loaded = 0;
+    for (const row of this.store.tableStates()) {
+      try {
+        const saved = JSON.parse(row.state);
+        const table = Table.fromState(saved.table, {
+          ...this.tableOptions(),
+          dice: TableDice.fromState(saved.table.room, saved.table.dice),
+        });
+        if (table.room !== row.room || this.tables.has(table.room)) throw new Error('stored under another room code');
+        this.tables.set(table.room, table);
+        table.invitations = saved.invitations || 0;
+        if (saved.owner) {
+          table.owner = saved.owner;
+          MatchServer.count(this.tablesByUser, saved.owner.userId, 1);
+          MatchServer.count(this.tablesByAddress, saved.owner.address, 1);
+        }
+        for (const player of table.seats) if (player && !player.isLeft) this.seatedIn.set(player.userId, table.room);
+        table.savedJson = row.state;
+        table.resume();
+        loaded += 1;
+      } catch (error) {
+        this.log(`table ${row.room} could not be loaded (${error.message}): its fees go back`);
+        this.store.deleteTableState(row.room);
+      }
+    }
+    if (loaded > 0) this.log(`loaded ${loaded} tables of an earlier run`);
+    return loaded;
+  }
+
+  // Test aid: the process kills itself (SIGKILL, as a crash would) in the next event of that
+  // name, at `at`: "commit" inside its transaction before it commits, "reply" after it committed
+  // and before anything is sent. Timers run as the event "timeout"; "settle" and "refund" name
+  // whichever event pays out a finished table or gives fees back.
+  setCrashPoint(event, at) {
+    if (!this.testMode || !['commit', 'reply'].includes(at) || typeof event !== 'string' || event === '') return false;
+    this.crashPoint = { event, at };
+    return true;
+  }
+
+  crashIfAt(event, at) {
+    const point = this.crashPoint;
+    if (!point || point.at !== at || (point.event !== event && !this.didInEvent.has(point.event))) return;
+    this.log(`killing the process in ${event} before its ${at === 'commit' ? 'commit' : 'reply'}, as asked`);
+    process.kill(process.pid, 'SIGKILL');
+    // The signal is on its way: nothing more may happen meanwhile.
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 10000);
   }
 
   close() {
@@ -126,7 +250,10 @@ class MatchServer {
     }
     const table = this.tables.get(room);
     if (!table) return false;
-    table.dice.setScript(clean);
+    this.atomically(() => {
+      this.touch(table);
+      table.dice.setScript(clean);
+    }, 'dev_dice');
     return true;
   }
 
@@ -142,7 +269,10 @@ class MatchServer {
     }
     const table = this.tables.get(room);
     if (!table || table.status !== 'waiting') return false;
-    table.dice = new TableDice({ room, seed, script: table.dice.script });
+    this.atomically(() => {
+      this.touch(table);
+      table.dice = new TableDice({ room, seed, script: table.dice.script });
+    }, 'dev_dice');
     return true;
   }
 
@@ -152,8 +282,11 @@ class MatchServer {
     if (!this.testMode) return false;
     const table = this.tables.get(room);
     if (!table || table.status !== 'playing' || !table.phase) return false;
-    table.stopTimer();
-    table.missTurn(table.current, false);
+    this.atomically(() => {
+      this.touch(table);
+      table.stopTimer();
+      table.missTurn(table.current, false);
+    }, 'dev_expire');
     return true;
   }
 
@@ -250,7 +383,8 @@ class MatchServer {
     const user = this.store.userById(userId);
     const sockets = this.userSockets.get(userId);
     if (!user || !sockets) return;
-    this.io.to([...sockets]).emit('wallet_update', { main_wallet: rupees(user.main_paise), win_wallet: rupees(user.win_paise) });
+    const wallets = { main_wallet: rupees(user.main_paise), win_wallet: rupees(user.win_paise) };
+    this.later(() => this.io.to([...sockets]).emit('wallet_update', wallets));
   }
 
   // ---- tables ----------------------------------------------------------------------------
@@ -284,25 +418,9 @@ class MatchServer {
     const room = this.newRoomCode();
     if (room === null) return null;
     const dice = new TableDice({ room, script: this.diceScripts.get('*') || [], seed: this.diceSeeds.get('*') });
-    const table = new Table({
-      room,
-      roomType,
-      size,
-      feePaise,
-      createdBy,
-      clock: this.clock,
-      dice,
-      timing: this.timing,
-      log: this.log,
-      send: (seats, event, payload) => this.sendToSeats(table, seats, event, payload),
-      hooks: {
-        onAbort: (closed) => this.refundTable(closed),
-        onEnd: (ended, results) => this.settle(ended, results),
-        onPlayerOut: (out, seat) => this.seatedIn.delete(out.seats[seat].userId),
-        onClosed: (closed) => this.forget(closed),
-      },
-    });
+    const table = new Table({ ...this.tableOptions(), room, roomType, size, feePaise, createdBy, dice });
     this.tables.set(room, table);
+    this.touch(table);
     if (owner) {
       table.owner = owner;
       MatchServer.count(this.tablesByUser, owner.userId, 1);
@@ -312,12 +430,48 @@ class MatchServer {
     return table;
   }
 
+  // What every table gets from the server, new or loaded: its clock, timing and ways out.
+  tableOptions() {
+    const server = this;
+    return {
+      clock: this.clock,
+      timing: this.timing,
+      log: this.log,
+      send(seats, event, payload) {
+        server.sendToSeats(this, seats, event, payload);
+      },
+      hooks: {
+        onAbort: (closed) => this.refundTable(closed),
+        onEnd: (ended, results) => this.settle(ended, results),
+        onPlayerOut: (out, seat) => {
+          this.seatedIn.delete(out.seats[seat].userId);
+          this.seatsChanged(out);
+        },
+        onClosed: (closed) => this.forget(closed),
+        atomically: (table, work) => {
+          try {
+            this.atomically(() => {
+              this.touch(table);
+              work();
+            }, 'timeout');
+          } catch (error) {
+            this.log(`table ${table.room}: timer failed: ${error.stack || error}`);
+          }
+        },
+      },
+    };
+  }
+
+  // Everything a table sends changes it (or follows a change): the table is stored with the
+  // event, and the message goes out once it is.
   sendToSeats(table, seats, event, payload) {
+    this.touch(table);
     const ids = seats.map((seat) => table.seats[seat] && table.seats[seat].socketId).filter(Boolean);
-    if (ids.length > 0) this.io.to(ids).emit(event, payload);
+    if (ids.length > 0) this.later(() => this.io.to(ids).emit(event, payload));
   }
 
   refundTable(table) {
+    this.didInEvent.add('refund');
     for (const player of table.seats) {
       if (!player) continue;
       this.store.refundFee(player.userId, table.room);
@@ -326,6 +480,7 @@ class MatchServer {
   }
 
   settle(table, results) {
+    this.didInEvent.add('settle');
     this.store.settleGame({
       room: table.room,
       roomType: table.roomType,
@@ -349,6 +504,16 @@ class MatchServer {
       if (this.seatedIn.get(player.userId) === table.room) this.seatedIn.delete(player.userId);
       this.walletUpdate(player.userId);
     }
+    this.seatsChanged(table);
+  }
+
+  // Whether the user with numeric id `uid` holds a seat at the private table `tableId` whose
+  // room code is `room`: the voice relay admits only such users, and only while it holds.
+  isSeatedForVoice(tableId, room, uid) {
+    const table = this.tables.get(room);
+    if (!table || table.id !== tableId || table.roomType !== 'private') return false;
+    const player = table.seats.find((seat) => seat && seat.numericId === uid);
+    return Boolean(player && !player.isLeft && this.seatedIn.get(player.userId) === room);
   }
 
   attach(table, userId, socket) {
@@ -362,7 +527,7 @@ class MatchServer {
   withVoiceToken(table, reply, seat) {
     const player = table.seats[seat];
     if (this.voiceTokens && table.roomType === 'private' && player && reply.table && reply.table.users[seat]) {
-      reply.table.users[seat].agora_token = this.voiceTokens.issue(table.room, player.numericId);
+      reply.table.users[seat].agora_token = this.voiceTokens.issue(table.room, player.numericId, table.id);
     }
     return reply;
   }
@@ -378,6 +543,7 @@ class MatchServer {
 
   // Seats the user: the fee is taken first and given back if the seat cannot be had.
   seat(socket, user, table, preferredSeat, ack) {
+    this.touch(table);
     if (!this.store.payFee(user.id, table.room, table.feePaise)) {
       return ack({ status: 0, message: 'Not enough amount in both wallet to play the game.' });
     }
@@ -428,7 +594,7 @@ class MatchServer {
           return;
         }
         try {
-          handler.call(this, socket, payload, ack);
+          this.atomically(() => handler.call(this, socket, payload, (reply) => this.later(() => ack(reply))), event);
         } catch (error) {
           this.log(`event ${event} failed: ${error.stack || error}`);
           ack({ status: 0, message: 'Something went wrong' });
@@ -467,7 +633,7 @@ class MatchServer {
   // The client counts a ping as answered on its acknowledgement or on "pong", whichever comes.
   onPing(socket, payload, ack) {
     ack({ status: 1 });
-    socket.emit('pong', {});
+    this.emitTo(socket, 'pong', {});
   }
 
   // The probe checks both ways back to the client: the acknowledgement and an event of its own.
@@ -475,7 +641,7 @@ class MatchServer {
   onKnockKnock(socket, payload, ack) {
     const test = textOf(payload.test).slice(0, MAX_CHAT_LENGTH);
     ack({ status: 1, test });
-    socket.emit('knock_knock', { test });
+    this.emitTo(socket, 'knock_knock', { test });
   }
 
   onCreateTable(socket, payload, ack) {
@@ -500,7 +666,8 @@ class MatchServer {
 
   // A player of a waiting private room invites another user (by numeric id) through the push
   // service. The invitee's device is the one of their last sign-in; a user who switched
-  // notifications off gets nothing. Invitations per room are bounded.
+  // notifications off gets nothing. Invitations are bounded per room, per invitee (whoever and
+  // from however many rooms they come) and per inviter and invitee.
   onInvite(socket, payload, ack) {
     const { user, error } = this.userFor(socket, payload.token);
     if (error) return ack({ status: 0, message: error });
@@ -512,6 +679,8 @@ class MatchServer {
     if (table.invitations > MAX_INVITATIONS_PER_ROOM) return ack({ status: 0, message: 'Too many invitations for this room' });
     const invitee = this.store.userByNumericId(textOf(payload.numeric_id).trim());
     if (!invitee || invitee.id === user.id) return ack({ status: 0, message: 'Invalid user' });
+    if (!this.invitesPerPair.take(`${user.id}>${invitee.id}`)) return ack({ status: 0, message: 'You have invited this player too often, please wait' });
+    if (!this.invitesPerInvitee.take(invitee.id)) return ack({ status: 0, message: 'This player has had too many invitations, please try again later' });
     let device = {};
     try { device = JSON.parse(invitee.device || '{}'); } catch { device = {}; }
     if (!this.push || !invitee.push_status || !device.onesignal_id) return ack({ status: 0, message: 'This player does not take invitations' });
@@ -596,11 +765,14 @@ class MatchServer {
     const table = this.tableOf(user.id);
     if (!table || table.room !== textOf(payload.room)) return ack({ status: 0, message: 'You are not in this room' });
     const waiting = table.status === 'waiting';
+    this.touch(table);
     table.leave(user.id);
     if (waiting) {
+      this.didInEvent.add('refund');
       this.seatedIn.delete(user.id);
       this.store.refundFee(user.id, table.room);
       this.walletUpdate(user.id);
+      this.seatsChanged(table);
     }
     return ack({ status: 1, message: 'Left the table' });
   }
@@ -612,6 +784,7 @@ class MatchServer {
     const table = this.tableOf(user.id);
     if (!table || table.room !== textOf(payload.room)) return { error: 'You are not in this room' };
     this.attach(table, user.id, socket);
+    this.touch(table);
     return { user, table, seat: table.seatOf(user.id) };
   }
 
@@ -638,7 +811,7 @@ class MatchServer {
     }
     // The client walks its token on any acknowledgement, so a refused move is followed by the
     // true positions.
-    socket.emit('tokenList', { tokens: table.tokenList() });
+    this.emitTo(socket, 'tokenList', { tokens: table.tokenList() });
     return undefined;
   }
 
@@ -666,7 +839,7 @@ class MatchServer {
     const context = this.seatContext(socket, payload);
     if (context.error) return ack({ status: 0, message: context.error });
     ack({ status: 1 });
-    socket.emit('tokenList', { tokens: context.table.tokenList() });
+    this.emitTo(socket, 'tokenList', { tokens: context.table.tokenList() });
     return undefined;
   }
 }

@@ -6,7 +6,7 @@
 const crypto = require('node:crypto');
 const http = require('node:http');
 const { Server } = require('socket.io');
-const { addressKey } = require('./limits');
+const { ConnectionGuard, addressKey } = require('./limits');
 
 const PUSH_LIMITS = {
   maxSubscribers: 10000,
@@ -16,7 +16,11 @@ const PUSH_LIMITS = {
   maxBodyBytes: 1024,
   socketsPerAddress: 20,
   wrongKeysPerSocket: 3,
+  connections: { perAddress: 40, total: 3000 },
+  firstRequestMs: 10 * 1000,
 };
+
+const REAL_CLOCK = { now: () => Date.now(), setTimeout: (fn, ms) => setTimeout(fn, ms), clearTimeout: (timer) => clearTimeout(timer) };
 
 const APP_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 
@@ -26,7 +30,7 @@ function keyDigest(key) {
 
 class PushService {
   constructor({ clock, log, limits } = {}) {
-    this.clock = clock || { now: () => Date.now() };
+    this.clock = clock || REAL_CLOCK;
     this.log = log || (() => {});
     this.limits = { ...PUSH_LIMITS, ...(limits || {}) };
     this.subscribers = new Map(); // id -> { appId, keyDigest, queue, sockets }
@@ -35,6 +39,7 @@ class PushService {
     this.server = http.createServer((req, res) => this.onRequest(req, res));
     this.server.headersTimeout = 10 * 1000;
     this.server.requestTimeout = 20 * 1000;
+    this.guard = new ConnectionGuard(this.clock, { ...this.limits.connections, firstRequestMs: this.limits.firstRequestMs }).attach(this.server);
     this.io = new Server(this.server, { serveClient: false, maxHttpBufferSize: 4096 });
     this.io.on('connection', (socket) => this.onConnection(socket));
   }

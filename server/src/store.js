@@ -108,6 +108,11 @@ CREATE TABLE IF NOT EXISTS game_records (
   amount_paise INTEGER NOT NULL,
   created_at INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS match_tables (
+  room TEXT PRIMARY KEY,
+  state TEXT NOT NULL,
+  updated_at INTEGER NOT NULL
+);
 `;
 
 // Columns that later versions added; a database written by an earlier one gets them at start.
@@ -518,11 +523,32 @@ class Store {
     })();
   }
 
-  // Tables live in memory: fees still held when the server starts belong to tables that were lost.
-  refundAllHeld() {
-    const rows = this.db.prepare('SELECT room, user_id FROM held_fees').all();
+  // Fees held for a table that is not stored (a table of a version that kept tables in memory
+  // only) belong to a game that cannot go on: they go back. Fees of stored tables stay held.
+  refundHeldWithoutTable() {
+    const rows = this.db.prepare('SELECT room, user_id FROM held_fees WHERE room NOT IN (SELECT room FROM match_tables)').all();
     for (const row of rows) this.refundFee(row.user_id, row.room);
     return rows.length;
+  }
+
+  // ---- tables in play -------------------------------------------------------------------
+
+  // Runs `work` as one transaction (a savepoint inside another one).
+  atomically(work) {
+    return this.db.transaction(work)();
+  }
+
+  saveTableState(room, stateJson) {
+    this.db.prepare(`INSERT INTO match_tables (room, state, updated_at) VALUES (?, ?, ?)
+      ON CONFLICT (room) DO UPDATE SET state = excluded.state, updated_at = excluded.updated_at`).run(room, stateJson, this.now());
+  }
+
+  deleteTableState(room) {
+    this.db.prepare('DELETE FROM match_tables WHERE room = ?').run(room);
+  }
+
+  tableStates() {
+    return this.db.prepare('SELECT room, state FROM match_tables ORDER BY room').all();
   }
 
   // Pays a finished table: the held fees are released, winnings go to the win balances, and a

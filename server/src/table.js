@@ -2,6 +2,7 @@
 // One table: seating, the waiting time, and the whole game as the server owns it. The table
 // knows nothing of sockets or money: it sends events through `send` and reports seating and
 // results through `hooks`, so the game can be driven directly and on a virtual clock in tests.
+const crypto = require('node:crypto');
 const rules = require('./rules');
 
 const MAX_LIFE = 3;
@@ -10,12 +11,16 @@ const SEATS_BY_SIZE = { 2: [0, 2], 3: [0, 1, 2], 4: [0, 1, 2, 3] };
 const PRIZE_SHARES = { 2: [100], 3: [100], 4: [50, 30, 20] };
 
 class Table {
-  // options: room (text), roomType ('public' | 'private'), size (2..4), feePaise, createdBy,
+  // options: id (text, made up when not given), room (text), roomType ('public' | 'private'), size (2..4), feePaise, createdBy,
   // clock ({ now, setTimeout, clearTimeout }), dice ({ next(rollNumber), and optionally commitment,
   // seedHex and wasScripted(rollNumber) as TableDice has them}), timing ({ waitMs, turnMs, graceMs }),
-  // send(seats, event, payload), hooks ({ onStart, onAbort, onEnd, onClosed, onPlayerOut }), log.
+  // send(seats, event, payload), hooks ({ onStart, onAbort, onEnd, onClosed, onPlayerOut, and
+  // atomically(table, fn), which runs each timer's work as one event of its own }), log.
+  // `restoring` leaves the timers to resume() (Table.fromState).
   constructor(options) {
     Object.assign(this, {
+      // The table's own id: unlike the room code, it is never used by another table.
+      id: options.id || crypto.randomBytes(12).toString('base64url'),
       room: options.room,
       roomType: options.roomType,
       size: options.size,
@@ -47,7 +52,103 @@ class Table {
     this.bonus = 0;
     this.phaseStartedAt = 0;
     this.nextRank = 1;
-    this.timer = this.clock.setTimeout(() => this.waitTimedOut(), this.timing.waitMs);
+    this.timer = null;
+    if (!options.restoring) this.timer = this.clock.setTimeout(this.timed(() => this.waitTimedOut()), this.timing.waitMs);
+  }
+
+  // A timer's callback: the work runs as one event, as a client's would.
+  timed(work) {
+    return () => {
+      this.timer = null;
+      if (this.hooks.atomically) this.hooks.atomically(this, work);
+      else work();
+    };
+  }
+
+  // ---- kept across restarts of the server -------------------------------------------------
+
+  // The game as plain JSON, enough to go on after the server restarts. Sockets and timers are
+  // not kept: players come back through the rejoin, and timers start again in resume().
+  toState() {
+    return {
+      id: this.id,
+      room: this.room,
+      roomType: this.roomType,
+      size: this.size,
+      feePaise: this.feePaise,
+      createdBy: this.createdBy,
+      status: this.status,
+      createdAt: this.createdAt,
+      startedAt: this.startedAt || 0,
+      current: this.current,
+      phase: this.phase,
+      queue: this.queue.slice(),
+      rolls: this.rolls,
+      rollCount: this.rollCount,
+      rollHistory: this.rollHistory.slice(),
+      bonus: this.bonus,
+      phaseStartedAt: this.phaseStartedAt,
+      nextRank: this.nextRank,
+      seats: this.seats.map((player) => (player ? {
+        userId: player.userId,
+        numericId: player.numericId,
+        name: player.name,
+        profilePic: player.profilePic,
+        tokens: player.tokens.slice(),
+        life: player.life,
+        isDone: player.isDone,
+        isLeft: player.isLeft,
+        rank: player.rank,
+      } : null)),
+      dice: this.dice.toState ? this.dice.toState() : null,
+    };
+  }
+
+  // A table saved by toState(); `options` as for the constructor, less what the state holds
+  // and with `dice` built from the state's dice. Call resume() to start its timers.
+  static fromState(state, options) {
+    const table = new Table({
+      ...options,
+      id: state.id,
+      room: state.room,
+      roomType: state.roomType,
+      size: state.size,
+      feePaise: state.feePaise,
+      createdBy: state.createdBy,
+      restoring: true,
+    });
+    if (!['waiting', 'playing'].includes(state.status) || !table.validSeats || !Array.isArray(state.seats) || state.seats.length !== 4) {
+      throw new Error(`table ${state.room}: stored state is not a table in play`);
+    }
+    Object.assign(table, {
+      status: state.status,
+      createdAt: state.createdAt,
+      startedAt: state.startedAt,
+      current: state.current,
+      phase: state.phase,
+      queue: state.queue.slice(),
+      rolls: state.rolls,
+      rollCount: state.rollCount,
+      rollHistory: state.rollHistory.slice(),
+      bonus: state.bonus,
+      phaseStartedAt: state.phaseStartedAt,
+      nextRank: state.nextRank,
+      seats: state.seats.map((player) => (player ? { ...player, tokens: player.tokens.slice(), socketId: null } : null)),
+    });
+    return table;
+  }
+
+  // Starts the timers of a loaded table. The wait for players and the phase under way start
+  // again in full: nobody could join, roll or move while the server was down, so the outage
+  // costs no one a life, and the players' clients get the time to reconnect.
+  resume() {
+    this.stopTimer();
+    if (this.status === 'waiting') {
+      this.waitDeadline = this.clock.now() + this.timing.waitMs;
+      this.timer = this.clock.setTimeout(this.timed(() => this.waitTimedOut()), this.timing.waitMs);
+    } else if (this.status === 'playing' && this.phase) {
+      this.startPhaseTimer();
+    }
   }
 
   // ---- seating ---------------------------------------------------------------------------
@@ -121,7 +222,6 @@ class Table {
   }
 
   waitTimedOut() {
-    this.timer = null;
     if (this.status !== 'waiting') return;
     this.log(`table ${this.room}: nobody else came, aborting`);
     this.send(this.inPlay(), 'startGameAbort', { table: { room: this.room } });
@@ -173,10 +273,9 @@ class Table {
     this.phaseStartedAt = this.clock.now();
     const phase = this.phase;
     const seat = this.current;
-    this.timer = this.clock.setTimeout(() => {
-      this.timer = null;
+    this.timer = this.clock.setTimeout(this.timed(() => {
       if (this.status === 'playing' && this.phase === phase && this.current === seat) this.missTurn(seat, false);
-    }, this.timing.turnMs + this.timing.graceMs);
+    }), this.timing.turnMs + this.timing.graceMs);
   }
 
   // Opens a roll phase for the current seat; `announce` sends "make_diceroll" (the first phase is

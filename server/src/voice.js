@@ -3,10 +3,13 @@
 // over WebSocket, presents the access token the match server gave it for the room ("agora_token"),
 // and from then on every Opus frame it sends goes to the other members of its channel.
 //
-// Tokens are "v1.CHANNEL.UID.EXPIRY.SIGNATURE": the signature is HMAC-SHA-256 over the other
-// fields under a secret that only the match server and the relay know, so a token names exactly
-// one user in one channel until it expires. A refused client is closed with one of the close
-// codes below and a reason a person can read.
+// Tokens are "v2.CHANNEL.TABLE.UID.EXPIRY.SIGNATURE": the signature is HMAC-SHA-256 over the
+// other fields under a secret that only the match server and the relay know, so a token names
+// exactly one user in one channel of one table until it expires. Room codes are used again by
+// later tables, so the table's own id is in the token too, and a token admits only while the
+// match server says that user is still seated at that table; a member whose seat goes is
+// dropped. A refused client is closed with one of the close codes below and a reason a person
+// can read.
 //
 // Every message is a binary WebSocket frame whose first byte says what it is:
 //   client -> relay  JOIN 0x01 + JSON {token, channel, uid, info}   (first message, within joinTimeoutMs)
@@ -22,7 +25,7 @@ const crypto = require('node:crypto');
 const http = require('node:http');
 const { WebSocketServer } = require('ws');
 const { EventBucket } = require('./match');
-const { Backoff, Concurrency, addressKey } = require('./limits');
+const { Backoff, Concurrency, ConnectionGuard, addressKey } = require('./limits');
 
 const KIND = { JOIN: 1, JOINED: 2, AUDIO: 3, USER_JOINED: 4, USER_LEFT: 5, MUTE: 6, KEEPALIVE: 7 };
 
@@ -40,15 +43,17 @@ const CLOSE = {
   replaced: [4011, 'joined again elsewhere'],
   tooManyChannels: [4012, 'no channel is free right now'],
   tooManyRefusals: [4013, 'too many refused joins, try again later'],
+  notSeated: [4014, 'not seated at this table'],
   shuttingDown: [1001, 'relay shutting down'],
 };
 
-const TOKEN_VERSION = 'v1';
+const TOKEN_VERSION = 'v2';
+const TABLE_ID = /^[A-Za-z0-9_-]{1,32}$/;
 const MAX_CHANNEL_LENGTH = 64;
 const MAX_UID = 0xffffffff;
 
-function sign(secret, channel, uid, expiry) {
-  return crypto.createHmac('sha256', secret).update(`${TOKEN_VERSION}|${channel}|${uid}|${expiry}`).digest('base64url');
+function sign(secret, channel, tableId, uid, expiry) {
+  return crypto.createHmac('sha256', secret).update(`${TOKEN_VERSION}|${channel}|${tableId}|${uid}|${expiry}`).digest('base64url');
 }
 
 function validChannel(channel) {
@@ -68,25 +73,31 @@ class VoiceTokens {
     this.lifetimeMs = lifetimeMs;
   }
 
-  issue(channel, uid) {
+  issue(channel, uid, tableId) {
+    if (!TABLE_ID.test(String(tableId))) throw new Error('a voice token needs the table id');
     const expiry = Math.floor((this.clock.now() + this.lifetimeMs) / 1000);
-    return `${TOKEN_VERSION}.${channel}.${uid}.${expiry}.${sign(this.secret, channel, uid, expiry)}`;
+    return `${TOKEN_VERSION}.${channel}.${tableId}.${uid}.${expiry}.${sign(this.secret, channel, tableId, uid, expiry)}`;
+  }
+
+  // { tableId } when the token admits `uid` to `channel` now, else { refusal: [code, reason] }.
+  check(token, channel, uid) {
+    const parts = typeof token === 'string' && token.length <= 512 ? token.split('.') : [];
+    if (parts.length !== 6 || parts[0] !== TOKEN_VERSION || !TABLE_ID.test(parts[2]) || !/^\d{1,10}$/.test(parts[3]) || !/^\d{1,12}$/.test(parts[4])) {
+      return { refusal: CLOSE.wrongToken };
+    }
+    const [, tokenChannel, tableId, tokenUid, expiry, signature] = parts;
+    const expected = Buffer.from(sign(this.secret, tokenChannel, tableId, tokenUid, expiry));
+    const given = Buffer.from(signature);
+    if (given.length !== expected.length || !crypto.timingSafeEqual(given, expected)) return { refusal: CLOSE.wrongToken };
+    if (tokenChannel !== channel) return { refusal: CLOSE.otherChannel };
+    if (Number(tokenUid) !== uid) return { refusal: CLOSE.otherUser };
+    if (Number(expiry) * 1000 <= this.clock.now()) return { refusal: CLOSE.expired };
+    return { tableId };
   }
 
   // null when the token admits `uid` to `channel` now, else the [code, reason] to close with.
   refusal(token, channel, uid) {
-    const parts = typeof token === 'string' && token.length <= 512 ? token.split('.') : [];
-    if (parts.length !== 5 || parts[0] !== TOKEN_VERSION || !/^\d{1,10}$/.test(parts[2]) || !/^\d{1,12}$/.test(parts[3])) {
-      return CLOSE.wrongToken;
-    }
-    const [, tokenChannel, tokenUid, expiry, signature] = parts;
-    const expected = Buffer.from(sign(this.secret, tokenChannel, tokenUid, expiry));
-    const given = Buffer.from(signature);
-    if (given.length !== expected.length || !crypto.timingSafeEqual(given, expected)) return CLOSE.wrongToken;
-    if (tokenChannel !== channel) return CLOSE.otherChannel;
-    if (Number(tokenUid) !== uid) return CLOSE.otherUser;
-    if (Number(expiry) * 1000 <= this.clock.now()) return CLOSE.expired;
-    return null;
+    return this.check(token, channel, uid).refusal || null;
   }
 }
 
@@ -104,6 +115,7 @@ class Member {
     this.socket = socket;
     this.address = address;
     this.channel = null;
+    this.tableId = null;
     this.uid = null;
     this.muted = false;
     this.frames = new EventBucket(relay.clock, relay.limits.voiceFrames);
@@ -141,9 +153,12 @@ class Member {
 }
 
 class VoiceRelay {
-  // options: tokens (VoiceTokens), clock, limits (limits.js), log
-  constructor({ tokens, clock, limits, log }) {
+  // options: tokens (VoiceTokens), seated(tableId, channel, uid) (the match server's answer to
+  // "is this user seated at this table now"), clock, limits (limits.js), log
+  constructor({ tokens, seated, clock, limits, log }) {
+    if (typeof seated !== 'function') throw new Error('the voice relay needs to know who is seated');
     this.tokens = tokens;
+    this.seated = seated;
     this.clock = clock;
     this.limits = limits;
     this.log = log || (() => {});
@@ -157,6 +172,9 @@ class VoiceRelay {
     });
     this.server.headersTimeout = 20 * 1000;
     this.server.requestTimeout = 30 * 1000;
+    this.guard = new ConnectionGuard(clock, {
+      perAddress: 2 * limits.voiceConnectionsPerAddress, total: limits.voiceConnections, firstRequestMs: limits.firstRequestMs,
+    }).attach(this.server);
     this.wss = new WebSocketServer({
       server: this.server, path: '/voice', maxPayload: limits.voiceMaxFrameBytes, perMessageDeflate: false,
     });
@@ -190,10 +208,16 @@ class VoiceRelay {
       return this.join(member, data.subarray(1));
     }
     member.touch();
-    if (kind === KIND.AUDIO) return this.forwardAudio(member, data);
+    // Every frame, whatever its kind, is paid for out of the same allowance.
+    const verdict = member.frames.take();
+    if (verdict === 'flood') return member.close(CLOSE.flood);
+    if (kind === KIND.AUDIO) return verdict === 'ok' ? this.forwardAudio(member, data) : this.checkAudio(member, data);
     if (kind === KIND.MUTE && data.length === 2) {
-      member.muted = data[1] !== 0;
-      return this.broadcast(member, uidFrame(KIND.MUTE, member.uid, Buffer.from([member.muted ? 1 : 0])));
+      const muted = data[1] !== 0;
+      // Only a change is news to the others.
+      if (verdict !== 'ok' || muted === member.muted) return undefined;
+      member.muted = muted;
+      return this.broadcast(member, uidFrame(KIND.MUTE, member.uid, Buffer.from([muted ? 1 : 0])));
     }
     if (kind === KIND.KEEPALIVE && data.length === 1) return undefined;
     return member.close(CLOSE.badFrame);
@@ -212,7 +236,8 @@ class VoiceRelay {
     if (!validChannel(channel) || !validUid(uid)) return member.close(CLOSE.badFrame);
     // An address that keeps presenting bad tokens waits longer and longer between tries.
     if (this.refusals.check(member.address).waitMs > 0) return member.close(CLOSE.tooManyRefusals);
-    const refusal = this.tokens.refusal(request.token, channel, uid);
+    const { tableId, refusal: tokenRefusal } = this.tokens.check(request.token, channel, uid);
+    const refusal = tokenRefusal || (this.seated(tableId, channel, uid) ? null : CLOSE.notSeated);
     if (refusal) {
       this.refusals.note(member.address);
       this.log(`voice: refused uid ${uid} for channel ${channel}: ${refusal[1]}`);
@@ -230,6 +255,7 @@ class VoiceRelay {
     }
     this.stopJoinTimer(member);
     member.channel = channel;
+    member.tableId = tableId;
     member.uid = uid;
     member.touch();
     const others = [...members].map((other) => other.uid);
@@ -246,11 +272,13 @@ class VoiceRelay {
     member.joinTimer = null;
   }
 
+  checkAudio(member, data) {
+    return data.length < 4 ? member.close(CLOSE.badFrame) : undefined;
+  }
+
   forwardAudio(member, data) {
     if (data.length < 4) return member.close(CLOSE.badFrame);
-    const verdict = member.frames.take();
-    if (verdict === 'flood') return member.close(CLOSE.flood);
-    if (verdict !== 'ok' || member.muted) return undefined;
+    if (member.muted) return undefined;
     // The speaker's number goes in front of the sequence number and the packet.
     const frame = Buffer.allocUnsafe(data.length + 4);
     frame[0] = KIND.AUDIO;
@@ -263,6 +291,17 @@ class VoiceRelay {
     const members = this.channels.get(from.channel);
     if (!members) return;
     for (const other of members) if (other !== from) other.send(frame);
+  }
+
+  // The match server says the seats of a table changed (a player left, the table closed):
+  // members of that table who are no longer seated are dropped.
+  recheck(tableId, channel) {
+    for (const member of [...(this.channels.get(channel) || [])]) {
+      if (member.tableId === tableId && !this.seated(tableId, channel, member.uid)) {
+        this.log(`voice: uid ${member.uid} dropped from channel ${member.channel}: no longer seated`);
+        member.close(CLOSE.notSeated);
+      }
+    }
   }
 
   leave(member) {

@@ -118,7 +118,7 @@ test('outside test mode the deposit page asks the owner to sign in with a code b
   assert.match(page, /value="send_code"/);
   assert.doesNotMatch(page, /name="amount"/, 'no payment before sign-in');
   assert.doesNotMatch(page, /payer|9811112222/, 'the page does not show whose account it is');
-  assert.match(page, /98••••2222/);
+  assert.doesNotMatch(page, /98\D*2222|••/, 'nor any part of its number');
 
   assert.equal(messageOf(await submit({ amount: '100', action: 'pay' })), 'failed', 'a payment without a code');
   assert.equal(messageOf(await submit({ amount: '100', action: 'pay', otp: '123456' })), 'failed', 'a made-up code');

@@ -11,7 +11,7 @@ function ledgerBalanced(store) {
   return ledger.balances + ledger.held === ledger.deposits - ledger.withdrawals;
 }
 
-test('fees held by tables of an earlier run are refunded at the next start', (t) => {
+test('fees held for tables that were not stored are refunded at the next start, those of stored tables stay held', (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvani-store-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const file = path.join(dir, 'db.sqlite');
@@ -20,11 +20,14 @@ test('fees held by tables of an earlier run are refunded at the next start', (t)
   store.deposit(user.id, 5000);
   assert.equal(store.payFee(user.id, '111111', 7000), false, 'the balances do not cover the fee');
   assert.equal(store.payFee(user.id, '111111', 3000), true);
+  assert.equal(store.payFee(user.id, '222222', 1000), true);
+  store.saveTableState('222222', '{}');
   store.close();
 
   store = new Store(file);
-  assert.equal(store.refundAllHeld(), 1);
-  assert.equal(store.userById(user.id).main_paise, 5000);
+  assert.equal(store.refundHeldWithoutTable(), 1);
+  assert.equal(store.userById(user.id).main_paise, 4000);
+  assert.equal(store.ledger().held, 1000, 'the stored table still holds its fee');
   assert.ok(ledgerBalanced(store));
   store.close();
 });

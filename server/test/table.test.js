@@ -258,3 +258,65 @@ test('a player who has finished may leave and keeps the place; one who has not f
   assert.equal(table.current, 2, 'the turn moved on from the player who left');
   assert.equal(table.leave(99), false);
 });
+
+test('a stored table comes back with the same seats, tokens, queue, turn and dice, and its phase starts afresh', () => {
+  const { TableDice } = require('../src/dice');
+  const clock = new FakeClock();
+  const options = (dice) => ({
+    clock, timing: TIMING, dice, send: () => {}, hooks: {},
+  });
+  const table = new Table({ ...options(new TableDice({ room: '654321', seed: Buffer.alloc(32, 7), script: [6, 1, 3, 2] })), room: '654321', roomType: 'private', size: 2, feePaise: 5000, createdBy: 11112 });
+  table.addPlayer({ userId: 1, numericId: 11111, name: 'a', profilePic: '' }, 0);
+  table.addPlayer({ userId: 2, numericId: 11112, name: 'b', profilePic: 'http://pictures/b.png' }, 2);
+  table.startIfFull();
+  roll(table, 0);
+  roll(table, 0);
+  assert.equal(move(table, 0, 1, 6).status, 1);
+  clock.advance(20000);
+  // Seat 0 in its move phase with a 1 left in the queue, 20 s into the turn.
+  const state = JSON.parse(JSON.stringify(table.toState()));
+  assert.deepEqual(state.queue, [1]);
+  assert.equal(state.phase, 'move');
+  assert.equal(state.dice.seed, Buffer.alloc(32, 7).toString('hex'));
+  const before = table.rejoinSnapshot(0);
+  // The server stops here, and is down for a minute.
+  table.stopTimer();
+  clock.advance(60000);
+  const restored = Table.fromState(state, options(TableDice.fromState(state.room, state.dice)));
+  restored.resume();
+  assert.equal(restored.id, table.id, 'the table keeps its own id, which its voice tokens name');
+  const after = restored.rejoinSnapshot(0);
+  before.turn_start_at = 0;
+  after.turn_start_at = 0;
+  assert.deepEqual(after, before, 'the rejoin snapshot, less the timer, is the one before the stop');
+  assert.equal(restored.rejoinSnapshot(0).turn_start_at, TIMING.turnMs / 1000, 'the whole turn time again');
+  // The deadline is counted from the restart: no life is lost for the outage.
+  clock.advance(TIMING.turnMs + TIMING.graceMs - 1);
+  assert.equal(restored.seats[0].life, 3);
+  assert.equal(move(restored, 0, 1, 1).status, 1, 'the move phase goes on from the stored queue');
+  assert.deepEqual(restored.seats[0].tokens, [-1, 1, -1, -1]);
+  assert.equal(roll(restored, 2).dice, 3, 'the rest of the dice script carries over');
+  assert.equal(restored.rollHistory.length, 3);
+  assert.equal(restored.dice.wasScripted(3), true);
+});
+
+test('a stored waiting table waits the whole wait again, and state that is not a table in play is refused', () => {
+  const clock = new FakeClock();
+  const sent = [];
+  const options = { clock, timing: TIMING, dice: { next: () => 1 }, send: (seats, event, payload) => sent.push({ event, payload }), hooks: {} };
+  const table = new Table({ ...options, room: '111222', roomType: 'public', size: 2, feePaise: 1000 });
+  table.addPlayer({ userId: 1, numericId: 11111, name: 'a', profilePic: '' }, 0);
+  const state = JSON.parse(JSON.stringify(table.toState()));
+  table.stopTimer();
+  clock.advance(TIMING.waitMs + 1);
+  const restored = Table.fromState(state, options);
+  restored.resume();
+  assert.equal(restored.snapshot(0).timerStart, TIMING.waitMs / 1000);
+  clock.advance(TIMING.waitMs - 1);
+  assert.equal(restored.status, 'waiting');
+  clock.advance(1);
+  assert.equal(restored.status, 'aborted');
+  for (const broken of [{ ...state, status: 'ended' }, { ...state, seats: [] }, { ...state, size: 5 }]) {
+    assert.throws(() => Table.fromState(broken, options), /not a table in play/);
+  }
+});

@@ -34,8 +34,22 @@
 //   voice_token CHANNEL UID [expired|forged]
 //                              an access token of the voice relay for that user in that channel:
 //                              a good one, one that expired an hour ago, or one signed by
-//                              another secret
+//                              another secret; the relay counts that user as seated there
+//   connected MOBILE           whether the user has a signed-in match connection (his "join" was
+//                              answered)
+//   crash EVENT AT             the servers' process kills itself (SIGKILL) in the next event of
+//                              that name (or "settle": the one that pays out a table), AT "commit"
+//                              before its transaction commits or "reply" after it and before any
+//                              reply goes out
 //   quit
+//
+// With --restartable the servers run in a child process on a database file of their own (removed
+// at the end), and the commands are passed on to it. Two more commands:
+//   restart                    kills the servers' process with SIGKILL (when it still runs) and
+//                              starts it again on the same database file and ports; answers
+//                              start_ms, from the start to the servers listening
+//   down [SECONDS]             waits up to SECONDS (default 0) for the servers' process to end
+//                              (after a crash); answers down
 //
 // With TOLVANI_RELAY_LOG=FILE set, the time of every "move_made" relay goes to FILE (see logRelays).
 // With TOLVANI_E2E_CORPUS set to a folder, every payload a client receives (events, and the
@@ -46,8 +60,10 @@
 
 const crypto = require('crypto');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const readline = require('readline');
+const { spawn } = require('child_process');
 
 const root = process.env.TOLVANI_SOURCE_DIR || path.join(__dirname, '..', '..');
 const { startServers } = require(path.join(root, 'server', 'src', 'main.js'));
@@ -123,12 +139,113 @@ function recordPayloads(io, folder) {
   });
 }
 
+// The ports of the addresses a first start printed, for starting again on the same ones.
+function portsOf(addresses) {
+  const port = (url) => Number(new URL(url).port);
+  return {
+    apiPort: port(addresses.api), socketPort: port(addresses.socket), pushPort: port(addresses.push),
+    identityPort: port(addresses.identity), voicePort: port(addresses.voice),
+  };
+}
+
+// --restartable: the servers in a child process (this script with --child), which "restart" kills
+// and starts again; every other command goes to the child.
+async function supervise() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvani-stand-in-'));
+  const child = {
+    db: path.join(folder, 'servers.sqlite'),
+    // One voice secret across restarts, so that tokens handed out before a restart still hold.
+    secret: crypto.randomBytes(24).toString('base64url'),
+    ports: {},
+    process: null,
+    exited: null,
+    lines: [],
+    waiting: null,
+  };
+  const passOn = process.argv.slice(2).filter((arg) => arg !== '--restartable');
+  const nextLine = (ms) => new Promise((resolve) => {
+    if (child.lines.length > 0) {
+      resolve(child.lines.shift());
+      return;
+    }
+    const timer = setTimeout(() => { child.waiting = null; resolve(null); }, ms);
+    child.waiting = (line) => { clearTimeout(timer); child.waiting = null; resolve(line); };
+  });
+  const start = async () => {
+    const startedAt = process.hrtime.bigint();
+    const running = spawn(process.execPath, [__filename, '--child', child.db, child.secret, JSON.stringify(child.ports), ...passOn], {
+      stdio: ['pipe', 'pipe', 'inherit'],
+    });
+    child.process = running;
+    child.lines = [];
+    child.exited = new Promise((resolve) => running.once('exit', () => {
+      if (child.process === running) child.process = null;
+      if (child.waiting) child.waiting(null);
+      resolve();
+    }));
+    readline.createInterface({ input: running.stdout }).on('line', (line) => {
+      if (child.waiting) child.waiting(line);
+      else child.lines.push(line);
+    });
+    const first = await nextLine(30000);
+    if (first === null) throw new Error('the servers did not start');
+    return { first, startMs: Number(process.hrtime.bigint() - startedAt) / 1e6 };
+  };
+  const stop = async () => {
+    if (child.process) child.process.kill('SIGKILL');
+    await child.exited;
+  };
+
+  const { first } = await start();
+  child.ports = portsOf(JSON.parse(first));
+  process.stdout.write(`${first}\n`);
+  const answer = (object) => process.stdout.write(`${JSON.stringify(object)}\n`);
+  const lines = readline.createInterface({ input: process.stdin });
+  for await (const line of lines) {
+    const [name, ...args] = line.trim().split(/\s+/);
+    if (!name) continue;
+    try {
+      if (name === 'quit') break;
+      if (name === 'restart') {
+        await stop();
+        const { startMs } = await start();
+        answer({ ok: true, start_ms: startMs });
+      } else if (name === 'down') {
+        const seconds = Number(args[0] || 0);
+        if (child.process) await Promise.race([child.exited, new Promise((resolve) => { setTimeout(resolve, seconds * 1000); })]);
+        answer({ ok: true, down: child.process === null });
+      } else if (!child.process) {
+        answer({ ok: false, error: 'the servers are down' });
+      } else {
+        child.process.stdin.write(`${line}\n`);
+        const reply = await nextLine(60000);
+        process.stdout.write(reply === null ? `${JSON.stringify({ ok: false, error: 'the servers went down' })}\n` : `${reply}\n`);
+      }
+    } catch (error) {
+      answer({ ok: false, error: error.message });
+    }
+  }
+  if (child.process) {
+    child.process.stdin.end('quit\n');
+    await Promise.race([child.exited, new Promise((resolve) => { setTimeout(resolve, 5000); })]);
+  }
+  await stop();
+  fs.rmSync(folder, { recursive: true, force: true });
+  process.exit(0);
+}
+
 async function main() {
+  if (process.argv.includes('--restartable')) return supervise();
   // "--wait-seconds N" shortens how long a table waits for players (test mode: 20 s).
   const waitAt = process.argv.indexOf('--wait-seconds');
   const wait = waitAt > 0 ? { waitSeconds: Number(process.argv[waitAt + 1]) } : {};
+  // --child DB SECRET PORTS: the servers of a supervising stand-in, on its database file.
+  const childAt = process.argv.indexOf('--child');
+  const own = childAt > 0
+    ? { db: process.argv[childAt + 1], voiceSecret: process.argv[childAt + 2], ...JSON.parse(process.argv[childAt + 3]) }
+    : {};
   const servers = await startServers({
-    host: '127.0.0.1', apiPort: 0, socketPort: 0, db: ':memory:', testMode: true, log: false, ...wait,
+    host: '127.0.0.1', apiPort: 0, socketPort: 0, db: ':memory:', testMode: true, log: false, ...wait, ...own,
   });
   const api = servers.apiUrl;
   const db = servers.store.db;
@@ -155,6 +272,11 @@ async function main() {
   };
   // Sign-in keys of the users made here, for commands that act as that user.
   const hostTokens = new Map();
+  // The relay admits only players seated at the token's table; the tokens made here for relay
+  // tests stand for seats of a table of their own.
+  const harnessSeats = new Set();
+  const seated = servers.voice.seated;
+  servers.voice.seated = (tableId, channel, uid) => (tableId === 'harness' && harnessSeats.has(`${channel}:${uid}`)) || seated(tableId, channel, uid);
   const commands = {
     async voice_token([channel, uid, kind = 'good']) {
       const { VoiceTokens } = require(path.join(root, 'server', 'src', 'voice.js'));
@@ -162,7 +284,8 @@ async function main() {
       let tokens = servers.voiceTokens;
       if (kind === 'expired') tokens = new VoiceTokens({ secret: servers.voiceTokens.secret, clock, lifetimeMs: -3600 * 1000 });
       if (kind === 'forged') tokens = new VoiceTokens({ secret: 'not the secret of this relay', clock, lifetimeMs: 3600 * 1000 });
-      return { token: tokens.issue(channel, Number(uid)) };
+      harnessSeats.add(`${channel}:${Number(uid)}`);
+      return { token: tokens.issue(channel, Number(uid), 'harness') };
     },
     async user([mobile, name, email]) {
       const signup = await post(api, '/signup', { email, mobile_no: mobile, name, app_version: '6', referral_code: '', username: name });
@@ -217,6 +340,14 @@ async function main() {
     async dice([room, values]) {
       const answer = await devPost('dev/dice', { room, values });
       if (answer.status !== 1) throw new Error(`dice refused: ${answer.message}`);
+      return {};
+    },
+    async connected([mobile]) {
+      return { connected: servers.match.userSockets.has(userId(mobile)) };
+    },
+    async crash([event, at]) {
+      const answer = await devPost('dev/crash', { event, at });
+      if (answer.status !== 1) throw new Error(`crash point refused: ${answer.message}`);
       return {};
     },
     async expire([room]) {
