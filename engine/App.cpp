@@ -165,6 +165,16 @@ void App::Frame(double now) {
     AdvanceLoad();
 }
 
+void App::PollIdle() {
+    for (auto& poller : idlePollers_) {
+        try {
+            poller();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("network upkeep failed: ") + e.what());
+        }
+    }
+}
+
 void App::EndFrame() {
     persistent_->EndFrame();
     if (scene_) scene_->EndFrame();
