@@ -163,6 +163,7 @@ private:
     std::shared_ptr<SceneLoad> load_;
     std::vector<std::string> loadQueue_;
     std::size_t loadTotal_ = 0;
+    std::uint64_t loadAskedAt_ = 0;  // the frame that asked: it is drawn before any preparing
     std::map<std::type_index, std::shared_ptr<void>> objects_;
     std::vector<InputEvent> input_;
     std::vector<std::function<void()>> pollers_;
