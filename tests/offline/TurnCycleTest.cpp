@@ -292,11 +292,11 @@ TEST_F(OfflineMatchTest, TheUsersPictureIsDownloadedAndAFailureKeepsTheDefault) 
         {"a failed download", {"", "connection refused", 0}, false},
         {"not a picture", {"<html>404</html>", "", 404}, false},
     };
+    auto http = std::make_shared<net::FakeHttpClient>();
+    app.Application().Keep<net::HttpClient>(http);
+    app.Application().AddPoller([raw = http.get()] { raw->Poll(); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto http = std::make_shared<net::FakeHttpClient>();
-        app.Application().Keep<net::HttpClient>(http);
-        app.Application().AddPoller([raw = http.get()] { raw->Poll(); });
         SecurePrefs::Attach(&app.Store(), [] { return std::string("offline-test-device"); });
         const std::string url = std::string("http://pictures.test/") + c.what + ".png";
         GameDefaults::PROFILEPIC(url);
