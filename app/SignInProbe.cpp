@@ -51,7 +51,7 @@ void SignInProbe::Update(double) {
     const bool hud = OrvuHud::Instance && OrvuHud::Instance->Shown();
     if (report_.lobbySeconds < 0 && title && title->LobbyUI && title->LobbyUI->ActiveInHierarchy())
         report_.lobbySeconds = now - firstFrame_;
-    if (title && title->ISRegistred && title->LobbyUI && title->LobbyUI->ActiveInHierarchy() && !hud) {
+    if (title && title->Session().ISRegistred && title->LobbyUI && title->LobbyUI->ActiveInHierarchy() && !hud) {
         reported_ = true;
         report_.signedInSeconds = now - firstFrame_;
         if (auto* measured = dynamic_cast<MeasuredHttpClient*>(http)) report_.longestHttpCallSeconds = measured->LongestCallSeconds();

@@ -79,10 +79,12 @@ int RunHeadless(const AppOptions& options, const std::string& assets, const std:
     // Clips play for their real length on the virtual clock, read from the file's header by the
     // video module, loaded only when a clip is first opened.
     engine::VideoModule videoModule(engine::VideoModule::ProgramFolder());
-    engine::HeadlessApp headless(std::move(store), std::move(device), dataDirectory);
+    engine::HeadlessApp headless(std::move(store), std::move(device), dataDirectory, assets);
     headless.Video().SetProbe([&videoModule](const std::string& path, std::string& error) {
         return videoModule.Probe(path, error);
     });
+    // The pictures too, so that a screenshot shows a playing clip; the sound stays out.
+    headless.Video().SetPictureSource([&videoModule] { return videoModule.CreatePlayer(nullptr); });
     headless.Device().SetScreenCapturer([&headless, sprites = assets + "/sprites"](const std::string& file) {
         return engine::SdlWindowApp::DrawToFile(headless.Application(), sprites, file, kHeadlessScreenWidth,
                                                 kHeadlessScreenHeight);

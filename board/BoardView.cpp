@@ -40,6 +40,7 @@ PlayerUI BuildSeatPanel(Element& root, int corner, const std::string& name) {
     const Vec2 picture{-170 * mirror, 0};
     panel.profileboard = ui::AddImage(*parent, "profileboard", "board/seat_green", picture, {176, 176});
     panel.ProfilePic = ui::AddImage(*parent, "ProfilePic", "board/avatar", picture, {136, 136});
+    panel.ProfilePic->roundMask = true;
     panel.profilering = ui::AddImage(*parent, "profilering", "board/avatar_ring", picture, {150, 150});
     panel.txtPlayerName = ui::AddText(*parent, "txtPlayerName", name, 40, {10 * mirror, 76}, {250, 56}, look::kLightText, true);
 

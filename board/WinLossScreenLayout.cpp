@@ -59,6 +59,7 @@ LosserUI BuildStandingRow(Element& card, int row, float y) {
     out.Parent = parent;
     AddImage(*parent, "Place", row == 0 ? "board/winner_1" : "board/place_badge", {-290, 0}, {84, 84});
     out.ProfilePic = AddImage(*parent, "ProfilePic", "board/avatar", {-180, 0}, {92, 92});
+    out.ProfilePic->roundMask = true;
     out.txtName = AddText(*parent, "txtName", "", 42, {40, 0}, {320, 60}, look::kDialogInk, true);
     out.txtName->align = engine::TextAlign::Left;
     out.txtWinamount = AddText(*parent, "txtWinamount", "", 38, {260, 0}, {140, 60}, Color::Rgb(0x2e7d32), true);

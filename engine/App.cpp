@@ -31,9 +31,13 @@ void App::SetCanvasMatch(float matchWidthOrHeight) {
 }
 
 void App::Refit() {
+    const Vec2 before = canvas_.canvas;
     canvas_ = FitCanvas(static_cast<float>(screenWidth_), static_cast<float>(screenHeight_), canvasMatch_);
     persistent_->Root().size = canvas_.canvas;
     if (scene_) scene_->Root().size = canvas_.canvas;
+    if (canvas_.canvas == before) return;
+    persistent_->BroadcastCanvas(canvas_.canvas);
+    if (scene_) scene_->BroadcastCanvas(canvas_.canvas);
 }
 
 void App::RegisterScene(int number, SceneBuilder builder, std::vector<std::string> sprites) {

@@ -27,6 +27,9 @@ public:
     virtual void OnDisable() {}
     virtual void OnApplicationPause(bool paused) {}
     virtual void OnApplicationFocus(bool focused) {}
+    // The canvas took another shape (a resized window, a turned screen); `canvas` is its new size
+    // in reference units. Anchored elements follow by themselves; this is for layouts that move.
+    virtual void OnCanvasChanged(Vec2 canvas) {}
 
     Element& Owner() const { return *element_; }
     Scene& OwnerScene() const;

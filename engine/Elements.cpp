@@ -93,7 +93,6 @@ void InputField::EndEdit() {
 }
 
 std::string InputField::DisplayText() const {
-    if (text_.empty()) return placeholder;
     if (contentType == ContentType::Password) return std::string(Utf8ToCodePoints(text_).size(), '*');
     return text_;
 }

@@ -35,10 +35,19 @@ public:
     bool fillClockwise = true;   // radial fill
     float cornerRadius = 0;      // for plain rectangles, in reference units
     bool preserveAspect = false;
+    // Fills the whole rect keeping the picture's shape, the overflow cut evenly from both sides
+    // (a background on a screen of another shape: round bubbles stay round).
+    bool coverAspect = false;
+    // Drawn inside the ellipse (a circle in a square) inscribed in its rect, the picture cropped
+    // to cover it with its shape kept: a face in a round frame.
+    bool roundMask = false;
     // Below 1 for soft pictures (backgrounds, glows) that look the same rasterised smaller.
     float spriteDetail = 1;
     // A video player's current picture; when set, it is drawn in place of the sprite.
     std::shared_ptr<const VideoFrame> videoFrame;
+    // Set once a video player draws into the image: a screen for its pictures, which shows
+    // nothing of its own (no plain rectangle) until the first picture arrives.
+    bool videoScreen = false;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -121,8 +130,10 @@ public:
     bool Editing() const { return editing_; }
     // Whether a typed character is accepted by the content type.
     bool Accepts(char32_t character) const;
-    // What the field shows: the text (masked for passwords) or the placeholder.
+    // What the field shows of its text: the text, masked for passwords. Empty while the field is
+    // empty; the placeholder is never part of the text and is drawn apart, greyed.
     std::string DisplayText() const;
+    bool ShowsPlaceholder() const { return text_.empty() && !placeholder.empty(); }
 
     std::string placeholder;
     ContentType contentType = ContentType::Standard;

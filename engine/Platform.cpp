@@ -48,10 +48,61 @@ void Platform::OpenWebView(const std::string& url, WebViewMessageHandler onMessa
         EventLog::Instance().Record("webview-refused", url);
         return;
     }
+    // Any later view is not the one an earlier holder opened.
+    ++webViewSerial_;
     webViewOpen_ = true;
     webViewUrl_ = url;
     onWebViewMessage_ = std::move(onMessage);
     EventLog::Instance().Record("webview", url);
+}
+void Platform::OpenWebView(const std::string& url, WebViewMessageHandler onMessage, DeviceRequest& holder) {
+    holder.End();
+    OpenWebView(url, std::move(onMessage));
+    holder.platform_ = self_;
+    holder.kind_ = DeviceRequest::Kind::webView;
+    holder.serial_ = ++webViewSerial_;
+}
+void Platform::PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed, DeviceRequest& holder) {
+    holder.End();
+    PickImage(title, std::move(onPicked), std::move(onFailed));
+    holder.platform_ = self_;
+    holder.kind_ = DeviceRequest::Kind::picker;
+    holder.serial_ = ++pickerSerial_;
+}
+DeviceRequest::DeviceRequest(DeviceRequest&& other) noexcept
+    : platform_(std::move(other.platform_)), kind_(other.kind_), serial_(other.serial_) {
+    other.kind_ = Kind::none;
+}
+DeviceRequest& DeviceRequest::operator=(DeviceRequest&& other) noexcept {
+    if (this != &other) {
+        End();
+        platform_ = std::move(other.platform_);
+        kind_ = other.kind_;
+        serial_ = other.serial_;
+        other.kind_ = Kind::none;
+    }
+    return *this;
+}
+bool DeviceRequest::Current() const {
+    auto platform = platform_.lock();
+    if (!platform || kind_ == Kind::none) return false;
+    Platform& device = **platform;
+    if (kind_ == Kind::webView) return device.webViewSerial_ == serial_ && device.WebViewOpen();
+    return device.pickerSerial_ == serial_ && device.PickerOpen();
+}
+void DeviceRequest::End() {
+    const bool current = Current();
+    const Kind kind = kind_;
+    auto platform = platform_.lock();
+    kind_ = Kind::none;
+    platform_.reset();
+    if (!current) return;
+    if (kind == Kind::webView) {
+        (*platform)->CloseWebView();
+    } else {
+        (*platform)->onPicked_ = nullptr;
+        (*platform)->onPickFailed_ = nullptr;
+    }
 }
 void Platform::CloseWebView() {
     if (!webViewOpen_) return;
@@ -75,6 +126,7 @@ void Platform::DeliverWebViewMessage(const std::string& message) {
 }
 void Platform::PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed) {
     // A second request replaces an unanswered one, as a phone's picker would come back to the front.
+    ++pickerSerial_;
     onPicked_ = std::move(onPicked);
     onPickFailed_ = std::move(onFailed);
     EventLog::Instance().Record("picker", title);
@@ -91,16 +143,21 @@ void Platform::CancelPicker() {
     onPickFailed_ = nullptr;
     if (handler) handler();
 }
-void Platform::ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData) {
-    EventLog::Instance().Record("notification",
-                                nlohmann::json{{"title", title}, {"text", text}, {"data", std::move(additionalData)}});
+void Platform::ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData,
+                                std::vector<NotificationAction> actions) {
+    nlohmann::json buttons = nlohmann::json::array();
+    for (const auto& action : actions) buttons.push_back(action.id);
+    EventLog::Instance().Record("notification", nlohmann::json{{"title", title},
+                                                               {"text", text},
+                                                               {"data", std::move(additionalData)},
+                                                               {"actions", std::move(buttons)}});
 }
-bool Platform::ClickNotification(const nlohmann::json& additionalData) {
+bool Platform::ClickNotification(const nlohmann::json& additionalData, const std::string& actionId) {
     if (!onNotificationClick_) return false;
-    EventLog::Instance().Record("notification-click", additionalData);
+    EventLog::Instance().Record("notification-click", nlohmann::json{{"data", additionalData}, {"action", actionId}});
     // The handler may replace itself; it runs from a copy.
     auto handler = onNotificationClick_;
-    handler(additionalData);
+    handler(additionalData, actionId);
     return true;
 }
 void Platform::KeepScreenOn() { EventLog::Instance().Record("keep-screen-on"); }

@@ -6,12 +6,40 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tolvani::engine {
+
+class Platform;
+
+// A device request (a web view, a picker) held by whoever opened it. Ending the holder (destroying
+// it, or End()) closes the web view it opened, or forgets the picker's answer, if that request is
+// still the device's current one; a later request of someone else is left alone. Move-only.
+class DeviceRequest {
+public:
+    DeviceRequest() = default;
+    DeviceRequest(const DeviceRequest&) = delete;
+    DeviceRequest& operator=(const DeviceRequest&) = delete;
+    DeviceRequest(DeviceRequest&& other) noexcept;
+    DeviceRequest& operator=(DeviceRequest&& other) noexcept;
+    ~DeviceRequest() { End(); }
+    void End();
+    // Whether the request is still the device's current one of its kind.
+    bool Current() const;
+
+private:
+    friend class Platform;
+    enum class Kind { none, webView, picker };
+    std::weak_ptr<Platform*> platform_;
+    Kind kind_ = Kind::none;
+    std::uint64_t serial_ = 0;
+};
 
 class Platform {
 public:
@@ -53,16 +81,27 @@ public:
     // open; anything else is refused and logged. Closed by the user, the view delivers nothing.
     using WebViewMessageHandler = std::function<void(const std::string& message)>;
     virtual void OpenWebView(const std::string& url, WebViewMessageHandler onMessage = {});
+    // The same, held by the opener: the view closes when `holder` ends (its screen is gone).
+    void OpenWebView(const std::string& url, WebViewMessageHandler onMessage, DeviceRequest& holder);
     virtual void CloseWebView();
     // The gallery picture picker. Later, on the frame thread, exactly one callback runs: onPicked
     // with the path of a PNG file whose longest side is at most 1024 px, or onFailed when the user
     // cancelled or the file was not a readable picture.
     using PickedHandler = std::function<void(const std::string& pngPath)>;
     virtual void PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed);
-    // A desktop notification (a push message shown to the user). A click on it hands
-    // `additionalData` (the keys "method" and "room") to the click handler, on the frame thread.
-    virtual void ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData);
-    using NotificationClickHandler = std::function<void(const nlohmann::json& additionalData)>;
+    // The same, held by the opener: once `holder` ends, neither callback runs.
+    void PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed, DeviceRequest& holder);
+    // A desktop notification (a push message shown to the user), with its action buttons. A click
+    // on it hands `additionalData` (the keys "method" and "room") to the click handler, on the
+    // frame thread, with the pressed button's id, or an empty id for a click on its body.
+    struct NotificationAction {
+        std::string id;
+        std::string label;
+    };
+    virtual void ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData,
+                                  std::vector<NotificationAction> actions = {});
+    using NotificationClickHandler =
+        std::function<void(const nlohmann::json& additionalData, const std::string& actionId)>;
     void SetNotificationClickHandler(NotificationClickHandler handler) { onNotificationClick_ = std::move(handler); }
     virtual void Quit();
     // Called by the frame loop once a frame, before the app's frame: a backend delivers here what
@@ -92,8 +131,9 @@ public:
     bool PickerOpen() const { return static_cast<bool>(onPicked_); }
     void AnswerPicker(const std::string& pngPath);
     void CancelPicker();
-    // A tap on a shown notification; false when no handler is set.
-    bool ClickNotification(const nlohmann::json& additionalData);
+    // A tap on a shown notification's body (no action id) or on one of its buttons; false when no
+    // handler is set.
+    bool ClickNotification(const nlohmann::json& additionalData, const std::string& actionId = {});
 
     // An http or https address: the only kind the web view loads.
     static bool IsWebAddress(const std::string& url);
@@ -114,6 +154,13 @@ protected:
     PickedHandler onPicked_;
     std::function<void()> onPickFailed_;
     NotificationClickHandler onNotificationClick_;
+
+private:
+    friend class DeviceRequest;
+    // Held requests name the platform through this; it expires with the platform.
+    std::shared_ptr<Platform*> self_ = std::make_shared<Platform*>(this);
+    std::uint64_t webViewSerial_ = 0;
+    std::uint64_t pickerSerial_ = 0;
 };
 
 }  // namespace tolvani::engine

@@ -115,6 +115,17 @@ void Scene::BroadcastPause(bool paused) {
     });
 }
 
+void Scene::BroadcastCanvas(Vec2 canvas) {
+    Walk walk(this);
+    ForEachBehaviour(*root_, [&](Behaviour& b) {
+        try {
+            b.OnCanvasChanged(canvas);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("canvas notification failed: ") + e.what());
+        }
+    });
+}
+
 void Scene::BroadcastFocus(bool focused) {
     Walk walk(this);
     ForEachBehaviour(*root_, [&](Behaviour& b) {

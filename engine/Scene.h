@@ -37,6 +37,7 @@ public:
 
     void BroadcastPause(bool paused);
     void BroadcastFocus(bool focused);
+    void BroadcastCanvas(Vec2 canvas);
 
     // While the tree is being walked (behaviour updates, pause and focus broadcasts, visibility
     // notices), elements are not moved at once: a move would make the walk miss an element or

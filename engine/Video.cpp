@@ -11,7 +11,10 @@ std::uint64_t VideoFrame::NextSerial() {
     return ++next;
 }
 
-void VideoPlayer::SetTarget(Image* target) { target_ = Weak<Image>(target); }
+void VideoPlayer::SetTarget(Image* target) {
+    target_ = Weak<Image>(target);
+    if (target) target->videoScreen = true;
+}
 
 void VideoPlayer::Publish(std::shared_ptr<const VideoFrame> frame) {
     if (Image* image = target_.Get()) image->videoFrame = std::move(frame);

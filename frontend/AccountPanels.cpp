@@ -3,6 +3,10 @@
 #include <string>
 
 #include "engine/Elements.h"
+#include "frontend/AccountSession.h"
+#include "frontend/LobbyRooms.h"
+#include "frontend/LoginSignup.h"
+#include "frontend/ProfileKyc.h"
 #include "frontend/TitleScreen.h"
 #include "services/GameDefaults.h"
 #include "ui/SceneBuilding.h"
@@ -96,22 +100,22 @@ Image* AddOverlayCard(Element& root, const std::string& name, Vec2 cardSize, Ele
 Toggle* AddSwitch(Element& parent, const std::string& name, Vec2 at) {
     auto* toggle = parent.Add<Toggle>(name);
     toggle->localPosition = at;
-    toggle->size = {180, 90};
-    toggle->cornerRadius = 45;
+    toggle->size = {190, 100};
+    toggle->cornerRadius = 50;
     toggle->color = kTrackOff;
     auto* offKnob = toggle->Add<Image>("KnobOff");
-    offKnob->size = {74, 74};
-    offKnob->cornerRadius = 37;
-    offKnob->localPosition = {-45, 0};
+    offKnob->size = {82, 82};
+    offKnob->cornerRadius = 41;
+    offKnob->localPosition = {-46, 0};
     offKnob->color = Color::Rgb(0xd0d4dc);
     auto* on = toggle->Add<Image>("On");
     on->Stretch();
-    on->cornerRadius = 45;
+    on->cornerRadius = 50;
     on->color = kTrackOn;
     auto* knob = on->Add<Image>("Knob");
-    knob->size = {74, 74};
-    knob->cornerRadius = 37;
-    knob->localPosition = {45, 0};
+    knob->size = {82, 82};
+    knob->cornerRadius = 41;
+    knob->localPosition = {46, 0};
     knob->color = kWhite;
     on->SetActive(false);
     toggle->graphic = on;
@@ -122,12 +126,12 @@ Toggle* AddSwitch(Element& parent, const std::string& name, Vec2 at) {
 Toggle* AddTickBox(Element& parent, const std::string& name, Vec2 at) {
     auto* toggle = parent.Add<Toggle>(name);
     toggle->localPosition = at;
-    toggle->size = {84, 84};
-    toggle->cornerRadius = 18;
+    toggle->size = {100, 100};
+    toggle->cornerRadius = 22;
     toggle->color = kField;
     auto* tick = toggle->Add<Image>("Tick");
     tick->sprite = "title/tick";
-    tick->size = {70, 70};
+    tick->size = {84, 84};
     tick->SetActive(false);
     toggle->graphic = tick;
     return toggle;
@@ -135,59 +139,59 @@ Toggle* AddTickBox(Element& parent, const std::string& name, Vec2 at) {
 
 void BuildLoginPanel(Element& root, TitleScreen& title) {
     Element* holder = nullptr;
-    Image* card = AddSlidingCard(root, "LoginUI", {0, TitleScreen::kAway}, {960, 1120}, holder);
+    Image* card = AddSlidingCard(root, "LoginUI", {0, TitleBehaviour::kAway}, {960, 1120}, holder);
     AddHeader(*card, "Login", 450);
-    AddClose(*card, {400, 470})->AddListener([&title] { title.Action_LoginClose(); });
+    AddClose(*card, {400, 470})->AddListener([&title] { title.Login().Action_LoginClose(); });
     AddText(*card, "Caption", "Sign in with your mobile number. We will send you a one-time password.", 38, {0, 300},
             {820, 120}, kSoftWhite, false);
-    title.inploginPhone = AddInput(*card, "inploginPhone", "Mobile number", {0, 140}, ContentType::Phone, 15);
-    title.inploginpass = AddInput(*card, "inploginpass", "Password (optional)", {0, -10}, ContentType::Password, 32);
-    title.LoginFailedInfo = AddInfo(*card, "LoginFailedInfo", {0, -130});
+    title.Login().inploginPhone = AddInput(*card, "inploginPhone", "Mobile number", {0, 140}, ContentType::Phone, 15);
+    title.Login().inploginpass = AddInput(*card, "inploginpass", "Password (optional)", {0, -10}, ContentType::Password, 32);
+    title.Login().LoginFailedInfo = AddInfo(*card, "LoginFailedInfo", {0, -130});
     AddButton(*card, "btnLogin", "board/button_green", "Send OTP", {0, -270}, {560, 150}, 56)
-        ->AddListener([&title] { title.Action_Login(); });
+        ->AddListener([&title] { title.Login().Action_Login(); });
     // A text link rather than a button: a transparent target with a gold caption.
-    auto* forgot = AddButton(*card, "btnForgot", "", "Forgot password?", {0, -420}, {560, 80}, 38);
+    auto* forgot = AddButton(*card, "btnForgot", "", "Forgot password?", {0, -420}, {560, 100}, 38);
     forgot->color = Color::Rgba(0xffffff00);
     if (auto* caption = forgot->FindAs<Text>("Label")) {
         caption->color = kGold;
         caption->outline.reset();
     }
-    forgot->AddListener([&title] { title.Action_ForgotOpen(); });
-    title.LoginUI = holder;
+    forgot->AddListener([&title] { title.Login().Action_ForgotOpen(); });
+    title.Login().LoginUI = holder;
 }
 
 // The sign-up after a Facebook sign-in that has no account yet; the picture comes from the profile.
 void BuildFacebookSignupPanel(Element& root, TitleScreen& title) {
     Element* holder = nullptr;
-    Image* card = AddSlidingCard(root, "FacbookSignUpUI", {-TitleScreen::kAway, 0}, {980, 1560}, holder);
+    Image* card = AddSlidingCard(root, "FacbookSignUpUI", {-TitleBehaviour::kAway, 0}, {980, 1560}, holder);
     AddHeader(*card, "Your account", 690);
-    AddClose(*card, {410, 710})->AddListener([&title] { title.Action_FBSignUpClose(); });
+    AddClose(*card, {410, 710})->AddListener([&title] { title.Login().Action_FBSignUpClose(); });
     // The profile's picture, so the player sees which account is being linked.
     auto* ring = ui::AddImage(*card, "FbPictureRing", "board/avatar_ring", {0, 520}, {180, 180});
     auto* picture = ui::AddImage(*ring, "FbPicture", "board/avatar", {0, 0}, {150, 150});
-    picture->preserveAspect = true;
-    title.profilePictures.push_back(picture);
+    picture->roundMask = true;
+    title.Profile().profilePictures.push_back(picture);
     float y = 360;
     const float step = 132;
-    title.inpfbname = AddInput(*card, "inpfbname", "Full name", {0, y}, ContentType::Name, 40);
-    title.inpfbusername = AddInput(*card, "inpfbusername", "User name", {0, y -= step}, ContentType::Standard, 20);
-    title.inpfbemail = AddInput(*card, "inpfbemail", "E-mail", {0, y -= step}, ContentType::Email, 100);
-    title.inpfbphone = AddInput(*card, "inpfbphone", "Mobile number", {0, y -= step}, ContentType::Phone, 15);
-    title.inpfbrefcode = AddInput(*card, "inpfbrefcode", "Referral code (optional)", {0, y -= step}, ContentType::Standard, 20);
-    title.tglFBSinupT_C = AddTickBox(*card, "tglFBSinupT_C", {-330, y -= 120});
+    title.Login().inpfbname = AddInput(*card, "inpfbname", "Full name", {0, y}, ContentType::Name, 40);
+    title.Login().inpfbusername = AddInput(*card, "inpfbusername", "User name", {0, y -= step}, ContentType::Standard, 20);
+    title.Login().inpfbemail = AddInput(*card, "inpfbemail", "E-mail", {0, y -= step}, ContentType::Email, 100);
+    title.Login().inpfbphone = AddInput(*card, "inpfbphone", "Mobile number", {0, y -= step}, ContentType::Phone, 15);
+    title.Login().inpfbrefcode = AddInput(*card, "inpfbrefcode", "Referral code (optional)", {0, y -= step}, ContentType::Standard, 20);
+    title.Login().tglFBSinupT_C = AddTickBox(*card, "tglFBSinupT_C", {-330, y -= 120});
     AddText(*card, "TermsCaption", "I accept the terms and conditions", 36, {60, y}, {660, 80}, kWhite, false)->align =
         engine::TextAlign::Left;
-    title.txtfbsignupinfo = AddInfo(*card, "txtfbsignupinfo", {0, y -= 100});
+    title.Login().txtfbsignupinfo = AddInfo(*card, "txtfbsignupinfo", {0, y -= 100});
     AddButton(*card, "btnFbSignUp", "board/button_green", "Sign up", {0, y -= 130}, {560, 140}, 56)
-        ->AddListener([&title] { title.Action_FB_Signup(); });
-    title.FacbookSignUpUI = holder;
+        ->AddListener([&title] { title.Login().Action_FB_Signup(); });
+    title.Login().FacbookSignUpUI = holder;
 }
 
 void BuildSignupPanel(Element& root, TitleScreen& title) {
     Element* holder = nullptr;
-    Image* card = AddSlidingCard(root, "SignupUI", {-TitleScreen::kAway, 0}, {980, 1760}, holder);
+    Image* card = AddSlidingCard(root, "SignupUI", {-TitleBehaviour::kAway, 0}, {980, 1760}, holder);
     AddHeader(*card, "Create account", 800);
-    AddClose(*card, {410, 810})->AddListener([&title] { title.Action_SignupClose(); });
+    AddClose(*card, {410, 810})->AddListener([&title] { title.Login().Action_SignupClose(); });
 
     auto* picture = card->Add<Button>("btnPicture");
     picture->sprite = "board/avatar_ring";
@@ -196,43 +200,43 @@ void BuildSignupPanel(Element& root, TitleScreen& title) {
     auto* face = picture->Add<Image>("Picture");
     face->sprite = "board/avatar";
     face->size = {168, 168};
-    face->preserveAspect = true;
+    face->roundMask = true;
     AddText(*picture, "Caption", "Tap to pick a picture", 30, {0, -125}, {420, 44}, kSoftWhite, false);
-    picture->AddListener([&title] { title.Action_Pick_Picture(); });
-    title.signupPicture = face;
+    picture->AddListener([&title] { title.Login().Action_Pick_Picture(); });
+    title.Profile().signupPicture = face;
 
     float y = 400;
     const float step = 132;
-    title.inpsignname = AddInput(*card, "inpsignname", "Full name", {0, y}, ContentType::Name, 40);
-    title.inpsignusername = AddInput(*card, "inpsignusername", "User name", {0, y -= step}, ContentType::Standard, 20);
-    title.inpsignnemail = AddInput(*card, "inpsignnemail", "E-mail", {0, y -= step}, ContentType::Email, 100);
-    title.inpmobile = AddInput(*card, "inpmobile", "Mobile number", {0, y -= step}, ContentType::Phone, 15);
-    title.inpsignpass1 = AddInput(*card, "inpsignpass1", "Password", {0, y -= step}, ContentType::Password, 32);
-    title.inpsignpass2 = AddInput(*card, "inpsignpass2", "Repeat password", {0, y -= step}, ContentType::Password, 32);
-    title.inprefcode = AddInput(*card, "inprefcode", "Referral code (optional)", {0, y -= step}, ContentType::Standard, 20);
+    title.Login().inpsignname = AddInput(*card, "inpsignname", "Full name", {0, y}, ContentType::Name, 40);
+    title.Login().inpsignusername = AddInput(*card, "inpsignusername", "User name", {0, y -= step}, ContentType::Standard, 20);
+    title.Login().inpsignnemail = AddInput(*card, "inpsignnemail", "E-mail", {0, y -= step}, ContentType::Email, 100);
+    title.Login().inpmobile = AddInput(*card, "inpmobile", "Mobile number", {0, y -= step}, ContentType::Phone, 15);
+    title.Login().inpsignpass1 = AddInput(*card, "inpsignpass1", "Password", {0, y -= step}, ContentType::Password, 32);
+    title.Login().inpsignpass2 = AddInput(*card, "inpsignpass2", "Repeat password", {0, y -= step}, ContentType::Password, 32);
+    title.Login().inprefcode = AddInput(*card, "inprefcode", "Referral code (optional)", {0, y -= step}, ContentType::Standard, 20);
 
-    title.tglSinupT_C = AddTickBox(*card, "tglSinupT_C", {-330, y -= 120});
+    title.Login().tglSinupT_C = AddTickBox(*card, "tglSinupT_C", {-330, y -= 120});
     AddText(*card, "TermsCaption", "I accept the terms and conditions", 36, {60, y}, {660, 80}, kWhite, false)->align =
         engine::TextAlign::Left;
-    title.txtsignupinfo = AddInfo(*card, "txtsignupinfo", {0, y -= 100});
+    title.Login().txtsignupinfo = AddInfo(*card, "txtsignupinfo", {0, y -= 100});
     AddButton(*card, "btnSignUp", "board/button_green", "Sign up", {0, y -= 130}, {560, 140}, 56)
-        ->AddListener([&title] { title.Action_SignUp(); });
-    title.SignupUI = holder;
+        ->AddListener([&title] { title.Login().Action_SignUp(); });
+    title.Login().SignupUI = holder;
 }
 
 void BuildOtpPanel(Element& root, TitleScreen& title) {
     Element* holder = nullptr;
-    Image* card = AddSlidingCard(root, "OtpUI", {TitleScreen::kAway, 0}, {960, 1040}, holder);
+    Image* card = AddSlidingCard(root, "OtpUI", {TitleBehaviour::kAway, 0}, {960, 1040}, holder);
     AddHeader(*card, "Verify", 410);
-    AddClose(*card, {400, 430})->AddListener([&title] { title.Action_OtpClose(); });
-    title.txtOptinfo = AddText(*card, "txtOptinfo", "", 38, {0, 260}, {820, 130}, kInfo, false);
-    title.inpOtp = AddInput(*card, "inpOtp", "One-time password", {0, 90}, ContentType::IntegerNumber, 6, 560);
-    title.inpOtp->fontSize = 52;
+    AddClose(*card, {400, 430})->AddListener([&title] { title.Login().Action_OtpClose(); });
+    title.Login().txtOptinfo = AddText(*card, "txtOptinfo", "", 38, {0, 260}, {820, 130}, kInfo, false);
+    title.Login().inpOtp = AddInput(*card, "inpOtp", "One-time password", {0, 90}, ContentType::IntegerNumber, 6, 560);
+    title.Login().inpOtp->fontSize = 52;
     AddButton(*card, "btnOtpOk", "board/button_green", "Verify", {0, -100}, {560, 150}, 56)
-        ->AddListener([&title] { title.Action_Otp_Ok(); });
+        ->AddListener([&title] { title.Login().Action_Otp_Ok(); });
     auto* resend = AddButton(*card, "btnotpresend", "board/button_blue", "RESEND", {0, -280}, {420, 110}, 20);
-    resend->AddListener([&title] { title.Action_Otp_Resend(); });
-    title.btnotpresend = resend;
+    resend->AddListener([&title] { title.Login().Action_Otp_Resend(); });
+    title.Login().btnotpresend = resend;
     // The countdown's font sizes (17, then 20) belong to a canvas a little over twice smaller
     // than ours: the label is drawn at that canvas's size and scaled up.
     auto* label = resend->FindAs<Text>("Label");
@@ -240,69 +244,69 @@ void BuildOtpPanel(Element& root, TitleScreen& title) {
     label->SetAnchor({0.5f, 0.5f});
     label->size = {380 / kLabelScale, 100 / kLabelScale};
     label->scale = {kLabelScale, kLabelScale};
-    title.btnotpresendLabel = label;
+    title.Login().btnotpresendLabel = label;
     AddText(*card, "Hint", "Did not get it? You can ask again when the countdown ends.", 30, {0, -400}, {820, 80},
             kSoftWhite, false);
-    title.OtpUI = holder;
+    title.Login().OtpUI = holder;
 }
 
 void BuildForgotPanel(Element& root, TitleScreen& title) {
     Element* holder = nullptr;
-    Image* card = AddSlidingCard(root, "ForgotUI", {-TitleScreen::kAway, 0}, {960, 900}, holder);
+    Image* card = AddSlidingCard(root, "ForgotUI", {-TitleBehaviour::kAway, 0}, {960, 900}, holder);
     AddHeader(*card, "Forgot password", 340);
-    AddClose(*card, {400, 360})->AddListener([&title] { title.Action_ForgotClose(); });
+    AddClose(*card, {400, 360})->AddListener([&title] { title.Login().Action_ForgotClose(); });
     AddText(*card, "Caption", "Enter the e-mail address of your account and we will mail you a new password.", 38,
             {0, 190}, {820, 130}, kSoftWhite, false);
-    title.inpforgotemail = AddInput(*card, "inpforgotemail", "E-mail", {0, 30}, ContentType::Email, 100);
-    title.txtforgotinfo = AddInfo(*card, "txtforgotinfo", {0, -100});
+    title.Login().inpforgotemail = AddInput(*card, "inpforgotemail", "E-mail", {0, 30}, ContentType::Email, 100);
+    title.Login().txtforgotinfo = AddInfo(*card, "txtforgotinfo", {0, -100});
     AddButton(*card, "btnForgot", "board/button_green", "Send", {0, -250}, {520, 150}, 56)
-        ->AddListener([&title] { title.Action_Forgot(); });
-    title.ForgotUI = holder;
+        ->AddListener([&title] { title.Login().Action_Forgot(); });
+    title.Login().ForgotUI = holder;
 }
 
 void BuildChangePasswordPanel(Element& root, TitleScreen& title) {
     Element* overlay = nullptr;
     Image* card = AddOverlayCard(root, "ChangePasswordUI", {960, 1060}, overlay);
     AddHeader(*card, "Change password", 420);
-    AddClose(*card, {400, 440})->AddListener([&title] { title.Action_Close_ChangePws(); });
-    title.inpCPOldPws = AddInput(*card, "inpCPOldPws", "Old password", {0, 250}, ContentType::Password, 32);
-    title.inpCPNewPws1 = AddInput(*card, "inpCPNewPws1", "New password", {0, 110}, ContentType::Password, 32);
-    title.inpCPNewPws2 = AddInput(*card, "inpCPNewPws2", "Repeat new password", {0, -30}, ContentType::Password, 32);
-    title.txtChangePwsinfo = AddInfo(*card, "txtChangePwsinfo", {0, -160});
+    AddClose(*card, {400, 440})->AddListener([&title] { title.Login().Action_Close_ChangePws(); });
+    title.Login().inpCPOldPws = AddInput(*card, "inpCPOldPws", "Old password", {0, 250}, ContentType::Password, 32);
+    title.Login().inpCPNewPws1 = AddInput(*card, "inpCPNewPws1", "New password", {0, 110}, ContentType::Password, 32);
+    title.Login().inpCPNewPws2 = AddInput(*card, "inpCPNewPws2", "Repeat new password", {0, -30}, ContentType::Password, 32);
+    title.Login().txtChangePwsinfo = AddInfo(*card, "txtChangePwsinfo", {0, -160});
     AddButton(*card, "btnChange", "board/button_green", "Change", {0, -320}, {520, 150}, 56)
-        ->AddListener([&title] { title.Action_Change_Password(); });
-    title.ChangePasswordUI = overlay;
+        ->AddListener([&title] { title.Login().Action_Change_Password(); });
+    title.Login().ChangePasswordUI = overlay;
 }
 
 void BuildVerifyEmailPanel(Element& root, TitleScreen& title) {
     Element* overlay = nullptr;
     Image* card = AddOverlayCard(root, "VerifyEmailUI", {960, 860}, overlay);
     AddHeader(*card, "Verify e-mail", 320);
-    AddClose(*card, {400, 340})->AddListener([&title] { title.Action_Email_Veri_Close(); });
+    AddClose(*card, {400, 340})->AddListener([&title] { title.Login().Action_Email_Veri_Close(); });
     AddText(*card, "Caption", "We will mail a verification link to this address.", 38, {0, 180}, {820, 100}, kSoftWhite,
             false);
-    title.inpVerifyEmail = AddInput(*card, "inpVerifyEmail", "E-mail", {0, 40}, ContentType::Email, 100);
-    title.txtVerifyemailInfo = AddInfo(*card, "txtVerifyemailInfo", {0, -90});
+    title.Login().inpVerifyEmail = AddInput(*card, "inpVerifyEmail", "E-mail", {0, 40}, ContentType::Email, 100);
+    title.Login().txtVerifyemailInfo = AddInfo(*card, "txtVerifyemailInfo", {0, -90});
     AddButton(*card, "btnVerify", "board/button_green", "Send link", {0, -240}, {520, 150}, 56)
-        ->AddListener([&title] { title.Action_Verify_Email(); });
-    title.VerifyEmailUI = overlay;
+        ->AddListener([&title] { title.Login().Action_Verify_Email(); });
+    title.Login().VerifyEmailUI = overlay;
 }
 
 void BuildSettingsPanel(Element& root, TitleScreen& title) {
     Element* overlay = nullptr;
     Image* card = AddOverlayCard(root, "SettingsUI", {960, 1340}, overlay);
     AddHeader(*card, "Settings", 530);
-    AddClose(*card, {400, 550})->AddListener([&title] { title.Action_Settings_Close(); });
+    AddClose(*card, {400, 550})->AddListener([&title] { title.Session().Action_Settings_Close(); });
     struct Row {
         const char* name;
         const char* caption;
         Toggle** field;
-        void (TitleScreen::*handler)(bool);
+        void (AccountSession::*handler)(bool);
     };
     const Row rows[] = {
-        {"TglSound", "Sound", &title.TglSound, &TitleScreen::ChangeSettings_Sound},
-        {"TglVibration", "Vibration", &title.TglVibration, &TitleScreen::ChangeSettings_Vibration},
-        {"TglNotification", "Notifications", &title.TglNotification, &TitleScreen::ChangeSettings_Notification},
+        {"TglSound", "Sound", &title.Session().TglSound, &AccountSession::ChangeSettings_Sound},
+        {"TglVibration", "Vibration", &title.Session().TglVibration, &AccountSession::ChangeSettings_Vibration},
+        {"TglNotification", "Notifications", &title.Session().TglNotification, &AccountSession::ChangeSettings_Notification},
     };
     float y = 360;
     for (const Row& row : rows) {
@@ -315,20 +319,20 @@ void BuildSettingsPanel(Element& root, TitleScreen& title) {
         caption->align = engine::TextAlign::Left;
         Toggle* toggle = AddSwitch(*band, row.name, {290, 0});
         auto handler = row.handler;
-        toggle->onValueChanged.push_back([&title, handler](bool on) { (title.*handler)(on); });
+        toggle->onValueChanged.push_back([&title, handler](bool on) { (title.Session().*handler)(on); });
         *row.field = toggle;
         y -= 160;
     }
     auto* changePassword = AddButton(*card, "btnchangepws", "board/button_blue", "Change password", {0, -150}, {620, 130}, 46);
-    changePassword->AddListener([&title] { title.Action_Open_ChangePws(); });
-    title.btnchangepws = changePassword;
+    changePassword->AddListener([&title] { title.Login().Action_Open_ChangePws(); });
+    title.Session().btnchangepws = changePassword;
     AddButton(*card, "btnVerifyEmail", "board/button_skip", "Verify e-mail", {0, -300}, {620, 130}, 46)
-        ->AddListener([&title] { title.Action_Email_Veri_Open(); });
+        ->AddListener([&title] { title.Login().Action_Email_Veri_Open(); });
     AddButton(*card, "btnLogOut", "board/button_red", "Log out", {0, -460}, {460, 130}, 50)
-        ->AddListener([&title] { title.Action_LogOut(); });
+        ->AddListener([&title] { title.Session().Action_LogOut(); });
     // The web API's own pages: the terms open in the system browser, the help inside the game.
     auto addLink = [&](const std::string& name, const std::string& caption, float x) {
-        auto* link = AddButton(*card, name, "", caption, {x, -575}, {440, 70}, 34);
+        auto* link = AddButton(*card, name, "", caption, {x, -585}, {440, 100}, 34);
         link->color = Color::Rgba(0xffffff00);
         if (auto* label = link->FindAs<Text>("Label")) {
             label->color = kGold;
@@ -340,10 +344,10 @@ void BuildSettingsPanel(Element& root, TitleScreen& title) {
                               {0, -300}, {780, 160}, kSoftWhite, false);
     guestHint->SetActive(false);
     addLink("btnTerms", "Terms & conditions", -190)->AddListener([&title] {
-        title.Action_A_Open_Web_site(GameDefaults::APIURL() + "terms");
+        title.Session().Action_A_Open_Web_site(GameDefaults::APIURL() + "terms");
     });
-    addLink("btnHelp", "Help", 250)->AddListener([&title] { title.Action_Open_WebView(GameDefaults::APIURL() + "help"); });
-    title.SettingsUI = overlay;
+    addLink("btnHelp", "Help", 250)->AddListener([&title] { title.Session().Action_Open_WebView(GameDefaults::APIURL() + "help"); });
+    title.Session().SettingsUI = overlay;
 }
 
 void BuildExitQuestion(Element& root, TitleScreen& title) {
@@ -352,10 +356,10 @@ void BuildExitQuestion(Element& root, TitleScreen& title) {
     AddHeader(*card, "Leave the game?", 200);
     AddText(*card, "Question", "Do you really want to quit?", 42, {0, 60}, {780, 90}, kSoftWhite, false);
     AddButton(*card, "btnExitYes", "board/button_red", "Yes", {-190, -150}, {320, 140}, 54)
-        ->AddListener([&title] { title.Action_Exit_Yes(); });
+        ->AddListener([&title] { title.Session().Action_Exit_Yes(); });
     AddButton(*card, "btnExitNo", "board/button_green", "No", {190, -150}, {320, 140}, 54)
-        ->AddListener([&title] { title.Actoin_Exit_No(); });
-    title.ExitUI = overlay;
+        ->AddListener([&title] { title.Session().Actoin_Exit_No(); });
+    title.Session().ExitUI = overlay;
 }
 
 void BuildComingSoon(Element& root, TitleScreen& title) {
@@ -365,20 +369,21 @@ void BuildComingSoon(Element& root, TitleScreen& title) {
     AddHeader(*card, "Coming soon", 0);
     AddText(*card, "Caption", "This is on its way. Stay tuned!", 40, {0, -90}, {760, 80}, kSoftWhite, false);
     AddButton(*card, "btnOK", "board/button_green", "OK", {0, -220}, {360, 130}, 54)
-        ->AddListener([&title] { title.Action_ComingSoon_Close(); });
-    title.ComingSoonUI = overlay;
+        ->AddListener([&title] { title.Session().Action_ComingSoon_Close(); });
+    title.Session().ComingSoonUI = overlay;
 }
 
 }  // namespace
 
 void BuildTitleSignIn(Element& panel, TitleScreen& title) {
     AddButton(panel, "btnLogin", "board/button_green", "Login", {-230, -430}, {420, 150}, 58)
-        ->AddListener([&title] { title.Action_LoginOpen(); });
+        ->AddListener([&title] { title.Login().Action_LoginOpen(); });
     AddButton(panel, "btnSignup", "board/button_blue", "Sign up", {230, -430}, {420, 150}, 58)
-        ->AddListener([&title] { title.Action_SignupOpen(); });
+        ->AddListener([&title] { title.Login().Action_SignupOpen(); });
     AddButton(panel, "btnFbLogin", "board/button_blue", "Continue with Facebook", {0, -270}, {860, 110}, 44)
-        ->AddListener([&title] { title.Action_FbLogin(); });
-    title.txtFbLoginFalied = AddInfo(panel, "txtFbLoginFalied", {0, -800});
+        ->AddListener([&title] { title.Login().Action_FbLogin(); });
+    // The outside sign-in's result, where the panel's hint line is (the hint makes way for it).
+    title.Login().txtFbLoginFalied = AddInfo(panel, "txtFbLoginFalied", {0, -730});
 }
 
 void BuildPlayerStrip(Element& card, TitleScreen& title) {
@@ -389,19 +394,21 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
     strip->color = Color::Rgba(0x00000040);
     auto* ring = ui::AddImage(*strip, "AvatarRing", "board/avatar_ring", {-360, 0}, {140, 140});
     auto* picture = ui::AddImage(*ring, "ProfilePicture", "board/avatar", {0, 0}, {118, 118});
-    picture->preserveAspect = true;
-    title.profilePictures.push_back(picture);
+    picture->roundMask = true;
+    title.Profile().profilePictures.push_back(picture);
     auto* name = AddText(*strip, "txtusername", "Guest", 44, {-80, 30}, {400, 64});
     name->align = engine::TextAlign::Left;
-    title.txtusername.push_back(name);
+    title.Profile().txtusername.push_back(name);
     auto* full = AddText(*strip, "txtfullname", "", 30, {-80, -28}, {400, 50}, kSoftWhite, false);
     full->align = engine::TextAlign::Left;
-    title.txtfullname.push_back(full);
-    // Both balances together, after a rupee sign; below, a green dot and the players online.
-    AddText(*strip, "Rupee", "\xe2\x82\xb9", 38, {150, 30}, {40, 60}, kGold);
+    title.Session().txtfullname.push_back(full);
+    // Both balances together, after "Rs" (the one form money takes in the game's texts); below,
+    // a green dot and the players online.
+    AddText(*strip, "Rupee", "Rs", 34, {140, 30}, {64, 60}, kGold);
     auto* wallet = AddText(*strip, "txtWallet", "", 38, {245, 30}, {150, 60}, kGold);
     wallet->align = engine::TextAlign::Left;
-    title.txtWallet = wallet;
+    // The main and the win balance together, as the wallet model has them.
+    title.Wallet().BindLabel(wallet, WalletModel::Figure::total);
     auto* dot = strip->Add<Image>("OnlineDot");
     dot->size = {22, 22};
     dot->cornerRadius = 11;
@@ -409,9 +416,9 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
     dot->color = Color::Rgb(0x4cd964);
     auto* online = AddText(*strip, "txtOnlinePlayerCount", "", 30, {245, -28}, {150, 50}, kSoftWhite, false);
     online->align = engine::TextAlign::Left;
-    title.txtOnlinePlayerCount = online;
+    title.Lobby().txtOnlinePlayerCount = online;
     AddButton(*strip, "btnSettings", "board/button_blue", "", {375, 0}, {110, 110})
-        ->AddListener([&title] { title.Action_Settings_Open(); });
+        ->AddListener([&title] { title.Session().Action_Settings_Open(); });
     AddText(*strip->FindAs<Button>("btnSettings"), "Icon", "\xe2\x9a\x99", 64, {0, 4}, {100, 100});
 }
 

@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "frontend/OnlinePlayerScreen.h"
+#include "frontend/AccountSession.h"
+#include "frontend/LobbyRooms.h"
+#include "frontend/LoginSignup.h"
+#include "frontend/ProfileKyc.h"
 #include "frontend/TitleScreen.h"
 #include "ui/SceneBuilding.h"
 
@@ -90,7 +94,7 @@ void AddBalances(Element& parent, TitleScreen& title, float y) {
         box->cornerRadius = 24;
         AddText(*box, "Caption", i == 0 ? "Main Balance" : "Win Balance", 32, {0, 30}, {340, 50}, kSoftWhite, false);
         auto* amount = AddText(*box, i == 0 ? "txtMainBalance" : "txtWinBalance", "0", 46, {0, -24}, {340, 64}, kGold);
-        (i == 0 ? title.txtMainBalance : title.txtWinBalance).push_back(amount);
+        title.Wallet().BindLabel(amount, i == 0 ? WalletModel::Figure::main : WalletModel::Figure::win);
     }
 }
 
@@ -101,61 +105,61 @@ void BuildEntryCards(Element& lobbyCard, TitleScreen& title) {
     auto* money = AddButton(*online, "btnPlayOnline", "title/card", "", {-220, 0}, {420, 280});
     AddText(*money, "Caption", "Play Online", 52, {0, 50}, {380, 80});
     AddText(*money, "Detail", "Win real cash", 34, {0, -30}, {380, 60}, kSoftWhite, false);
-    money->AddListener([&title] { title.Action_Open_Random_Money(); });
+    money->AddListener([&title] { title.Lobby().Action_Open_Random_Money(); });
 
     auto* privateRoom = AddButton(*online, "btnPrivateRoom", "title/card", "", {220, 0}, {420, 280});
     AddText(*privateRoom, "Caption", "Private Room", 52, {0, 50}, {380, 80});
     AddText(*privateRoom, "Detail", "Play with friends", 34, {0, -30}, {380, 60}, kSoftWhite, false);
-    privateRoom->AddListener([&title] { title.Action_Private_Open(); });
+    privateRoom->AddListener([&title] { title.Lobby().Action_Private_Open(); });
 }
 
 void BuildPublicRoom(Element& root, TitleScreen& title) {
     auto* overlay = AddOverlay(root, "PlayWithMoneyUI");
-    auto* card = AddCard(*overlay, "Play Online", {960, 1500}, [&title] { title.Action_Close_Random_Money(); });
+    auto* card = AddCard(*overlay, "Play Online", {960, 1500}, [&title] { title.Lobby().Action_Close_Random_Money(); });
     AddBalances(*card, title, 500);
     AddCaption(*card, "PlayersCaption", "Players", {0, 370});
-    title.dropdownMoneyPlayer = AddDropdown(*card, "dropdownMoneyPlayer", {0, 290});
+    title.Lobby().dropdownMoneyPlayer = AddDropdown(*card, "dropdownMoneyPlayer", {0, 290});
     AddCaption(*card, "FeeCaption", "Entry fee (Rs)", {0, 180});
-    title.dropdownMoneyAmount = AddDropdown(*card, "dropdownMoneyAmount", {0, 100});
+    title.Lobby().dropdownMoneyAmount = AddDropdown(*card, "dropdownMoneyAmount", {0, 100});
     AddCaption(*card, "ColourCaption", "Your colour", {0, -20});
-    title.MoneyColorToggles = AddColourToggles(*card, "MoneyColorToggles", -130);
+    title.Lobby().MoneyColorToggles = AddColourToggles(*card, "MoneyColorToggles", -130);
     AddButton(*card, "btnJoin", "board/button_green", "Play", {0, -340}, {520, 150}, 60)
-        ->AddListener([&title] { title.Action_Join_Random_Money(); });
+        ->AddListener([&title] { title.Lobby().Action_Join_Random_Money(); });
     AddButton(*card, "btnOnlineRooms", "board/button_blue", "Open Tables", {0, -520}, {520, 130}, 48)
-        ->AddListener([&title] { title.ShowOnlinePlayers(); });
-    title.PlayWithMoneyUI = overlay;
+        ->AddListener([&title] { title.Lobby().ShowOnlinePlayers(); });
+    title.Lobby().PlayWithMoneyUI = overlay;
 }
 
 void BuildPrivateRoom(Element& root, TitleScreen& title) {
     auto* overlay = AddOverlay(root, "PrivateRoomUI");
-    auto* card = AddCard(*overlay, "Private Room", {900, 900}, [&title] { title.Action_Private_Close(); });
+    auto* card = AddCard(*overlay, "Private Room", {900, 900}, [&title] { title.Lobby().Action_Private_Close(); });
     AddText(*card, "Detail", "Open a room and share its code, or join a friend's room with theirs.", 38, {0, 170},
             {760, 140}, kSoftWhite, false);
     AddButton(*card, "btnCreate", "board/button_green", "Create Room", {0, -30}, {560, 150}, 56)
-        ->AddListener([&title] { title.Action_Pvt_Create_Open(); });
+        ->AddListener([&title] { title.Lobby().Action_Pvt_Create_Open(); });
     AddButton(*card, "btnJoin", "board/button_blue", "Join Room", {0, -220}, {560, 150}, 56)
-        ->AddListener([&title] { title.Action_Pvt_Join_Open(); });
-    title.PrivateRoomUI = overlay;
+        ->AddListener([&title] { title.Lobby().Action_Pvt_Join_Open(); });
+    title.Lobby().PrivateRoomUI = overlay;
 
     // The create, join and created-room panels sit above the private room panel.
     auto* create = AddOverlay(*overlay, "PvtCreateUI");
-    auto* createCard = AddCard(*create, "Create Room", {960, 1360}, [&title] { title.Action_Pvt_Create_Close(); });
+    auto* createCard = AddCard(*create, "Create Room", {960, 1360}, [&title] { title.Lobby().Action_Pvt_Create_Close(); });
     AddBalances(*createCard, title, 430);
     AddCaption(*createCard, "PlayersCaption", "Players", {0, 300});
-    title.dropdownCreatePlayer = AddDropdown(*createCard, "dropdownCreatePlayer", {0, 220});
+    title.Lobby().dropdownCreatePlayer = AddDropdown(*createCard, "dropdownCreatePlayer", {0, 220});
     AddCaption(*createCard, "FeeCaption", "Entry fee (Rs)", {0, 110});
-    title.dropdownCreateAmount = AddDropdown(*createCard, "dropdownCreateAmount", {0, 30});
+    title.Lobby().dropdownCreateAmount = AddDropdown(*createCard, "dropdownCreateAmount", {0, 30});
     AddCaption(*createCard, "ColourCaption", "Your colour", {0, -90});
-    title.CreateColorToggles = AddColourToggles(*createCard, "CreateColorToggles", -200);
+    title.Lobby().CreateColorToggles = AddColourToggles(*createCard, "CreateColorToggles", -200);
     // Refusals of the server show here, in front of the player.
-    title.txtCreatedRoomInfo = AddText(*createCard, "txtCreatedRoomInfo", "", 36, {0, -340}, {800, 90},
+    title.Lobby().txtCreatedRoomInfo = AddText(*createCard, "txtCreatedRoomInfo", "", 36, {0, -340}, {800, 90},
                                        Color::Rgb(0xff8a80), false);
     AddButton(*createCard, "btnCreateRoom", "board/button_green", "Create", {0, -500}, {520, 150}, 60)
-        ->AddListener([&title] { title.Action_Create_Room(); });
-    title.PvtCreateUI = create;
+        ->AddListener([&title] { title.Lobby().Action_Create_Room(); });
+    title.Lobby().PvtCreateUI = create;
 
     auto* join = AddOverlay(*overlay, "PvtJoinUI");
-    auto* joinCard = AddCard(*join, "Join Room", {960, 1100}, [&title] { title.Action_Pvt_Join_Close(); });
+    auto* joinCard = AddCard(*join, "Join Room", {960, 1100}, [&title] { title.Lobby().Action_Pvt_Join_Close(); });
     AddCaption(*joinCard, "CodeCaption", "Room code", {0, 280});
     auto* code = joinCard->Add<engine::InputField>("inpjoinroom");
     code->localPosition = {0, 190};
@@ -166,29 +170,29 @@ void BuildPrivateRoom(Element& root, TitleScreen& title) {
     code->textColor = kDarkText;
     code->placeholder = "Enter code";
     code->characterLimit = 12;
-    title.inpjoinroom = code;
+    title.Lobby().inpjoinroom = code;
     AddCaption(*joinCard, "ColourCaption", "Your colour", {0, 50});
-    title.PvtJoinColorToggle = AddColourToggles(*joinCard, "PvtJoinColorToggle", -60);
+    title.Lobby().PvtJoinColorToggle = AddColourToggles(*joinCard, "PvtJoinColorToggle", -60);
     AddButton(*joinCard, "btnJoinRoom", "board/button_green", "Join", {0, -320}, {520, 150}, 60)
-        ->AddListener([&title] { title.Action_Pvt_Join_Room(); });
-    title.PvtJoinUI = join;
+        ->AddListener([&title] { title.Lobby().Action_Pvt_Join_Room(); });
+    title.Lobby().PvtJoinUI = join;
 
     auto* created = AddOverlay(*overlay, "CreatedRoomUI");
-    auto* createdCard = AddCard(*created, "Room Created", {900, 1100}, [&title] { title.Action_Created_Room_Close(); });
+    auto* createdCard = AddCard(*created, "Room Created", {900, 1100}, [&title] { title.Lobby().Action_Created_Room_Close(); });
     AddText(*createdCard, "Detail", "Share this code with your friends", 38, {0, 300}, {760, 70}, kSoftWhite, false);
     auto* codeBox = AddButton(*createdCard, "btnCode", "", "", {0, 160}, {560, 160});
     codeBox->color = kField;
     codeBox->cornerRadius = 30;
-    codeBox->AddListener([&title] { title.Action_Created_RoomClick(); });
-    title.txtCreatedRoomCode = AddText(*codeBox, "txtCreatedRoomCode", "", 84, {0, 0}, {520, 140}, kDarkText);
+    codeBox->AddListener([&title] { title.Lobby().Action_Created_RoomClick(); });
+    title.Lobby().txtCreatedRoomCode = AddText(*codeBox, "txtCreatedRoomCode", "", 84, {0, 0}, {520, 140}, kDarkText);
     AddText(*createdCard, "CopyHint", "Tap the code to copy it", 32, {0, 45}, {760, 50}, kSoftWhite, false);
     AddButton(*createdCard, "btnCopy", "board/button_blue", "Copy", {-190, -110}, {340, 130}, 50)
-        ->AddListener([&title] { title.Action_Created_RoomClick(); });
+        ->AddListener([&title] { title.Lobby().Action_Created_RoomClick(); });
     AddButton(*createdCard, "btnShare", "board/button_skip", "Share", {190, -110}, {340, 130}, 50)
-        ->AddListener([&title] { title.Action_Created_RoomShare(); });
+        ->AddListener([&title] { title.Lobby().Action_Created_RoomShare(); });
     AddButton(*createdCard, "btnJoinCreatedRoom", "board/button_green", "Join Room", {0, -320}, {560, 150}, 58)
-        ->AddListener([&title] { title.Action_Created_JoinRoom(); });
-    title.CreatedRoomUI = created;
+        ->AddListener([&title] { title.Lobby().Action_Created_JoinRoom(); });
+    title.Lobby().CreatedRoomUI = created;
 }
 
 }  // namespace
@@ -197,8 +201,8 @@ void BuildLobbyRooms(Element& root, Element& lobbyCard, TitleScreen& title) {
     BuildEntryCards(lobbyCard, title);
     BuildPublicRoom(root, title);
     BuildPrivateRoom(root, title);
-    title.onlinePlayerScreen = &OnlinePlayerScreen::Create(root);
-    title.AddValuesInDropDown();
+    title.Lobby().onlinePlayerScreen = &OnlinePlayerScreen::Create(root);
+    title.Lobby().AddValuesInDropDown();
 }
 
 }  // namespace tolvani

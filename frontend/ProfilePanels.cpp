@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "frontend/AccountSession.h"
+#include "frontend/LobbyRooms.h"
+#include "frontend/LoginSignup.h"
+#include "frontend/ProfileKyc.h"
 #include "frontend/TitleScreen.h"
 #include "ui/SceneBuilding.h"
 
@@ -64,30 +68,30 @@ void BuildProfile(Element& root, TitleScreen& title) {
     auto* card = ui::AddImage(*overlay, "Panel", "title/panel", {0, 0}, {960, 1600});
     AddText(*card, "Header", "My Profile", 64, {0, 690}, {700, 100}, kGold)->outline = Color::Rgb(0x5d2a00);
     AddButton(*card, "btnClose", "board/button_exit", "", {400, 700}, {100, 100})
-        ->AddListener([&title] { title.Action_Profile_Close(); });
+        ->AddListener([&title] { title.Profile().Action_Profile_Close(); });
 
     auto* ring = ui::AddImage(*card, "PictureRing", "board/avatar_ring", {0, 450}, {300, 300});
-    auto* picture = ui::AddImage(*ring, "ProfileImage", title.DefalutProfile, {0, 0}, {250, 250});
-    picture->preserveAspect = true;
-    title.ProfileImage = picture;
-    title.profilePictures.push_back(picture);
-    auto* choose = AddButton(*card, "btnSelectProfile", "board/button_blue", "Change", {0, 250}, {300, 90}, 38);
-    choose->AddListener([&title] { title.Action_SelectProfile(); });
+    auto* picture = ui::AddImage(*ring, "ProfileImage", title.Profile().DefalutProfile, {0, 0}, {250, 250});
+    picture->roundMask = true;
+    title.Profile().ProfileImage = picture;
+    title.Profile().profilePictures.push_back(picture);
+    auto* choose = AddButton(*card, "btnSelectProfile", "board/button_blue", "Change", {0, 250}, {300, 100}, 38);
+    choose->AddListener([&title] { title.Profile().Action_SelectProfile(); });
 
-    title.inpusername = AddField(*card, "inpusername", "User name", 60, engine::ContentType::Standard, 20);
-    title.inpusername->onEndEdit.push_back([&title](const std::string& text) { title.OnNameEdit(text); });
+    title.Profile().inpusername = AddField(*card, "inpusername", "User name", 60, engine::ContentType::Standard, 20);
+    title.Profile().inpusername->onEndEdit.push_back([&title](const std::string& text) { title.Profile().OnNameEdit(text); });
 
-    title.inpprofileEmail = AddField(*card, "inpprofileEmail", "E-mail", -140, engine::ContentType::Email, 60);
-    title.inpprofileEmail->onEndEdit.push_back([&title](const std::string& text) { title.OnEmailEdit(text); });
-    title.imgEmailVerified = AddBadge(*title.inpprofileEmail, "imgEmailVerified", kVerified, "\u2713");
-    title.imgEditEmail = AddBadge(*title.inpprofileEmail, "imgEditEmail", Color::Rgb(0xffa000), "\u270e");
-    title.txtEmailVerifed = AddText(*card, "txtEmailVerifed", "your email is not verified please check your inbox.", 30,
+    title.Profile().inpprofileEmail = AddField(*card, "inpprofileEmail", "E-mail", -140, engine::ContentType::Email, 60);
+    title.Profile().inpprofileEmail->onEndEdit.push_back([&title](const std::string& text) { title.Profile().OnEmailEdit(text); });
+    title.Profile().imgEmailVerified = AddBadge(*title.Profile().inpprofileEmail, "imgEmailVerified", kVerified, "\u2713");
+    title.Profile().imgEditEmail = AddBadge(*title.Profile().inpprofileEmail, "imgEditEmail", Color::Rgb(0xffa000), "\u270e");
+    title.Profile().txtEmailVerifed = AddText(*card, "txtEmailVerifed", "your email is not verified please check your inbox.", 30,
                                     {0, -225}, {760, 50}, kWarning, false);
 
-    title.inpprofileMobile = AddField(*card, "inpprofileMobile", "Mobile number", -360, engine::ContentType::Phone, 10);
-    title.inpprofileMobile->interactable = false;
-    title.inpprofileMobile->disabledTint = Color::Rgba(0xe8e8e8ff);
-    title.imgMobileVerfied = AddBadge(*title.inpprofileMobile, "imgMobileVerfied", kVerified, "\u2713");
+    title.Profile().inpprofileMobile = AddField(*card, "inpprofileMobile", "Mobile number", -360, engine::ContentType::Phone, 10);
+    title.Profile().inpprofileMobile->interactable = false;
+    title.Profile().inpprofileMobile->disabledTint = Color::Rgba(0xe8e8e8ff);
+    title.Profile().imgMobileVerfied = AddBadge(*title.Profile().inpprofileMobile, "imgMobileVerfied", kVerified, "\u2713");
 
     const char* captions[2] = {"Matches", "Wins"};
     for (int i = 0; i < 2; ++i) {
@@ -98,9 +102,9 @@ void BuildProfile(Element& root, TitleScreen& title) {
         box->cornerRadius = 24;
         AddText(*box, "Caption", captions[i], 34, {0, 40}, {340, 50}, kSoftWhite, false);
         auto* count = AddText(*box, i == 0 ? "txtTotalMatch" : "txtTotalWinMatch", "0", 64, {0, -25}, {340, 80}, kGold);
-        (i == 0 ? title.txtTotalMatch : title.txtTotalWinMatch) = count;
+        (i == 0 ? title.Session().txtTotalMatch : title.Session().txtTotalWinMatch) = count;
     }
-    title.ProfileUI = overlay;
+    title.Profile().ProfileUI = overlay;
 }
 
 void BuildKycPopUp(Element& root, TitleScreen& title) {
@@ -108,13 +112,13 @@ void BuildKycPopUp(Element& root, TitleScreen& title) {
     auto* card = ui::AddImage(*overlay, "Panel", "title/panel", {0, 0}, {900, 900});
     AddText(*card, "Header", "Identity Document", 58, {0, 320}, {560, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
     AddButton(*card, "btnClose", "board/button_exit", "", {370, 330}, {100, 100})
-        ->AddListener([&title] { title.DisableKycPopUP(); });
-    title.kycErrorMessage = AddText(*card, "kycErrorMessage", "", 40, {0, 130}, {760, 200}, kWhite, false);
+        ->AddListener([&title] { title.Profile().DisableKycPopUP(); });
+    title.Profile().kycErrorMessage = AddText(*card, "kycErrorMessage", "", 40, {0, 130}, {760, 200}, kWhite, false);
     AddButton(*card, "btnUploadDocument", "board/button_blue", "Upload Document", {0, -90}, {600, 140}, 48)
-        ->AddListener([&title] { title.Action_SelectKYC(); });
-    title.okayButtonKycPopUp = AddButton(*card, "okayButtonKycPopUp", "board/button_green", "OK", {0, -280}, {400, 130}, 54);
-    title.okayButtonKycPopUp->AddListener([&title] { title.DisableKycPopUP(); });
-    title.kycConfirmPopUp = overlay;
+        ->AddListener([&title] { title.Profile().Action_SelectKYC(); });
+    title.Profile().okayButtonKycPopUp = AddButton(*card, "okayButtonKycPopUp", "board/button_green", "OK", {0, -280}, {400, 130}, 54);
+    title.Profile().okayButtonKycPopUp->AddListener([&title] { title.Profile().DisableKycPopUP(); });
+    title.Profile().kycConfirmPopUp = overlay;
 }
 
 }  // namespace
@@ -125,11 +129,10 @@ void BuildProfilePanels(Element& root, Element& lobbyCard, TitleScreen& title) {
         auto* open = ring->Add<Button>("btnProfile");
         open->Stretch();
         open->color = Color::Rgba(0x00000000);
-        open->AddListener([&title] { title.Action_Profile_Open(); });
+        open->AddListener([&title] { title.Profile().Action_Profile_Open(); });
     }
     BuildProfile(root, title);
     BuildKycPopUp(root, title);
-    title.onUserData.push_back([&title] { title.ShowProfileFields(); });
 }
 
 }  // namespace tolvani

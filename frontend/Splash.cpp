@@ -38,6 +38,7 @@ void BuildSplashScene(engine::Scene& scene) {
     auto* background = root.Add<Image>("Background");
     background->Stretch();
     background->sprite = "splash/background";
+    background->coverAspect = true;
     background->spriteDetail = 0.5f;
 
     auto* logo = root.Add<Image>("Logo");

@@ -5,11 +5,13 @@
 #include "engine/App.h"
 #include "engine/Elements.h"
 #include "frontend/AccountPanels.h"
+#include "frontend/HowToPlayPanel.h"
 #include "frontend/LobbyPanels.h"
 #include "frontend/ProfilePanels.h"
 #include "frontend/TitleScreen.h"
 #include "net/HttpClient.h"
 #include "services/AutoDownLoadScript.h"
+#include "services/SoundManager.h"
 #include "ui/OnOffAnimation.h"
 #include "ui/SceneBuilding.h"
 
@@ -77,13 +79,13 @@ void BuildTitlePanel(Element& root, TitleScreen& title) {
 void BuildUpdateLink(Element& panel, engine::App& app) {
     auto* http = app.Find<net::HttpClient>();
     if (!http) return;
-    auto* link = AddButton(panel, "btnUpdateApp", "", "Update the app", {0, -830}, {440, 70}, 34);
+    auto* link = AddButton(panel, "btnUpdateApp", "", "Update the app", {0, -825}, {520, 100}, 34);
     link->color = Color::Rgba(0xffffff00);
     if (auto* label = link->FindAs<Text>("Label")) {
         label->color = kGold;
         label->outline.reset();
     }
-    AddText(panel, "TextDebug", "", 30, {0, -895}, {1000, 50}, Color::Rgba(0xffffffb0))->bold = false;
+    AddText(panel, "TextDebug", "", 30, {0, -905}, {1000, 50}, Color::Rgba(0xffffffb0))->bold = false;
     auto* updater = panel.AddBehaviour<AutoDownLoadScript>(*http, AutoDownLoadScript::BuildSettings(app.Services().dataDirectory));
     link->AddListener([updater] { updater->Action_Open_Web(); });
 }
@@ -187,6 +189,17 @@ void BuildComputerColour(Element& root, TitleScreen& title) {
     title.AIColorUI = overlay;
 }
 
+// The "How to play" button at the top of the title panel and the panel it opens.
+void BuildHowToPlayEntry(Element& root, Element& titlePanel) {
+    BuildHowToPlayPanel(root);
+    Element* panel = root.Find("HowToPlayUI");
+    auto* open = AddButton(titlePanel, "btnHowToPlay", "board/button_blue", "How to play", {0, 820}, {460, 120}, 46);
+    open->AddListener([panel = engine::Weak<Element>(panel)] {
+        if (auto* sound = SoundManager::Instance()) sound->PlayTapSound();
+        if (Element* shown = panel.Get()) shown->SetActive(true);
+    });
+}
+
 }  // namespace
 
 std::vector<std::string> TitleSceneSprites() {
@@ -201,11 +214,14 @@ void BuildTitleScene(engine::Scene& scene) {
     auto* background = root.Add<Image>("Background");
     background->Stretch();
     background->sprite = "board/background";
+    background->coverAspect = true;
     auto* title = root.AddBehaviour<TitleScreen>();
+    title->AddBehaviours();
     BuildTitlePanel(root, *title);
     BuildUpdateLink(*title->TitleUI, scene.Application());
     BuildLobby(root, *title);
     BuildComputerColour(root, *title);
+    BuildHowToPlayEntry(root, *title->TitleUI);
     BuildAccountPanels(root, *title);
     BuildLobbyRooms(root, *title->lobbyCard, *title);
     BuildProfilePanels(root, *title->lobbyCard, *title);

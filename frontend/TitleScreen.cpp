@@ -1,6 +1,10 @@
 #include "frontend/TitleScreen.h"
 
 #include "engine/App.h"
+#include "frontend/AccountSession.h"
+#include "frontend/LobbyRooms.h"
+#include "frontend/LoginSignup.h"
+#include "frontend/ProfileKyc.h"
 #include "net/HttpClient.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
@@ -13,6 +17,38 @@ void Show(engine::Element* element, bool shown) {
 }
 }  // namespace
 
+TitleScreen::TitleScreen() = default;
+
+TitleScreen::~TitleScreen() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void TitleScreen::AddBehaviours() {
+    engine::Element& owner = Owner();
+    session_ = owner.AddBehaviour<AccountSession>(*this);
+    login_ = owner.AddBehaviour<LoginSignup>(*this);
+    lobby_ = owner.AddBehaviour<LobbyRooms>(*this);
+    profile_ = owner.AddBehaviour<ProfileKyc>(*this);
+}
+
+void TitleScreen::OnEnable() { Instance = this; }
+
+void TitleScreen::OnDisable() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void TitleScreen::RefreshData() { Session().RefreshData(); }
+
+void TitleScreen::AddContactLabels(engine::Text* number, engine::Text* email) { Session().AddContactLabels(number, email); }
+
+void TitleScreen::OnUserData(std::function<void()> refresh) {
+    if (refresh) onUserData_.push_back(std::move(refresh));
+}
+
+void TitleScreen::RunUserDataRefreshes() {
+    for (auto& refresh : onUserData_) refresh();
+}
+
 WebApi TitleScreen::Api() const { return WebApi(Application().Find<net::HttpClient>(), ISDeveloperMode); }
 
 void TitleScreen::Tap() {
@@ -22,9 +58,7 @@ void TitleScreen::Tap() {
 void TitleScreen::Action_Lobby_Open() {
     Tap();
     // Playing without signing in: whatever sign-in panel was open makes way.
-    SlideY(LoginUI, kAway);
-    SlideX(SignupUI, -500);
-    SlideX(OtpUI, 500);
+    Login().MakeWayForLobby();
     Show(LobbyUI, true);
     Action_BackToMain();
 }

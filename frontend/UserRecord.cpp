@@ -29,8 +29,8 @@ struct Entry {
     const char* key;
     Form form;
     Destination store;
-    // Auto sign-in, refresh, login by one-time password, sign-up verification.
-    std::array<Use, 4> use;
+    // Auto sign-in, refresh, login by one-time password, sign-up verification, Facebook sign-in.
+    std::array<Use, 5> use;
 };
 
 // An empty text never replaces a stored one (so an empty "profilepic" keeps the old picture).
@@ -39,29 +39,29 @@ void StoreText(void (*setter)(const std::string&), const std::string& value) {
 }
 
 const Entry kUserRecord[] = {
-    {"token", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::AUTH_KEY, v.text); }, {R, R, R, R}},
+    {"token", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::AUTH_KEY, v.text); }, {R, R, R, R, R}},
     {"otp_verified", Form::Flag,
      [](const Value& v, UserRecordResult& r) {
          GameDefaults::MOBILE_VERIFIED(v.flag);
          r.otpVerified = v.flag;
      },
-     {R, R, R, X}},
-    {"email_verified", Form::Flag, [](const Value& v, UserRecordResult&) { GameDefaults::EMAIL_VERIFIED(v.flag); }, {R, R, R, X}},
-    {"username", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::USERNAME, v.text); }, {R, R, R, R}},
-    {"name", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::FULLNAME, v.text); }, {R, R, R, R}},
-    {"profilepic", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::PROFILEPIC, v.text); }, {R, R, R, R}},
-    {"referral_code", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::REFCODE, v.text); }, {O, R, R, R}},
-    {"email", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::EMAIL, v.text); }, {R, R, R, R}},
-    {"mobileno", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::PHONE, v.text); }, {R, R, R, R}},
-    {"numeric_id", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::USERID, v.text); }, {R, R, R, R}},
-    {"main_wallet", Form::Amount, [](const Value& v, UserRecordResult&) { GameDefaults::WALLET(v.amount); }, {R, R, R, R}},
-    {"win_wallet", Form::Amount, [](const Value& v, UserRecordResult&) { GameDefaults::WINAMOUNT(v.amount); }, {O, R, R, R}},
-    {"total_match", Form::Integer, [](const Value& v, UserRecordResult&) { GameDefaults::TOTALMATCH(v.integer); }, {R, R, R, X}},
-    {"total_win", Form::Integer, [](const Value& v, UserRecordResult&) { GameDefaults::TOTALWINMATCH(v.integer); }, {O, O, R, X}},
-    {"facebook_id", Form::Text, [](const Value& v, UserRecordResult& r) { r.facebookId = v.text; }, {R, R, R, X}},
-    {"can_refer", Form::Permission, [](const Value& v, UserRecordResult& r) { r.canRefer = v.flag; }, {R, X, X, R}},
-    {"can_withdraw", Form::Permission, [](const Value& v, UserRecordResult& r) { r.canWithdraw = v.flag; }, {R, X, X, R}},
-    {"can_deposit", Form::Permission, [](const Value& v, UserRecordResult& r) { r.canDeposit = v.flag; }, {R, X, X, R}},
+     {R, R, R, X, R}},
+    {"email_verified", Form::Flag, [](const Value& v, UserRecordResult&) { GameDefaults::EMAIL_VERIFIED(v.flag); }, {R, R, R, X, R}},
+    {"username", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::USERNAME, v.text); }, {R, R, R, R, R}},
+    {"name", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::FULLNAME, v.text); }, {R, R, R, R, R}},
+    {"profilepic", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::PROFILEPIC, v.text); }, {R, R, R, R, R}},
+    {"referral_code", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::REFCODE, v.text); }, {O, R, R, R, R}},
+    {"email", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::EMAIL, v.text); }, {R, R, R, R, R}},
+    {"mobileno", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::PHONE, v.text); }, {R, R, R, R, R}},
+    {"numeric_id", Form::Text, [](const Value& v, UserRecordResult&) { StoreText(&GameDefaults::USERID, v.text); }, {R, R, R, R, R}},
+    {"main_wallet", Form::Amount, [](const Value& v, UserRecordResult&) { GameDefaults::WALLET(v.amount); }, {R, R, R, R, R}},
+    {"win_wallet", Form::Amount, [](const Value& v, UserRecordResult&) { GameDefaults::WINAMOUNT(v.amount); }, {O, R, R, R, R}},
+    {"total_match", Form::Integer, [](const Value& v, UserRecordResult&) { GameDefaults::TOTALMATCH(v.integer); }, {R, R, R, X, R}},
+    {"total_win", Form::Integer, [](const Value& v, UserRecordResult&) { GameDefaults::TOTALWINMATCH(v.integer); }, {O, O, R, X, O}},
+    {"facebook_id", Form::Text, [](const Value& v, UserRecordResult& r) { r.facebookId = v.text; }, {R, R, R, X, X}},
+    {"can_refer", Form::Permission, [](const Value& v, UserRecordResult& r) { r.canRefer = v.flag; }, {R, X, X, R, X}},
+    {"can_withdraw", Form::Permission, [](const Value& v, UserRecordResult& r) { r.canWithdraw = v.flag; }, {R, X, X, R, X}},
+    {"can_deposit", Form::Permission, [](const Value& v, UserRecordResult& r) { r.canDeposit = v.flag; }, {R, X, X, R, X}},
 };
 
 // Reads one key in its form; false when the value is missing or has the wrong form.

@@ -9,6 +9,7 @@
 #include "offline/GameManager.h"
 #include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
+#include "ui/LayoutFitting.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UiLook.h"
 
@@ -68,6 +69,7 @@ void BuildOfflineBoardScene(engine::Scene& scene) {
     auto* background = root.Add<Image>("Background");
     background->Stretch();
     background->sprite = "board/background";
+    background->coverAspect = true;
 
     auto* controller = root.Add<Element>("GameManager");
     controller->size = {0, 0};
@@ -95,9 +97,15 @@ void BuildOfflineBoardScene(engine::Scene& scene) {
         manager->turnTimer->images.push_back(manager->UIPlayer[seat].profileboard);
     }
 
+    auto* landscape = root.AddBehaviour<LandscapeBoard>();
+    landscape->board = board.Board;
+    for (int seat = 0; seat < 4; ++seat) landscape->seats.push_back(manager->UIPlayer[seat].Parent);
+
     auto* bar = root.Add<Element>("TopBar");
     bar->size = {1080, 130};
-    bar->localPosition = {0, kTopBar};
+    // Held at the top edge on any canvas, not at the middle's distance.
+    bar->SetAnchor({0.5f, 1});
+    bar->localPosition = {0, kTopBar - engine::kReferenceHeight / 2};
     auto* exit = AddButton(*bar, "btnExit", "board/button_exit", "", {-450, 0}, {120, 120});
     exit->AddListener([manager] { manager->Action_Open_Exit(); });
     ui::AddText(*bar, "Title", "LUDO", 64, {0, 0}, {400, 110}, look::kAccent, true)->outline = look::kTitleOutline;

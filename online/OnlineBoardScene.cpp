@@ -11,6 +11,7 @@
 #include "engine/Elements.h"
 #include "online/OnLineGameManager.h"
 #include "board/WinLossScreen.h"
+#include "ui/LayoutFitting.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UiLook.h"
 
@@ -58,6 +59,7 @@ void BuildWaitingRoom(Element& root, OnLineGameManager& manager) {
         auto* seat = ui::AddImage(*card, "joinProfile" + std::to_string(corner), "board/row_card", spots[corner] + Vec2{0, -120},
                                   {400, 160});
         auto* picture = ui::AddImage(*seat, "profilepic", "board/avatar", {-130, 0}, {110, 110});
+        picture->roundMask = true;
         manager.joinProfiles[corner] = {seat, picture, AddText(*seat, "txtname", "", 38, {50, 0}, {240, 60}, look::kCardInk, true)};
     }
     auto* leave = AddButton(*card, "btnLeave", "board/button_red", "Leave", {0, -470}, {360, 120});
@@ -107,6 +109,7 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     auto* background = root.Add<Image>("Background");
     background->Stretch();
     background->sprite = "board/background";
+    background->coverAspect = true;
 
     auto* controller = root.Add<Element>("OnLineGameManager");
     controller->size = {0, 0};
@@ -136,9 +139,15 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
         manager->turnTimer->images.push_back(manager->UIPlayer[corner].profileboard);
     }
 
+    auto* landscape = root.AddBehaviour<LandscapeBoard>();
+    landscape->board = board.Board;
+    for (int corner = 0; corner < 4; ++corner) landscape->seats.push_back(manager->UIPlayer[corner].Parent);
+
     auto* bar = root.Add<Element>("TopBar");
     bar->size = {1080, 130};
-    bar->localPosition = {0, 880};
+    // Held at the top edge on any canvas, not at the middle's distance.
+    bar->SetAnchor({0.5f, 1});
+    bar->localPosition = {0, 880 - engine::kReferenceHeight / 2};
     manager->txtroomcode = AddText(*bar, "txtroomcode", "", 40, {-300, 0}, {400, 100}, look::kLightText, true);
     manager->txtRoomAmount = AddText(*bar, "txtRoomAmount", "", 40, {250, 0}, {300, 100}, look::kAccent, true);
     auto* exitButton = AddButton(*bar, "btnExit", "board/button_exit", "", {450, 0}, {120, 120});

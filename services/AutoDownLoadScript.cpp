@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "net/Sha256.h"
+#include "services/FileWorker.h"
 
 namespace tolvani {
 namespace {
@@ -36,11 +36,9 @@ std::string FractionText(double fraction) {
     return text.str();
 }
 
-// Writes through a file of its own beside the target and renames it over the target, so an
-// interrupted write never leaves half a package under the real name. Returns an error or empty.
-std::string WriteReplacing(const std::filesystem::path& target, const std::string& bytes) {
-    static std::uint64_t serial = 0;
-    const auto partial = target.string() + ".part" + std::to_string(++serial);
+// Writes through the download's own file beside the target and renames it over the target, so
+// an interrupted write never leaves half a package under the real name. Returns an error or empty.
+std::string WriteReplacing(const std::filesystem::path& target, const std::string& partial, const std::string& bytes) {
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) return "cannot open " + partial + " for writing";
@@ -57,7 +55,7 @@ std::string WriteReplacing(const std::filesystem::path& target, const std::strin
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);
-        return error.message();
+        return "cannot move " + partial + " over the package: " + error.message();
     }
     return {};
 }
@@ -74,7 +72,7 @@ struct SaveOutcome {
     std::string error;  // empty when saved
 };
 
-SaveOutcome SavePackage(const std::filesystem::path& savePath, const std::string& bytes) {
+SaveOutcome SavePackage(const std::filesystem::path& savePath, const std::string& partial, const std::string& bytes) {
     SaveOutcome outcome;
     std::error_code error;
     if (!std::filesystem::is_directory(savePath.parent_path(), error)) {
@@ -85,7 +83,7 @@ SaveOutcome SavePackage(const std::filesystem::path& savePath, const std::string
         }
         outcome.createdDirectory = true;
     }
-    outcome.error = WriteReplacing(savePath, bytes);
+    outcome.error = WriteReplacing(savePath, partial, bytes);
     return outcome;
 }
 
@@ -98,9 +96,16 @@ AutoDownLoadScript::Settings AutoDownLoadScript::BuildSettings(const std::string
 AutoDownLoadScript::AutoDownLoadScript(net::HttpClient& http, Settings settings, BackgroundRunner background)
     : http_(http), settings_(std::move(settings)), background_(std::move(background)) {}
 
-void AutoDownLoadScript::RunOnNewThread(std::function<void()> work) { std::thread(std::move(work)).detach(); }
-
 AutoDownLoadScript::~AutoDownLoadScript() { Routines().StopAll(this); }
+
+std::string AutoDownLoadScript::PartPath(const std::string& savePath, std::uint64_t download) {
+    return savePath + ".part" + std::to_string(download);
+}
+
+void AutoDownLoadScript::Background(std::function<void()> work) {
+    if (background_) background_(std::move(work));
+    else FileWorker::Of(Application()).Post(std::move(work));
+}
 
 void AutoDownLoadScript::Start() {
     if (!TextDebug) TextDebug = dynamic_cast<engine::Text*>(OwnerScene().Root().FindDescendant("TextDebug"));
@@ -119,6 +124,9 @@ void AutoDownLoadScript::Show(const std::string& status) {
 
 engine::Routine AutoDownLoadScript::downLoadFromServer() {
     const std::filesystem::path savePath = SavePath();
+    // Numbered on the frame thread, so two downloads in flight never write the same part file.
+    static std::uint64_t downloads = 0;
+    const std::string partial = PartPath(savePath.string(), ++downloads);
 
     net::HttpRequest request = net::HttpRequest::Get(settings_.downloadUrl);
     request.headers.emplace_back("User-Agent", kUserAgent);
@@ -142,8 +150,8 @@ engine::Routine AutoDownLoadScript::downLoadFromServer() {
     // Without a data folder the path would be relative to wherever the program was started.
     const bool hasFolder = !settings_.dataDirectory.empty();
     auto saved = std::make_shared<BackgroundResult<SaveOutcome>>();
-    background_([saved, savePath, hasFolder, bytes = std::move(reply.body)] {
-        saved->value = hasFolder ? SavePackage(savePath, bytes) : SaveOutcome{false, "the app has no data folder"};
+    Background([saved, savePath, partial, hasFolder, bytes = std::move(reply.body)] {
+        saved->value = hasFolder ? SavePackage(savePath, partial, bytes) : SaveOutcome{false, "the app has no data folder"};
         saved->done = true;
     });
     engine::WaitUntil saving([saved] { return saved->done.load(); });
@@ -161,7 +169,7 @@ engine::Routine AutoDownLoadScript::downLoadFromServer() {
     co_await engine::Seconds(kInstallDelay);
 
     auto digest = std::make_shared<BackgroundResult<std::optional<std::string>>>();
-    background_([digest, savePath, hasFolder] {
+    Background([digest, savePath, hasFolder] {
         if (hasFolder) digest->value = net::Sha256HexOfFile(savePath);
         digest->done = true;
     });

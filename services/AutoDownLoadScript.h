@@ -14,6 +14,7 @@
 // the behaviour.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -42,15 +43,14 @@ public:
         std::string dataDirectory;
     };
     // Runs file work (saving the package, reading its digest) away from the frame thread, so a
-    // large package never stalls a frame; the sequence waits for it frame by frame. The default
-    // starts a thread of its own for each piece of work. The work owns everything it touches, so
-    // it may finish after the sequence is gone.
+    // large package never stalls a frame; the sequence waits for it frame by frame. Empty: the
+    // app's file worker (FileWorker::Of), which the app joins at exit. The work owns everything
+    // it touches, so it may finish after the sequence is gone.
     using BackgroundRunner = std::function<void(std::function<void()> work)>;
-    static void RunOnNewThread(std::function<void()> work);
     // The build's update address and digest, and the app's data folder.
     static Settings BuildSettings(const std::string& dataDirectory);
 
-    AutoDownLoadScript(net::HttpClient& http, Settings settings, BackgroundRunner background = RunOnNewThread);
+    AutoDownLoadScript(net::HttpClient& http, Settings settings, BackgroundRunner background = {});
     // Stops this behaviour's sequences (and with them their downloads).
     ~AutoDownLoadScript() override;
 
@@ -62,6 +62,8 @@ public:
     bool installApp(const std::string& apkPath);
 
     std::string SavePath() const;
+    // The file download number `download` writes before it replaces the package.
+    static std::string PartPath(const std::string& savePath, std::uint64_t download);
 
     // The status label; found by name in the scene at start when not set.
     engine::Weak<engine::Text> TextDebug;
@@ -70,6 +72,7 @@ public:
 
 private:
     void Show(const std::string& status);
+    void Background(std::function<void()> work);
 
     net::HttpClient& http_;
     Settings settings_;

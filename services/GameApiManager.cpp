@@ -63,6 +63,7 @@ std::string GameApiManager::BeginLoopbackSignIn() {
     if (!loopback_->Listen()) {
         loopback_.reset();
         Show("Error  : no local port for the sign-in");
+        Failed();
         return {};
     }
     return LoginPage(loopback_->RedirectUri());
@@ -88,6 +89,7 @@ void GameApiManager::GetRequestTokan(const std::string& Url) { Routines().Start(
 engine::Routine GameApiManager::LoadRequerst(std::string Url) {
     const std::string code = CodeOf(Url);
     if (code.empty()) {
+        Failed();
         co_await engine::Seconds(1);
         co_return;
     }
@@ -101,6 +103,7 @@ engine::Routine GameApiManager::LoadRequerst(std::string Url) {
     pendingRedirectUri_.clear();
     if (!expected) {
         Show("Error  : the sign-in answer does not belong to this sign-in");
+        Failed();
         co_await engine::Seconds(1);
         co_return;
     }
@@ -116,12 +119,14 @@ engine::Routine GameApiManager::LoadRequerst(std::string Url) {
     const net::HttpReply reply = co_await http_.Fetch(std::move(request));
     if (!Succeeded(reply)) {
         Show("Error  : " + ErrorText(reply));
+        Failed();
     } else {
         const nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);
         if (body.is_object() && body.contains("access_token") && body["access_token"].is_string())
             accessToken_ = body["access_token"].get<std::string>();
         Append("\nData : ");
-        if (onSignedIn && !accessToken_.empty()) onSignedIn();
+        if (accessToken_.empty()) Failed();
+        else if (onSignedIn) onSignedIn();
     }
     co_await engine::Seconds(1);
 }
@@ -140,6 +145,10 @@ engine::Routine GameApiManager::GetProfile() {
 
 void GameApiManager::Show(const std::string& message) {
     if (auto* label = text.Get()) label->text = message;
+}
+
+void GameApiManager::Failed() {
+    if (onFailed) onFailed();
 }
 
 void GameApiManager::Append(const std::string& message) {

@@ -59,12 +59,16 @@ public:
     std::string ProfileUrl() const { return settings_.baseUrl + "Profile/basicinfo"; }
     // Runs after each successful exchange (the Facebook sign-in goes on from there).
     std::function<void()> onSignedIn;
+    // Runs when a sign-in ends without a token: the user refused, the redirect was not this
+    // sign-in's, the exchange failed, or no local port could be had.
+    std::function<void()> onFailed;
 
     engine::Weak<engine::Text> text;
 
 private:
     engine::Routine GetProfile();
     void Show(const std::string& message);
+    void Failed();
     void Append(const std::string& message);
     std::string LoginPage(const std::string& redirectUri);
 

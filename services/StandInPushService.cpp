@@ -1,5 +1,7 @@
 #include "services/StandInPushService.h"
 
+#include <algorithm>
+
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
 
@@ -8,6 +10,8 @@ namespace {
 
 // Registration replies are tiny; anything larger is not our service.
 constexpr std::size_t kMaxRegistrationReply = 4096;
+// A notification shows a few buttons at most; more are the sender's mistake.
+constexpr std::size_t kMaxButtons = 3;
 
 std::string TextField(const nlohmann::json& object, const char* key) {
     if (!object.is_object()) return {};
@@ -58,7 +62,8 @@ void StandInPushService::Start(const std::string& applicationId, ReceivedHandler
     applicationId_ = applicationId;
     onReceived_ = std::move(onReceived);
     onOpened_ = std::move(onOpened);
-    platform_.SetNotificationClickHandler([this](const nlohmann::json& data) { OnClick(data); });
+    platform_.SetNotificationClickHandler(
+        [this](const nlohmann::json& data, const std::string& actionId) { OnClick(data, actionId); });
     subscriptions_.push_back(socket_->On("connect", [this](const nlohmann::json&) { Subscribe(); }));
     subscriptions_.push_back(socket_->On("disconnect", [this](const nlohmann::json&) {
         subscribed_ = false;
@@ -131,25 +136,35 @@ void StandInPushService::OnNotification(const nlohmann::json& payload) {
     notification.body = TextField(payload, "body");
     const auto data = payload.find("data");
     notification.additionalData = data != payload.end() && data->is_object() ? *data : nlohmann::json();
-    std::string firstAction;
+    std::vector<std::string> ids;
+    std::vector<engine::Platform::NotificationAction> actions;
     const auto buttons = payload.find("buttons");
-    if (buttons != payload.end() && buttons->is_array() && !buttons->empty()) firstAction = TextField(buttons->front(), "id");
+    if (buttons != payload.end() && buttons->is_array())
+        for (const auto& button : *buttons) {
+            std::string id = TextField(button, "id");
+            if (id.empty() || ids.size() >= kMaxButtons) continue;
+            ids.push_back(id);
+            actions.push_back({std::move(id), TextField(button, "text")});
+        }
     if (onReceived_) onReceived_(notification);
     if (display_ != PushForegroundDisplay::Notification) return;
     platform_.ShowNotification(TextField(payload, "title"), notification.body,
-                               notification.additionalData.is_null() ? nlohmann::json::object() : notification.additionalData);
-    shown_.push_back({notification, firstAction});
+                               notification.additionalData.is_null() ? nlohmann::json::object() : notification.additionalData,
+                               std::move(actions));
+    shown_.push_back({notification, std::move(ids)});
     if (shown_.size() > kRememberedNotifications) shown_.pop_front();
 }
 
-void StandInPushService::OnClick(const nlohmann::json& additionalData) {
+void StandInPushService::OnClick(const nlohmann::json& additionalData, const std::string& actionId) {
     PushOpenedResult result;
     result.notification.additionalData = additionalData;
+    // Only a button the notification really carried counts as pressed; a click on the body (no
+    // id) opens the app and presses nothing.
     for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
         const nlohmann::json& data = it->notification.additionalData;
         if (data == additionalData || (data.is_null() && additionalData == nlohmann::json::object())) {
             result.notification = it->notification;
-            result.actionId = it->firstAction;
+            if (std::find(it->actions.begin(), it->actions.end(), actionId) != it->actions.end()) result.actionId = actionId;
             break;
         }
     }

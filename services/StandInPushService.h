@@ -48,13 +48,14 @@ public:
 private:
     struct Shown {
         PushNotification notification;
-        std::string firstAction;
+        // The ids of its action buttons, as the sender gave them.
+        std::vector<std::string> actions;
     };
 
     void Register();
     void Subscribe();
     void OnNotification(const nlohmann::json& payload);
-    void OnClick(const nlohmann::json& additionalData);
+    void OnClick(const nlohmann::json& additionalData, const std::string& actionId);
     void Changed();
 
     std::string baseUrl_;

@@ -27,7 +27,23 @@ void Howtovideo::Start() {
 engine::Routine Howtovideo::PlayWhenPrepared() {
     while (!player_->IsPrepared()) co_await engine::Seconds(kReadyCheckInterval);
     player_->SetTarget(rawImage.Get());
-    player_->Play();
+    player_->SetLoop(loop);
+    started_ = true;
+    if (!held_) player_->Play();
+}
+
+void Howtovideo::Pause() {
+    held_ = true;
+    if (player_) player_->Pause();
+}
+
+void Howtovideo::Resume() {
+    held_ = false;
+    if (player_ && started_) player_->Play();
+}
+
+void Howtovideo::OnEnable() {
+    if (!held_ && player_ && started_) player_->Play();
 }
 
 void Howtovideo::Update(double) {
@@ -35,6 +51,7 @@ void Howtovideo::Update(double) {
 }
 
 void Howtovideo::OnDisable() {
+    // Paused without holding it: showing the object again resumes the clip.
     if (player_) player_->Pause();
 }
 

@@ -27,12 +27,21 @@ public:
     engine::Weak<engine::Image> rawImage;
     // The clip's address; empty plays the bundled clip.
     std::string videoUrl;
+    // Starts the clip over at its end (a tutorial watched for as long as its panel is open).
+    bool loop = false;
 
     ~Howtovideo() override;
 
     void Start() override;
     void Update(double deltaSeconds) override;
+    // Hidden, the clip pauses; shown again, it goes on where it was.
+    void OnEnable() override;
     void OnDisable() override;
+
+    // Pauses the clip, or lets a clip that was started go on (a pager moving its card out of view
+    // and back); before the clip is ready, Resume leaves the start to the readiness check.
+    void Pause();
+    void Resume();
 
     // Null until started, or when the app has no video backend.
     engine::VideoPlayer* videoPlayer() const { return player_.get(); }
@@ -41,6 +50,8 @@ private:
     engine::Routine PlayWhenPrepared();
 
     std::unique_ptr<engine::VideoPlayer> player_;
+    bool started_ = false;
+    bool held_ = false;  // paused by Pause; the readiness check then does not start it
 };
 
 }  // namespace tolvani

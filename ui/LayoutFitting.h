@@ -3,7 +3,10 @@
 // starts, except RotateObj, which turns its object every frame. They read the screen from the app
 // (App::ScreenWidth/ScreenHeight, in pixels) and the canvas fitted to it (App::Canvas).
 
+#include <vector>
+
 #include "engine/Behaviour.h"
+#include "engine/Element.h"
 #include "engine/Routine.h"
 
 namespace tolvani {
@@ -40,6 +43,34 @@ public:
 
 private:
     void Move();
+};
+
+// The board scenes on a canvas wider than tall (a desktop window, a turned tablet): the board
+// grows to use the height, below the top bar, and the four seat panels move beside it, each on
+// the side and at the end of its corner. On a portrait canvas the board and the panels keep the
+// places they were built at. Acts at start and whenever the canvas changes shape.
+class LandscapeBoard : public engine::Behaviour {
+public:
+    // Kept clear above and below the board: the top bar's band.
+    static constexpr float kBand = 150;
+    // Between the board and the panels beside it.
+    static constexpr float kGap = 40;
+
+    engine::Weak<engine::Element> board;
+    std::vector<engine::Weak<engine::Element>> seats;
+
+    void Start() override;
+    void OnCanvasChanged(engine::Vec2 canvas) override;
+
+private:
+    void Arrange(engine::Vec2 canvas);
+    struct Place {
+        engine::Weak<engine::Element> element;
+        engine::Vec2 position;
+        engine::Vec2 scale;
+    };
+    // Where the scene built them, to go back to on a portrait canvas.
+    std::vector<Place> portrait_;
 };
 
 // Turns its object about the axis out of the screen by _Speed degrees a second

@@ -27,6 +27,7 @@ void SwipeMenu::Page(Direction direction) {
     }
     UpdateControls();
     if (auto* sound = SoundManager::Instance()) sound->PlayTapSound();
+    if (onPaged) onPaged(currentIndex1);
 }
 
 void SwipeMenu::SetButton(engine::Button* button, bool enabled, const std::string& enabledSprite,

@@ -6,6 +6,7 @@
 //
 // Cards, buttons, dots and the three reference points are held weakly: a missing one is skipped.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     std::vector<engine::Weak<engine::Image>> Dots;
     std::string SpriteActiveDots;
     std::string SpriteDeactiveDots;
+
+    // Runs after each move with the index of the card now in view.
+    std::function<void(int)> onPaged;
 
     void Start() override;
 

@@ -2,14 +2,21 @@
 
 #include "engine/App.h"
 #include "engine/Platform.h"
-#include "frontend/TitleScreen.h"
+#include "frontend/WalletHost.h"
 #include "net/HttpForm.h"
 #include "services/GameDefaults.h"
+#include "ui/Toast.h"
 
 namespace tolvani {
 
 std::string PaytmController::DepositPageUrl(const std::string& apiUrl, const std::string& userId) {
     return apiUrl + "testtxn/" + net::UrlEncodeComponent(userId);
+}
+
+std::string PaytmController::ResultText(const std::string& message) {
+    if (message == "sucess") return "Payment successful";
+    if (message == "failed") return "Payment failed";
+    return "Payment cancelled";
 }
 
 bool PaytmController::IsResult(const std::string& message) {
@@ -30,7 +37,8 @@ void PaytmController::Action_OpenPaytm() {
     Application().Device().OpenWebView(DepositPageUrl(GameDefaults::APIURL(), userId),
                                        [this, alive, view](const std::string& message) {
                                            if (!alive.expired()) OnPageMessage(view, message);
-                                       });
+                                       },
+                                       page_);
 }
 
 void PaytmController::OnPageMessage(std::uint64_t view, const std::string& message) {
@@ -39,8 +47,9 @@ void PaytmController::OnPageMessage(std::uint64_t view, const std::string& messa
     GameDefaults::MyLog(message == "cancel" ? "Cancel" : message);
     // The view has cleared its cache and closed before the message arrives; closing again is
     // harmless and keeps a backend that did not close from staying over the game.
-    Application().Device().CloseWebView();
-    if (TitleScreen::Instance) TitleScreen::Instance->RefreshData();
+    page_.End();
+    Toast::Show(Application(), ResultText(message));
+    host_.RefreshData();
 }
 
 }  // namespace tolvani

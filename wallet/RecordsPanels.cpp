@@ -3,14 +3,16 @@
 #include <utility>
 
 #include "engine/App.h"
+#include "engine/Log.h"
 #include "engine/Platform.h"
 #include "frontend/TitleScene.h"
-#include "frontend/TitleScreen.h"
+#include "frontend/WalletHost.h"
 #include "frontend/WebApi.h"
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
 #include "ui/SceneBuilding.h"
+#include "ui/Toast.h"
 #include "wallet/AccountRecords.h"
 #include "wallet/Referral.h"
 #include "wallet/WalletPanels.h"
@@ -132,7 +134,7 @@ void AccountRecords::Tap() {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlayTapSound();
 }
 
-void AccountRecords::ShowToast(const std::string& text) { Application().Device().ShowToast(text); }
+void AccountRecords::ShowToast(const std::string& text) { Toast::Show(Application(), text); }
 
 void AccountRecords::Update(double) {
     if (gameList_ && RecordUI && RecordUI->Active()) gameList_->Refresh();
@@ -143,7 +145,7 @@ void AccountRecords::Update(double) {
 engine::Routine AccountRecords::LoadGameRecords() {
     co_await engine::NextFrame{};
     HudShow();
-    const ApiReply reply = co_await title_.Api().Post("/game_history", RecordsForm());
+    const ApiReply reply = co_await host_.Api().Post("/game_history", RecordsForm());
     if (!reply.Empty() && reply.IsObject() && reply.Status() == 1) {
         // A "data" that is no list shows as no records rather than stopping the panel.
         std::vector<json> records = wallet::ReadRecordList(reply.Body()).value_or(std::vector<json>{});
@@ -159,7 +161,7 @@ engine::Routine AccountRecords::LoadGameRecords() {
 engine::Routine AccountRecords::LoadMyransaction() {
     co_await engine::NextFrame{};
     HudShow();
-    const ApiReply reply = co_await title_.Api().Post("/transactions_history", RecordsForm());
+    const ApiReply reply = co_await host_.Api().Post("/transactions_history", RecordsForm());
     if (!reply.Empty() && reply.IsObject()) {
         if (reply.Status() == 1) {
             std::vector<json> records = wallet::ReadRecordList(reply.Body()).value_or(std::vector<json>{});
@@ -176,7 +178,7 @@ engine::Routine AccountRecords::LoadMyransaction() {
 
 engine::Routine AccountRecords::LoadRefral() {
     HudShow();
-    const ApiReply reply = co_await title_.Api().Post("/referral_records", RecordsForm());
+    const ApiReply reply = co_await host_.Api().Post("/referral_records", RecordsForm());
     if (!reply.Empty() && reply.IsObject()) {
         if (reply.Status() == 1) {
             referrals_ = wallet::ReadRecordList(reply.Body()).value_or(std::vector<json>{});
@@ -240,7 +242,7 @@ void AccountRecords::AttachLists() {
             row.txtCreditDebit = AddCell(*row.Parent, "txtCreditDebit", kTransColumns[2], 38);
             row.txtCreditDebit->bold = true;
             row.txtStatus = AddCell(*row.Parent, "txtStatus", kTransColumns[3]);
-            row.btnview = AddButton(*row.Parent, "btnview", "board/button_blue", "View", {kTransColumns[4].x, 0}, {120, 80}, 32);
+            row.btnview = AddButton(*row.Parent, "btnview", "board/button_blue", "View", {kTransColumns[4].x, 0}, {130, 100}, 32);
             // The row shows a different record as the list scrolls: the button asks which.
             row.btnview->AddListener([this, slot] { Action_TransDetail_Open(transList_->RecordOf(slot)); });
             TransacationElements.push_back(row);
@@ -376,7 +378,14 @@ void AccountRecords::Action_Make_Call() {
 
 void AccountRecords::Action_Make_Email() {
     Tap();
-    Application().Device().Share(wallet::SupportEmailShare(GameDefaults::CONTACTEMAIL()));
+    // A mail program opens on a new message to support; the share sheet would only pass the
+    // address on as text.
+    const std::string link = wallet::SupportEmailLink(GameDefaults::CONTACTEMAIL());
+    if (link.empty()) {
+        engine::Log::Warning("no support e-mail address to write to");
+        return;
+    }
+    Application().Device().OpenBrowser(link);
 }
 
 // ---- building ---------------------------------------------------------------------------
@@ -399,7 +408,7 @@ void BuildMyAccount(Element& parent, AccountRecords& records) {
         {"btnTransactions", "Transactions", "Deposits, fees, winnings", "board/button_blue", "wallet/transactions", &AccountRecords::Action_MyTrans_Open},
         {"btnReferrals", "Referral Records", "Friends who joined with your code", "board/button_blue",
          "wallet/referrals", &AccountRecords::Action_Refral_Open},
-        {"btnRefer", "Refer & Earn", "Share your code, get Rs.10", "board/button_green", "wallet/refer", &AccountRecords::Action_ReferUI_Open},
+        {"btnRefer", "Refer & Earn", "Share your code, get Rs 10", "board/button_green", "wallet/refer", &AccountRecords::Action_ReferUI_Open},
         {"btnContact", "Contact Us", "WhatsApp or e-mail support", "board/button_skip", "wallet/contact", &AccountRecords::Action_Open_ContacUs},
     };
     float y = 370;
@@ -464,10 +473,10 @@ void BuildReferrals(Element& parent, AccountRecords& records) {
     records.MyRefralUI = overlay;
 }
 
-void BuildRefer(Element& parent, AccountRecords& records, TitleScreen& title) {
+void BuildRefer(Element& parent, AccountRecords& records, WalletModel& model) {
     auto* overlay = AddOverlay(parent, "ReferUI");
     auto* card = AddCard(*overlay, "Refer & Earn", {920, 1000}, [&records] { records.Action_ReferUI_Close(); });
-    AddText(*card, "Detail", "Invite your friends. When they sign up with your code, you both get Rs.10.", 38, {0, 270},
+    AddText(*card, "Detail", "Invite your friends. When they sign up with your code, you both get Rs 10.", 38, {0, 270},
             {760, 140}, kSoftWhite);
     AddText(*card, "CodeCaption", "Your referral code", 34, {0, 150}, {700, 50}, kSoftWhite);
     // Tapping the code copies it.
@@ -478,21 +487,25 @@ void BuildRefer(Element& parent, AccountRecords& records, TitleScreen& title) {
     auto* label = AddText(*code, "txtmyrefercode", "", 70, {0, 6}, {600, 120}, kGold, true);
     records.txtmyrefercode.push_back(label);
     AddText(*card, "CopyHint", "Tap the code to copy it", 30, {0, -60}, {700, 46}, Color::Rgba(0xffffffa0));
-    title.share = AddButton(*card, "share", "board/button_green", "Share", {0, -250}, {520, 150}, 58);
-    title.share->AddListener([&records] { records.Action_ShareReferCode(); });
-    title.share->interactable = title.IsRefer;
+    auto* share = AddButton(*card, "share", "board/button_green", "Share", {0, -250}, {520, 150}, 58);
+    share->AddListener([&records] { records.Action_ShareReferCode(); });
+    // The share can be pressed only while the account may refer.
+    engine::Weak<Button> weak(share);
+    model.Follow([weak](const WalletModel& wallet) {
+        if (Button* button = weak.Get()) button->interactable = wallet.CanRefer();
+    });
     records.ReferUI = overlay;
 }
 
-void BuildContact(Element& parent, AccountRecords& records, TitleScreen& title) {
+void BuildContact(Element& parent, AccountRecords& records, WalletHost& host) {
     auto* overlay = AddOverlay(parent, "ContactUSUI");
     auto* card = AddCard(*overlay, "Contact Us", {900, 1060}, [&records] { records.Action_Close_ContactUs(); });
     AddText(*card, "Detail", "We are here to help with payments, matches and your account.", 38, {0, 300}, {760, 120},
             kSoftWhite);
     const char* captions[] = {"WhatsApp", "E-mail"};
-    Text** labels[] = {&title.txtContactNo, &title.txtCOntactEmail};
     const char* names[] = {"txtContactNo", "txtCOntactEmail"};
     const std::string stored[] = {GameDefaults::WHATSUPNO(), GameDefaults::CONTACTEMAIL()};
+    Text* labels[2] = {};
     for (int i = 0; i < 2; ++i) {
         auto* line = card->Add<Image>(std::string("Line") + captions[i]);
         line->size = {760, 110};
@@ -502,8 +515,9 @@ void BuildContact(Element& parent, AccountRecords& records, TitleScreen& title) 
         AddText(*line, "Caption", captions[i], 36, {-250, 0}, {220, 90}, kSoftWhite)->align = engine::TextAlign::Left;
         auto* value = AddText(*line, names[i], stored[i], 38, {110, 0}, {500, 90}, kWhite, true);
         value->align = engine::TextAlign::Right;
-        *labels[i] = value;
+        labels[i] = value;
     }
+    host.AddContactLabels(labels[0], labels[1]);
     AddButton(*card, "btnCall", "board/button_green", "Chat on WhatsApp", {0, -160}, {620, 140}, 48)
         ->AddListener([&records] { records.Action_Make_Call(); });
     AddButton(*card, "btnEmail", "board/button_blue", "Send an E-mail", {0, -330}, {620, 140}, 48)
@@ -515,25 +529,25 @@ void BuildContact(Element& parent, AccountRecords& records, TitleScreen& title) 
 
 void BuildRecordsPanels(engine::Scene& scene) {
     Element& root = scene.Root();
-    auto* title = root.GetBehaviour<TitleScreen>();
-    if (!title) return;
+    auto* host = root.GetBehaviour<WalletHost>();
+    if (!host) return;
     // Always shown, so that the lists follow their scroll position every frame; it draws nothing.
     auto* area = root.Add<Element>("AccountRecords");
     area->Stretch();
-    auto* records = area->AddBehaviour<AccountRecords>(*title);
+    auto* records = area->AddBehaviour<AccountRecords>(*host);
     BuildMyAccount(*area, *records);
     BuildGameRecords(*area, *records);
     BuildTransactions(*area, *records);
     BuildReferrals(*area, *records);
     BuildTransactionDetail(*area, *records);
-    BuildRefer(*area, *records, *title);
-    BuildContact(*area, *records, *title);
+    BuildRefer(*area, *records, host->Wallet());
+    BuildContact(*area, *records, *host);
     records->AttachLists();
-    title->onUserData.push_back([records] { records->SetReferCode(); });
+    host->OnUserData([records] { records->SetReferCode(); });
     records->SetReferCode();
 
-    if (title->lobbyCard) {
-        auto* open = AddButton(*title->lobbyCard, "btnMyAccount", "board/button_blue", "Account", {-330, 800}, {250, 100}, 38);
+    if (engine::Element* lobbyCard = host->LobbyCard()) {
+        auto* open = AddButton(*lobbyCard, "btnMyAccount", "board/button_blue", "Account", {-330, 800}, {250, 100}, 38);
         open->AddListener([records] { records->Action_MyAccount_Open(); });
     }
 }

@@ -19,7 +19,7 @@
 
 namespace tolvani {
 
-class TitleScreen;
+class WalletHost;
 
 struct GRecords {
     engine::Element* Parent = nullptr;
@@ -51,7 +51,7 @@ public:
     static constexpr float kRowHeight = 110;
     static constexpr float kRowSpacing = 10;
 
-    explicit AccountRecords(TitleScreen& title) : title_(title) {}
+    explicit AccountRecords(WalletHost& host) : host_(host) {}
 
     engine::Element* MyAccountUI = nullptr;
     engine::Element* RecordUI = nullptr;
@@ -121,7 +121,7 @@ private:
     void Tap();
     void ShowToast(const std::string& text);
 
-    TitleScreen& title_;
+    WalletHost& host_;
     std::vector<nlohmann::json> gameRecords_;
     std::vector<nlohmann::json> referrals_;
     std::unique_ptr<wallet::RecordList> gameList_;

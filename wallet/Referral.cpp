@@ -23,8 +23,12 @@ std::string SupportChatLink(const std::string& supportNumber) {
            "&text=" + net::UrlEncodeComponent("[hello]");
 }
 
-engine::Platform::ShareRequest SupportEmailShare(const std::string& email) {
-    return {"Reach US", "Tolvani " + email, " ", {}};
+std::string SupportEmailLink(const std::string& email) {
+    const auto at = email.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 == email.size() || email.find('@', at + 1) != std::string::npos)
+        return {};
+    return "mailto:" + net::UrlEncodeComponent(email.substr(0, at)) + "@" + net::UrlEncodeComponent(email.substr(at + 1)) +
+           "?subject=Tolvani";
 }
 
 }  // namespace tolvani::wallet

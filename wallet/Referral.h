@@ -1,6 +1,6 @@
 #pragma once
 // What the refer and contact panels hand to the device: the invitation text for the share
-// sheet, the WhatsApp chat link with support, and the e-mail share.
+// sheet, the WhatsApp chat link with support, and the mail link to support.
 
 #include <string>
 
@@ -18,7 +18,9 @@ engine::Platform::ShareRequest InvitationShare(const std::string& referCode);
 // WhatsApp's send link to `supportNumber` (every space removed) with the greeting; both query
 // values are percent-encoded, so a stored number cannot add parameters of its own.
 std::string SupportChatLink(const std::string& supportNumber);
-// The share sheet's request that carries the support e-mail address.
-engine::Platform::ShareRequest SupportEmailShare(const std::string& email);
+// A mailto: link that opens a new message to the support address in the user's mail program,
+// subject "Tolvani". Everything but the one "@" is percent-encoded, so a stored address cannot add
+// recipients or headers; empty when the address is no address (no "@" between two parts).
+std::string SupportEmailLink(const std::string& email);
 
 }  // namespace tolvani::wallet

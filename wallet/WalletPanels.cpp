@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/Elements.h"
-#include "frontend/TitleScreen.h"
+#include "frontend/WalletHost.h"
 #include "ui/SceneBuilding.h"
 #include "wallet/PaytmController.h"
 #include "wallet/WalletBalances.h"
@@ -55,17 +55,17 @@ InputField* AddField(Element& parent, const std::string& name, const std::string
     return field;
 }
 
-// A shaded box with a caption and one balance label, added to the title screen's list.
-void AddBalanceBox(Element& parent, TitleScreen& title, bool win, Vec2 at, Vec2 size) {
+// A shaded box with a caption and one balance label, which follows the wallet model.
+void AddBalanceBox(Element& parent, WalletModel& model, bool win, Vec2 at, Vec2 size) {
     auto* box = parent.Add<Image>(win ? "BalanceWin" : "BalanceMain");
     box->size = size;
     box->localPosition = at;
     box->color = kShade;
     box->cornerRadius = 24;
     AddText(*box, "Caption", win ? "Win Balance" : "Main Balance", 32, {0, size.y / 2 - 35}, {size.x - 20, 50}, kSoftWhite, false);
-    AddText(*box, "Rupee", "\xe2\x82\xb9", 46, {-size.x / 2 + 50, -22}, {50, 64}, kGold);
+    AddText(*box, "Rupee", "Rs", 40, {-size.x / 2 + 55, -22}, {70, 64}, kGold);
     auto* amount = AddText(*box, win ? "txtWinBalance" : "txtMainBalance", "0", 50, {10, -22}, {size.x - 120, 64}, kGold);
-    (win ? title.txtWinBalance : title.txtMainBalance).push_back(amount);
+    model.BindLabel(amount, win ? WalletModel::Figure::win : WalletModel::Figure::main);
 }
 
 Text* AddInfo(Element& card, const std::string& name, float y) {
@@ -73,25 +73,26 @@ Text* AddInfo(Element& card, const std::string& name, float y) {
     return AddText(card, name, "", 36, {0, y}, {800, 100}, kInfo, false);
 }
 
-void BuildWalletButtons(Element& lobbyCard, TitleScreen& title, WalletBalances& balances, Withdrawals& withdrawals) {
+void BuildWalletButtons(Element& lobbyCard, WalletModel& model, WalletBalances& balances, Withdrawals& withdrawals) {
     auto* bar = lobbyCard.Add<Element>("WalletBar");
     bar->size = {880, 100};
     bar->localPosition = {0, -840};
-    title.Addcash = AddButton(*bar, "Addcash", "board/button_green", "+ Add Cash", {-225, 0}, {410, 100}, 44);
-    title.Addcash->AddListener([&balances] { balances.Action_AddWallete_Open(); });
-    title.RedeemCash = AddButton(*bar, "RedeemCash", "board/button_blue", "Withdraw", {225, 0}, {410, 100}, 44);
-    title.RedeemCash->AddListener([&withdrawals] { withdrawals.Action_Open_Withdrwal(); });
-    // A guest has no wallet: the bar shows with the first user record (every sign-in path and
-    // refresh goes through SetUserData); the sign-in's permissions show or hide each button.
-    bar->SetActive(false);
-    title.onUserData.push_back([bar] { bar->SetActive(true); });
+    auto* addCash = AddButton(*bar, "Addcash", "board/button_green", "+ Add Cash", {-225, 0}, {410, 100}, 44);
+    addCash->AddListener([&balances] { balances.Action_AddWallete_Open(); });
+    auto* redeemCash = AddButton(*bar, "RedeemCash", "board/button_blue", "Withdraw", {225, 0}, {410, 100}, 44);
+    redeemCash->AddListener([&withdrawals] { withdrawals.Action_Open_Withdrwal(); });
+    // A guest has no wallet: the bar shows once the model has an account's record; the
+    // account's permissions show or hide each button.
+    model.BindShown(bar, [](const WalletModel& wallet) { return wallet.HasAccount(); });
+    model.BindShown(addCash, [](const WalletModel& wallet) { return wallet.CanDeposit(); });
+    model.BindShown(redeemCash, [](const WalletModel& wallet) { return wallet.CanWithdraw(); });
 }
 
-void BuildAddCash(Element& root, TitleScreen& title, WalletBalances& balances, PaytmController& paytm) {
+void BuildAddCash(Element& root, WalletModel& model, WalletBalances& balances, PaytmController& paytm) {
     auto* overlay = AddOverlay(root, "WalletAddUI");
     auto* card = AddCard(*overlay, "Add Cash", {900, 1000}, [&balances] { balances.Action_AddWallete_Close(); });
-    AddBalanceBox(*card, title, false, {-200, 230}, {370, 150});
-    AddBalanceBox(*card, title, true, {200, 230}, {370, 150});
+    AddBalanceBox(*card, model, false, {-200, 230}, {370, 150});
+    AddBalanceBox(*card, model, true, {200, 230}, {370, 150});
     AddText(*card, "Detail", "Add money to your main balance to join rooms with an entry fee. You choose the amount on the secure payment page.",
             36, {0, 20}, {780, 180}, kSoftWhite, false);
     AddButton(*card, "btnDeposit", "board/button_green", "Add Cash", {0, -200}, {560, 150}, 58)
@@ -188,10 +189,10 @@ void BuildHistory(Element& withdrawal, Withdrawals& w) {
     w.MyWithdrwalUI = overlay;
 }
 
-void BuildWithdrawal(Element& root, TitleScreen& title, Withdrawals& w) {
+void BuildWithdrawal(Element& root, WalletModel& model, Withdrawals& w) {
     auto* overlay = AddOverlay(root, "WithdrwalUI");
     auto* card = AddCard(*overlay, "Withdraw", {960, 1280}, [&w] { w.Action_Close_Withdrwal(); });
-    AddBalanceBox(*card, title, true, {0, 370}, {600, 160});
+    AddBalanceBox(*card, model, true, {0, 370}, {600, 160});
     AddText(*card, "Detail", "Only winnings can be withdrawn. Choose how to get paid:", 36, {0, 240}, {800, 60}, kSoftWhite, false);
     struct Method {
         const char* name;
@@ -224,16 +225,17 @@ void BuildWithdrawal(Element& root, TitleScreen& title, Withdrawals& w) {
 
 void BuildWalletPanels(engine::Scene& scene) {
     Element& root = scene.Root();
-    TitleScreen* title = root.GetBehaviour<TitleScreen>();
-    if (!title) return;
+    WalletHost* host = root.GetBehaviour<WalletHost>();
+    if (!host) return;
+    WalletModel& model = host->Wallet();
     auto* wallet = root.Add<Element>("Wallet");
     wallet->Stretch();
     auto* balances = wallet->AddBehaviour<WalletBalances>();
-    auto* paytm = wallet->AddBehaviour<PaytmController>();
-    auto* withdrawals = wallet->AddBehaviour<Withdrawals>(*title);
-    if (title->lobbyCard) BuildWalletButtons(*title->lobbyCard, *title, *balances, *withdrawals);
-    BuildAddCash(*wallet, *title, *balances, *paytm);
-    BuildWithdrawal(*wallet, *title, *withdrawals);
+    auto* paytm = wallet->AddBehaviour<PaytmController>(*host);
+    auto* withdrawals = wallet->AddBehaviour<Withdrawals>(*host);
+    if (engine::Element* lobbyCard = host->LobbyCard()) BuildWalletButtons(*lobbyCard, model, *balances, *withdrawals);
+    BuildAddCash(*wallet, model, *balances, *paytm);
+    BuildWithdrawal(*wallet, model, *withdrawals);
 }
 
 }  // namespace tolvani

@@ -7,7 +7,8 @@
 #include <ctime>
 
 #include "frontend/ApiReply.h"
-#include "frontend/TitleScreen.h"
+#include "frontend/WalletHost.h"
+#include "ui/Toast.h"
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
@@ -61,7 +62,6 @@ constexpr engine::Color kUnknown = engine::Color::Rgba(0xffffffc0);
 
 void Withdrawals::Action_Open_Withdrwal() {
     Tap();
-    title_.pickerType = PickerType::kyc;
     Show(WithdrwalUI, true);
 }
 
@@ -196,14 +196,14 @@ engine::Routine Withdrawals::Withdrwal_GooglePay_Proccess() { co_await Withdrawa
 engine::Routine Withdrawals::WithdrawalProcess(PayoutMethod method) {
     co_await engine::NextFrame{};
     const WithdrawalForm form = FormOf(method);
-    if (auto refusal = CheckWithdrawal(method, form, GameDefaults::WINAMOUNT())) {
+    if (auto refusal = CheckWithdrawal(method, form, host_.Wallet().Win())) {
         SetInfo(InfoOf(method), *refusal);
         co_return;
     }
     HudShow();
     GameDefaults::MyLog(RulesOf(method).logName);
     WithdrawalRequest request = MakeWithdrawalRequest(method, form, GameDefaults::AUTH_KEY());
-    ApiReply reply = co_await title_.Api().Post("/withdrawal_request", std::move(request.fields), request.afterSessionData);
+    ApiReply reply = co_await host_.Api().Post("/withdrawal_request", std::move(request.fields), request.afterSessionData);
     // No reply, or one that is not an envelope: the loading indicator's watchdog ends the wait.
     if (reply.Empty() || !reply.IsObject()) co_return;
     const std::optional<int> status = reply.Status();
@@ -219,8 +219,10 @@ engine::Routine Withdrawals::WithdrawalProcess(PayoutMethod method) {
         } else {
             Empty(method == PayoutMethod::PhonePe ? inpphonepayamount : inpGooglepayamount);
         }
-        title_.RefreshData();
+        host_.RefreshData();
         HudHide();
+        // The form may close with the request: the result is told where it stays readable.
+        Toast::Show(Application(), kRequestPlaced);
         if (byForm) {
             Show(PanelOf(method), false);
             Show(WithdrwalUI, false);
@@ -231,7 +233,7 @@ engine::Routine Withdrawals::WithdrawalProcess(PayoutMethod method) {
         const json* data = reply.Data();
         const bool missingDocument = data && ReplyValue::Flag(*data, "isKYC").value_or(false);
         if (missingDocument) {
-            title_.OpenKycPopUp(message);
+            host_.Wallet().SetKyc(KycState::required, message);
             Show(PanelOf(method), false);
             Show(WithdrwalUI, false);
         }
@@ -245,7 +247,7 @@ engine::Routine Withdrawals::WithdrawalProcess(PayoutMethod method) {
 engine::Routine Withdrawals::LoadMyWithdrwal() {
     co_await engine::NextFrame{};
     HudShow();
-    ApiReply reply = co_await title_.Api().Post("/withdrawl_history", WebApi::FormWithToken());
+    ApiReply reply = co_await host_.Api().Post("/withdrawl_history", WebApi::FormWithToken());
     if (!reply.Empty() && !reply.TransportFailed() && reply.Status() == 1) {
         const json& body = reply.Body();
         auto data = body.find("data");

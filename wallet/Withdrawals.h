@@ -2,8 +2,8 @@
 // The withdrawal panel of the title screen: its four payout forms (bank, Paytm, PhonePe, Google
 // Pay), their requests to "/withdrawal_request", and the withdrawal history.
 //
-// A behaviour on the title scene's root beside `TitleScreen`, whose request core, refresh and
-// identity-document pop-up it uses. Its sequences run on the scene's routines, so leaving the
+// It reaches the rest of the title screen only through its `WalletHost`: the request core, the
+// refresh, and the wallet model, where a refusal for a missing identity document asks for one. Its sequences run on the scene's routines, so leaving the
 // scene stops them. Only the web API's answers change a balance: a placed request refreshes the
 // user record, nothing here lowers `WINAMOUNT` itself.
 
@@ -20,7 +20,7 @@
 
 namespace tolvani {
 
-class TitleScreen;
+class WalletHost;
 
 // One row of the withdrawal history.
 struct WRecords {
@@ -34,7 +34,7 @@ struct WRecords {
 
 class Withdrawals : public engine::Behaviour {
 public:
-    explicit Withdrawals(TitleScreen& title) : title_(title) {}
+    explicit Withdrawals(WalletHost& host) : host_(host) {}
 
     static inline Withdrawals* Instance = nullptr;
     void OnEnable() override { Instance = this; }
@@ -112,7 +112,7 @@ private:
     // Starts one of the request sequences as this behaviour's own.
     void Run(engine::Routine routine, const char* name);
 
-    TitleScreen& title_;
+    WalletHost& host_;
 };
 
 }  // namespace tolvani

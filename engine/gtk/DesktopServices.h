@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tolvani::engine {
 
@@ -64,9 +65,15 @@ public:
 
     // Why notifications cannot be shown here (no session bus, no notification server), or empty.
     virtual std::string NotificationProblem() = 0;
-    // Shows a notification; onClick runs when the user activates it. Returns false when it could
-    // not be shown.
-    virtual bool ShowNotification(const std::string& title, const std::string& text, std::function<void()> onClick) = 0;
+    // Shows a notification with its action buttons; onClick runs with the pressed button's id, or
+    // with an empty id when the user activates the notification's body. Returns false when it
+    // could not be shown.
+    struct Action {
+        std::string id;
+        std::string label;
+    };
+    virtual bool ShowNotification(const std::string& title, const std::string& text, std::vector<Action> actions,
+                                  std::function<void(const std::string& actionId)> onClick) = 0;
 
     // Decodes a PNG, JPEG or WebP file, scales it so its longest side is at most 1024 px and
     // writes it as PNG to `destination`. Needs no display.

@@ -125,9 +125,14 @@ void GtkDesktopServices::ConvertInBackground(const std::string& source, const st
     g_object_unref(task);
 }
 
-bool GtkDesktopServices::ShowNotification(const std::string& title, const std::string& text,
-                                          std::function<void()> onClick) {
-    const std::string error = notifier_.Show(title, text, [this, onClick = std::move(onClick)] { Later(onClick); });
+bool GtkDesktopServices::ShowNotification(const std::string& title, const std::string& text, std::vector<Action> actions,
+                                          std::function<void(const std::string& actionId)> onClick) {
+    std::vector<LibnotifyNotifier::Button> buttons;
+    for (auto& action : actions) buttons.push_back({std::move(action.id), std::move(action.label)});
+    const std::string error = notifier_.Show(title, text, std::move(buttons),
+                                             [this, onClick = std::move(onClick)](const std::string& actionId) {
+                                                 Later([onClick, actionId] { onClick(actionId); });
+                                             });
     if (!error.empty()) Report("notification not shown: " + error);
     return error.empty();
 }

@@ -32,7 +32,8 @@ public:
     void PickImage(const std::string& title, const std::string& destination,
                    std::function<void(const std::string& path)> onPicked, std::function<void()> onFailed) override;
     std::string NotificationProblem() override { return notifier_.Problem(); }
-    bool ShowNotification(const std::string& title, const std::string& text, std::function<void()> onClick) override;
+    bool ShowNotification(const std::string& title, const std::string& text, std::vector<Action> actions,
+                          std::function<void(const std::string& actionId)> onClick) override;
     ConvertedPicture ConvertPicture(const std::string& source, const std::string& destination) override;
 
     // Tests and benchmarks reach the open view (null when none).

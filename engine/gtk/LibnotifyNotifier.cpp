@@ -34,18 +34,25 @@ void LibnotifyNotifier::Forget(Entry* entry) {
     delete entry;
 }
 
-std::string LibnotifyNotifier::Show(const std::string& title, const std::string& text, std::function<void()> onClick) {
+std::string LibnotifyNotifier::Show(const std::string& title, const std::string& text, std::vector<Button> buttons,
+                                    ClickHandler onClick) {
     if (std::string problem = Problem(); !problem.empty()) return problem;
     NotifyNotification* notification = notify_notification_new(title.c_str(), text.c_str(), nullptr);
     auto* entry = new Entry{this, notification, std::move(onClick)};
-    // The action's data belongs to the notification; the entry is freed by Forget only.
-    notify_notification_add_action(
-        notification, "default", "Open",
-        +[](NotifyNotification*, char*, gpointer data) {
-            auto* entry = static_cast<Entry*>(data);
-            if (entry->onClick) entry->onClick();
-        },
-        entry, nullptr);
+    // Each action's data belongs to the notification, which frees it; the entry is freed by
+    // Forget only. The body's "default" action reports no id: a body click is no button.
+    const auto addAction = [&](const std::string& action, const std::string& label, std::string reported) {
+        notify_notification_add_action(
+            notification, action.c_str(), label.c_str(),
+            +[](NotifyNotification*, char*, gpointer data) {
+                auto* action = static_cast<ActionData*>(data);
+                if (action->entry->onClick) action->entry->onClick(action->id);
+            },
+            new ActionData{entry, std::move(reported)}, +[](gpointer data) { delete static_cast<ActionData*>(data); });
+    };
+    addAction("default", "Open", {});
+    for (const Button& button : buttons)
+        if (!button.id.empty() && button.id != "default") addAction(button.id, button.label.empty() ? button.id : button.label, button.id);
     g_signal_connect(notification, "closed", G_CALLBACK(+[](NotifyNotification*, gpointer data) {
                          Forget(static_cast<Entry*>(data));
                      }),

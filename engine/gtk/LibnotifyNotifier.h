@@ -1,11 +1,13 @@
 #pragma once
 // Desktop notifications through libnotify, with the "default" action (a click on the
-// notification) reported back. Without a session bus or a notification server it reports itself
+// notification's body, reported with an empty id) and the notification's own buttons reported
+// back. Without a session bus or a notification server it reports itself
 // unavailable and shows nothing.
 
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 typedef struct _NotifyNotification NotifyNotification;
 
@@ -20,15 +22,25 @@ public:
 
     // Empty when notifications can be shown; else why not. Checked once.
     std::string Problem();
+    struct Button {
+        std::string id;
+        std::string label;
+    };
+    using ClickHandler = std::function<void(const std::string& actionId)>;
     // Returns an error text, or empty once shown.
-    std::string Show(const std::string& title, const std::string& text, std::function<void()> onClick);
+    std::string Show(const std::string& title, const std::string& text, std::vector<Button> buttons, ClickHandler onClick);
     size_t Shown() const { return shown_.size(); }
 
 private:
     struct Entry {
         LibnotifyNotifier* owner;
         NotifyNotification* notification;
-        std::function<void()> onClick;
+        ClickHandler onClick;
+    };
+    // What one action of a notification hands back: its entry and the id to report.
+    struct ActionData {
+        Entry* entry;
+        std::string id;
     };
     static void Forget(Entry* entry);
 

@@ -88,6 +88,7 @@ nlohmann::json Automation::Describe(const Element& element, bool withChildren) {
     DescribeGeometry(element, out);
     if (auto* image = dynamic_cast<const Image*>(&element)) {
         out["sprite"] = image->sprite;
+        if (image->roundMask) out["mask"] = "round";
         if (image->fillMethod != FillMethod::None) out["fill"] = image->fillAmount;
     }
     if (auto* selectable = dynamic_cast<const Selectable*>(&element)) out["interactable"] = selectable->interactable;
@@ -98,6 +99,7 @@ nlohmann::json Automation::Describe(const Element& element, bool withChildren) {
             const auto& field = static_cast<const InputField&>(element);
             out["text"] = field.contentType == ContentType::Password ? field.DisplayText() : field.TextValue();
             out["value"] = out["text"];
+            if (!field.placeholder.empty()) out["placeholder"] = field.placeholder;
             break;
         }
         case ElementKind::Dropdown: {

@@ -6,7 +6,7 @@
 //   net on|off | prefs | events | screenshot FILE [WIDTH HEIGHT] | quit
 //   permission grant|deny NAME | video | video play FILE | video end | capture FILE | device |
 //   microphone [feed FILE | absent | present] |
-//   pick FILE | pick cancel | webview | webview message sucess|failed|cancel | notify click DATA
+//   pick FILE | pick cancel | webview | webview message sucess|failed|cancel | notify click DATA | notify press ACTION DATA
 //
 // Every reply has "ok"; a refused command has "ok": false and an "error" text.
 

@@ -8,6 +8,15 @@ namespace {
 
 nlohmann::json Fail(const std::string& error) { return {{"ok", false}, {"error", error}}; }
 
+// "press allow {...}" -> "press", "allow {...}".
+std::pair<std::string, std::string> FirstWord(const std::string& text) {
+    const auto start = text.find_first_not_of(' ');
+    if (start == std::string::npos) return {};
+    const auto end = text.find(' ', start);
+    if (end == std::string::npos) return {text.substr(start), {}};
+    return {text.substr(start, end - start), text.substr(end + 1)};
+}
+
 }  // namespace
 
 nlohmann::json Automation::Pick(const std::string& rest) {
@@ -54,11 +63,20 @@ nlohmann::json Automation::WebView(const std::string& rest) {
 }
 
 nlohmann::json Automation::Notify(const std::string& rest) {
-    const std::string prefix = "click";
-    if (rest.rfind(prefix, 0) != 0) return Fail("notify takes click DATA");
-    const nlohmann::json data = nlohmann::json::parse(rest.substr(prefix.size()), nullptr, false);
-    if (!data.is_object()) return Fail("notify click needs a JSON object, such as {\"method\":\"invite\",\"room\":\"R1\"}");
-    if (!app_.Device().ClickNotification(data)) return Fail("nothing in the app handles notification taps");
+    // "click DATA" taps the notification's body; "press ACTION DATA" one of its buttons.
+    auto [verb, arguments] = FirstWord(rest);
+    std::string action;
+    if (verb == "press") {
+        auto [id, data] = FirstWord(arguments);
+        if (id.empty() || id.front() == '{') return Fail("notify press needs a button id, then DATA");
+        action = id;
+        arguments = data;
+    } else if (verb != "click") {
+        return Fail("notify takes click DATA or press ACTION DATA");
+    }
+    const nlohmann::json data = nlohmann::json::parse(arguments, nullptr, false);
+    if (!data.is_object()) return Fail("notify needs a JSON object, such as {\"method\":\"invite\",\"room\":\"R1\"}");
+    if (!app_.Device().ClickNotification(data, action)) return Fail("nothing in the app handles notification taps");
     app_.RunFrame();
     return {{"ok", true}};
 }

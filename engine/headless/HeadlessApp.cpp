@@ -5,7 +5,8 @@
 
 namespace tolvani::engine {
 
-HeadlessApp::HeadlessApp(std::unique_ptr<KeyValueStore> store, DeviceInfo device, std::string dataDirectory)
+HeadlessApp::HeadlessApp(std::unique_ptr<KeyValueStore> store, DeviceInfo device, std::string dataDirectory,
+                         std::string assetDirectory)
     : store_(store ? std::move(store) : std::make_unique<MemoryKeyValueStore>()) {
     if (device.uniqueIdentifier.empty()) device.uniqueIdentifier = "headless-device";
     AppServices services;
@@ -18,6 +19,7 @@ HeadlessApp::HeadlessApp(std::unique_ptr<KeyValueStore> store, DeviceInfo device
     services.network = &network_;
     services.device = std::move(device);
     services.dataDirectory = std::move(dataDirectory);
+    services.assetDirectory = std::move(assetDirectory);
     app_ = std::make_unique<App>(std::move(services));
 }
 

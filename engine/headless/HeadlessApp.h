@@ -22,9 +22,10 @@ public:
     static constexpr double kFrameStep = 1.0 / 60.0;
 
     // With no store given, settings live in memory. `dataDirectory` is the app's own folder (where
-    // it keeps its cache); empty when the run keeps no files.
+    // it keeps its cache); empty when the run keeps no files. `assetDirectory` holds the bundled
+    // files (the how-to clip); empty in tests that bundle none.
     explicit HeadlessApp(std::unique_ptr<KeyValueStore> store = nullptr, DeviceInfo device = {},
-                         std::string dataDirectory = {});
+                         std::string dataDirectory = {}, std::string assetDirectory = {});
     ~HeadlessApp();
 
     App& Application() { return *app_; }

@@ -13,8 +13,9 @@ namespace {
 
 class RecordingVideoPlayer final : public VideoPlayer {
 public:
-    RecordingVideoPlayer(std::shared_ptr<RecordingVideoSystem::Shared> shared, RecordingVideoSystem::Probe probe)
-        : shared_(std::move(shared)), probe_(std::move(probe)) {
+    RecordingVideoPlayer(std::shared_ptr<RecordingVideoSystem::Shared> shared, RecordingVideoSystem::Probe probe,
+                         RecordingVideoSystem::PictureSource pictures)
+        : shared_(std::move(shared)), probe_(std::move(probe)), pictureSource_(std::move(pictures)) {
         shared_->live.push_back(this);
     }
     ~RecordingVideoPlayer() override { std::erase(shared_->live, this); }
@@ -37,6 +38,12 @@ public:
             error_.clear();
         }
         prepared_ = error_.empty();
+        pictures_.reset();
+        if (prepared_ && pictureSource_) {
+            pictures_ = pictureSource_();
+            // Without its pictures the clip still plays its length: only the screenshots miss it.
+            if (pictures_ && !pictures_->Open(path)) pictures_.reset();
+        }
         Record("open", {{"ok", prepared_}, {"error", error_}, {"duration", facts_.duration}});
         return prepared_;
     }
@@ -48,20 +55,26 @@ public:
         if (facts_.duration > 0 && position_ >= facts_.duration) position_ = 0;
         playing_ = true;
         started_ = false;  // time counts from the next update, not from when it last played
+        if (pictures_) pictures_->Play();
         Record("play");
     }
     void Pause() override {
         if (!playing_) return;
         playing_ = false;
+        if (pictures_) pictures_->Pause();
         Record("pause");
     }
     void Stop() override {
         if (!playing_ && position_ == 0) return;
         playing_ = false;
         position_ = 0;
+        if (pictures_) pictures_->Stop();
         Record("stop");
     }
-    void SetLoop(bool loop) override { loop_ = loop; }
+    void SetLoop(bool loop) override {
+        loop_ = loop;
+        if (pictures_) pictures_->SetLoop(loop);
+    }
     bool IsPlaying() const override { return playing_; }
     double Duration() const override { return facts_.duration; }
     double Position() const override { return position_; }
@@ -72,6 +85,10 @@ public:
         const double step = started_ ? std::max(0.0, now - last_) : 0.0;
         started_ = true;
         last_ = now;
+        if (pictures_) {
+            if (pictures_->Target() != Target()) pictures_->SetTarget(Target());
+            pictures_->Update(now);
+        }
         if (!playing_) return;
         position_ += step;
         if (facts_.duration <= 0 || position_ < facts_.duration) return;
@@ -89,6 +106,7 @@ public:
 private:
     void End() {
         playing_ = false;
+        if (pictures_) pictures_->Pause();
         position_ = facts_.duration;
         Record("end");
         NotifyEnd();
@@ -102,6 +120,8 @@ private:
 
     std::shared_ptr<RecordingVideoSystem::Shared> shared_;
     RecordingVideoSystem::Probe probe_;
+    RecordingVideoSystem::PictureSource pictureSource_;
+    std::unique_ptr<VideoPlayer> pictures_;
     std::string file_;
     std::string error_ = "nothing opened";
     VideoFacts facts_;
@@ -116,7 +136,7 @@ private:
 }  // namespace
 
 std::unique_ptr<VideoPlayer> RecordingVideoSystem::CreatePlayer() {
-    return std::make_unique<RecordingVideoPlayer>(shared_, probe_);
+    return std::make_unique<RecordingVideoPlayer>(shared_, probe_, pictures_);
 }
 
 int RecordingVideoSystem::FinishPlaying() {

@@ -155,8 +155,9 @@ void SdlPlatform::PickImage(const std::string& title, PickedHandler onPicked, st
         title, NextPicturePath(), [this](const std::string& path) { AnswerPicker(path); }, [this] { CancelPicker(); });
 }
 
-void SdlPlatform::ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData) {
-    Platform::ShowNotification(title, text, additionalData);
+void SdlPlatform::ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData,
+                                   std::vector<NotificationAction> actions) {
+    Platform::ShowNotification(title, text, additionalData, actions);
     DesktopServices* services = Services();
     const std::string problem = services ? services->NotificationProblem() : "the GTK module is missing";
     if (!problem.empty()) {
@@ -164,7 +165,11 @@ void SdlPlatform::ShowNotification(const std::string& title, const std::string& 
         EventLog::Instance().Record("notification-unavailable", problem);
         return;
     }
-    services->ShowNotification(title, text, [this, data = std::move(additionalData)] { ClickNotification(data); });
+    std::vector<DesktopServices::Action> buttons;
+    for (auto& action : actions) buttons.push_back({std::move(action.id), std::move(action.label)});
+    services->ShowNotification(title, text, std::move(buttons), [this, data = std::move(additionalData)](const std::string& actionId) {
+        ClickNotification(data, actionId);
+    });
 }
 
 void SdlPlatform::Poll() {

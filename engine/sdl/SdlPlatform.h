@@ -36,10 +36,13 @@ public:
     void KeepScreenOn() override;
     void Share(const ShareRequest& request) override;
     using Platform::Share;
+    using Platform::OpenWebView;
+    using Platform::PickImage;
     void OpenWebView(const std::string& url, WebViewMessageHandler onMessage = {}) override;
     void CloseWebView() override;
     void PickImage(const std::string& title, PickedHandler onPicked, std::function<void()> onFailed) override;
-    void ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData) override;
+    void ShowNotification(const std::string& title, const std::string& text, nlohmann::json additionalData,
+                          std::vector<NotificationAction> actions = {}) override;
     void Poll() override;
 
     // The window the web view is laid over; null detaches it.

@@ -350,6 +350,36 @@ void SdlRenderer::DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, 
                  static_cast<int>(indices_.size()));
 }
 
+void SdlRenderer::DrawEllipse(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color) {
+    vertices_.clear();
+    indices_.clear();
+    const SDL_Color c = ToSdl(color);
+    const Vec2 size = rect.Size();
+    auto vertex = [&](Vec2 local) {
+        const Vec2 p = ToPixels(world.Apply(local));
+        const float u = (local.x - rect.min.x) / std::max(1e-3f, size.x);
+        const float v = 1 - (local.y - rect.min.y) / std::max(1e-3f, size.y);
+        vertices_.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, c,
+                                       SDL_FPoint{uv.min.x + u * uv.Size().x, uv.min.y + v * uv.Size().y}});
+    };
+    // Enough segments that the edge looks round at the size it is drawn.
+    const float pixels = std::max(size.x * world.ScaleX(), size.y * world.ScaleY()) * fit_.scale;
+    const int segments = std::clamp(static_cast<int>(pixels * 0.5f), 24, 128);
+    const Vec2 center = rect.Center();
+    vertex(center);
+    for (int s = 0; s <= segments; ++s) {
+        const float angle = 2 * kPi * s / segments;
+        vertex({center.x + std::cos(angle) * size.x * 0.5f, center.y + std::sin(angle) * size.y * 0.5f});
+    }
+    for (int s = 0; s < segments; ++s) {
+        indices_.push_back(0);
+        indices_.push_back(1 + s);
+        indices_.push_back(2 + s);
+    }
+    EmitGeometry(texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                 static_cast<int>(indices_.size()));
+}
+
 void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
     Color color = image.color;
     if (image.Kind() == ElementKind::Button || image.Kind() == ElementKind::Toggle) {
@@ -359,6 +389,7 @@ void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
     if (color.a <= 0.003f) return;
     Rect rect = image.LocalRect();
     SDL_Texture* texture = nullptr;
+    if (image.videoScreen && (!image.videoFrame || image.videoFrame->rgba.empty())) return;
     if (image.videoFrame && !image.videoFrame->rgba.empty()) {
         CachedVideo* video = VideoTexture(image);
         if (!video) return;
@@ -381,6 +412,26 @@ void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
         CachedSprite* sprite = Sprite(image.sprite, pixelWidth, pixelHeight);
         if (!sprite) return;  // a missing picture draws nothing rather than a white block
         texture = sprite->texture;
+        if ((image.roundMask || image.coverAspect) && image.fillMethod == FillMethod::None && sprite->width > 0 &&
+            sprite->height > 0) {
+            // Cover: the picture fills the rect (or its round frame), its longer side cut evenly.
+            const float aspect = static_cast<float>(sprite->width) / sprite->height;
+            const Vec2 size = rect.Size();
+            const float frame = size.y > 0 ? size.x / size.y : 1;
+            Rect uv{{0, 0}, {1, 1}};
+            if (aspect > frame) {
+                const float keep = frame / aspect;
+                uv = Rect{{(1 - keep) * 0.5f, 0}, {(1 + keep) * 0.5f, 1}};
+            } else if (aspect < frame) {
+                const float keep = aspect / frame;
+                uv = Rect{{0, (1 - keep) * 0.5f}, {1, (1 + keep) * 0.5f}};
+            }
+            if (image.roundMask)
+                DrawEllipse(texture, rect, uv, world, color);
+            else
+                DrawTexturedRect(texture, rect, uv, world, color);
+            return;
+        }
         if (image.preserveAspect && sprite->height > 0) {
             const float aspect = static_cast<float>(sprite->width) / sprite->height;
             Vec2 size = rect.Size();
@@ -412,6 +463,8 @@ void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {
     }
     if (texture)
         DrawTexturedRect(texture, rect, Rect{{0, 0}, {1, 1}}, world, color);
+    else if (image.roundMask)
+        DrawEllipse(nullptr, rect, Rect{{0, 0}, {1, 1}}, world, color);
     else
         FillRoundedRect(rect, image.cornerRadius, world, color);
 }
@@ -496,10 +549,14 @@ void SdlRenderer::DrawInputField(const InputField& field, const Affine& world, C
     const float padding = std::min(28.0f, rect.Size().x * 0.06f);
     rect.min.x += padding;
     rect.max.x -= padding;
-    const bool placeholder = field.TextValue().empty();
-    const Color color = placeholder ? field.textColor.WithAlpha(field.textColor.a * 0.45f) : field.textColor;
-    std::string shown = field.DisplayText();
-    if (field.Editing() && (frame_ / 30) % 2 == 0) shown = placeholder ? std::string("|") : shown + "|";
+    const bool caret = field.Editing() && (frame_ / 30) % 2 == 0;
+    if (field.ShowsPlaceholder() && !field.Editing()) {
+        const Color grey = field.textColor.WithAlpha(field.textColor.a * 0.45f);
+        DrawLabel(field.placeholder, field.fontSize, false, TextAlign::Left, rect, world, grey, false, true);
+        return;
+    }
+    const std::string shown = field.DisplayText() + (caret ? "|" : "");
+    const Color color = field.textColor;
     DrawLabel(shown, field.fontSize, false, TextAlign::Left, rect, world, color, false, true);
 }
 
@@ -524,8 +581,17 @@ void SdlRenderer::DrawDropdown(const Dropdown& dropdown, const Affine& world, Co
 }
 
 void SdlRenderer::DrawDropdownPopup(App& app, const Dropdown& dropdown) {
+    // The entries scroll inside the pop-up's area, which cuts off what lies beyond it.
+    const Rect popup = app.Events().DropdownPopupRect(dropdown);
+    const Vec2 a = ToPixels(popup.min), b = ToPixels(popup.max);
+    DrawCommand clip;
+    clip.kind = DrawCommand::Kind::Clip;
+    clip.source = SDL_Rect{static_cast<int>(std::floor(std::min(a.x, b.x))), static_cast<int>(std::floor(std::min(a.y, b.y))),
+                           static_cast<int>(std::ceil(std::fabs(b.x - a.x))), static_cast<int>(std::ceil(std::fabs(b.y - a.y)))};
+    commands_.push_back(clip);
     for (int i = 0; i < static_cast<int>(dropdown.options.size()); ++i) {
         const Rect entry = app.Events().DropdownEntryRect(dropdown, i);
+        if (entry.max.y < popup.min.y || entry.min.y > popup.max.y) continue;
         const bool chosen = i == dropdown.Value();
         FillRoundedRect(entry, 0, Affine{}, chosen ? Color::Rgb(0xdfe9ff) : Color::Rgb(0xffffff));
         Rect line{{entry.min.x, entry.min.y}, {entry.max.x, entry.min.y + 2}};
@@ -534,6 +600,18 @@ void SdlRenderer::DrawDropdownPopup(App& app, const Dropdown& dropdown) {
         DrawLabel(dropdown.options[i], dropdown.fontSize, chosen, TextAlign::Left, label, Affine{}, dropdown.textColor,
                   false, true);
     }
+    // A thin bar at the right edge shows where the view is in a list that scrolls.
+    const float full = dropdown.options.size() * EventSystem::kDropdownEntryHeight;
+    const float height = popup.Size().y;
+    if (full > height + 0.5f) {
+        const float barHeight = height * height / full;
+        const float top = popup.max.y - (height - barHeight) * app.Events().DropdownScroll() / (full - height);
+        FillRoundedRect(Rect{{popup.max.x - 14, top - barHeight}, {popup.max.x - 4, top}}, 5, Affine{}, Color::Rgba(0x5a6478c0));
+    }
+    DrawCommand noClip;
+    noClip.kind = clipStack_.empty() ? DrawCommand::Kind::NoClip : DrawCommand::Kind::Clip;
+    if (!clipStack_.empty()) noClip.source = clipStack_.back();
+    commands_.push_back(noClip);
 }
 
 void SdlRenderer::DrawLine(const Line& line, const Affine& world, Color) {

@@ -106,6 +106,8 @@ private:
     void FillRoundedRect(Rect rect, float radius, const Affine& world, Color color);
     void DrawTexturedRect(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color);
     void DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, bool clockwise, const Affine& world, Color color);
+    // The ellipse inscribed in rect, showing the part `uv` of the texture (or plain colour).
+    void DrawEllipse(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color);
     CachedSprite* Sprite(const std::string& name, int pixelWidth, int pixelHeight);
     CachedText* TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
     bool DrawPixelAligned(SDL_Texture* texture, int width, int height, Rect rect, const Affine& world, Color color);

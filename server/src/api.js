@@ -10,6 +10,7 @@ const { REFERRAL_BONUS_PAISE } = require('./store');
 const { seedHistory, count, MOST_GAMES, MOST_REFERRALS } = require('./seed_history');
 const { Backoff, Concurrency, ConnectionGuard, addressKey, waitText, LIMITS } = require('./limits');
 const { packageSize, packageDigest, sendPackage } = require('./test_package');
+const { infoPage } = require('./info_pages');
 
 // A Map, so that a payment type such as "__proto__" or "toString" finds nothing inherited.
 const WITHDRAWAL_MINIMUM_PAISE = new Map([['bank', 30000], ['paytm', 5000], ['phonepe', 5000], ['google_pay', 5000]]);
@@ -204,6 +205,8 @@ class WebApi {
     const url = new URL(req.url, 'http://localhost');
     const path = url.pathname;
     if (path === '/app_version' && req.method === 'GET') return this.json(res, this.appVersion());
+    const info = infoPage(path);
+    if (info && (req.method === 'GET' || req.method === 'HEAD')) return this.html(res, info);
     const picture = /^\/pictures\/([0-9a-f]{32})\.png$/.exec(path);
     if (picture && req.method === 'GET') return this.servePicture(res, picture[1]);
     const deposit = /^\/testtxn\/(\d{1,12})$/.exec(path);

@@ -33,6 +33,19 @@ test('web API', async (t) => {
   t.after(() => servers.close());
   t.afterEach(() => assertMoneyConserved(servers));
 
+  await t.test('help and terms are pages of their own, and other pages are still not found', async () => {
+    for (const [path, heading] of [['help', 'Help'], ['terms', 'Terms and conditions']]) {
+      const response = await fetch(`${servers.apiUrl}${path}`);
+      assert.equal(response.status, 200, path);
+      assert.match(response.headers.get('content-type'), /^text\/html/);
+      const page = await response.text();
+      assert.match(page, new RegExp(`<h1>${heading}</h1>`));
+      assert.ok(!page.includes('Not found'), path);
+    }
+    assert.equal((await fetch(`${servers.apiUrl}helpdesk`)).status, 404);
+    assert.equal((await fetch(`${servers.apiUrl}help`, { method: 'POST' })).status, 404);
+  });
+
   await t.test('app_version answers a plain GET with the configured values', async () => {
     const reply = await getJson(servers, '/app_version');
     assertEnvelope(reply, 1);

@@ -331,6 +331,26 @@ test('matches survive the match server being killed', async (t) => {
     });
   }
 
+  await t.test('killed after a missed phase took a life and before anyone heard: the life and the turn stay taken', async () => {
+    const match = await begin();
+    await sit(match.players[0], match.room, 0);
+    await sit(match.players[1], match.room, 2);
+    await playUntil(match.players, async (result, counts) => counts.moved >= 3);
+    const before = await match.players[0].snapshot();
+    const seat = before.table.current_turn;
+    assert.equal((await match.server.devPost('/dev/crash', { event: 'dev_expire', at: 'reply' })).status, 1);
+    await assert.rejects(match.server.devPost('/dev/expire', { room: match.room }));
+    assert.equal(await match.server.exited, 'SIGKILL');
+    running.delete(match.server);
+    const server = await restarted(match.db, match);
+    const after = await match.players[0].snapshot();
+    assert.equal(after.table.users[seat].life, before.table.users[seat].life - 1);
+    assert.notEqual(after.table.current_turn, seat, 'the turn passed');
+    assert.equal(after.current_turn_type, 'roll');
+    await finish(server, match);
+    assertPaidOnce(match.db, match.room, match.players);
+  });
+
   await t.test('killed in the second player\'s "joinTable" after its commit: he is seated, both fees held, and the game starts', async () => {
     const match = await begin();
     await sit(match.players[0], match.room, 0);
@@ -366,5 +386,29 @@ test('matches survive the match server being killed', async (t) => {
       await finish(server, match);
       assertPaidOnce(match.db, match.room, match.players);
     });
+  }
+});
+
+test('a stored table that cannot be read is dropped at start and its held fees go back', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvani-restart-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const db = path.join(dir, 'servers.sqlite');
+  let store = new Store(db);
+  const user = store.createUser({ username: 'a', name: 'A', mobile: '9000000001' });
+  store.deposit(user.id, 5000);
+  assert.equal(store.payFee(user.id, '333333', 2000), true);
+  store.saveTableState('333333', '{"table": {"room": "333333", "status": "playing"}}');
+  store.close();
+  const lines = [];
+  const { startServers } = require('../src/main');
+  const servers = await startServers({ testMode: true, db, apiPort: 0, socketPort: 0, log: (line) => lines.push(line) });
+  try {
+    assert.equal(servers.match.tables.size, 0);
+    assert.equal(servers.store.tableStates().length, 0);
+    assert.equal(servers.store.userById(user.id).main_paise, 5000, 'the fee is back');
+    assertConserved(servers.store.ledger());
+    assert.ok(lines.some((line) => /table 333333 could not be loaded/.test(line)), lines.join('\n'));
+  } finally {
+    await servers.close();
   }
 });

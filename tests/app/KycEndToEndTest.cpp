@@ -49,18 +49,18 @@ TEST(KycEndToEndTest, TheDocumentIsStoredAndTheServersAnswerShownInThePopUp) {
     ASSERT_TRUE(WaitFor(app, [&] { return TitleScreen::Instance && TitleScreen::Instance->LobbyUI->Active(); }));
     TitleScreen& title = *TitleScreen::Instance;
 
-    title.OpenKycPopUp("Please upload your identity document");
+    title.Profile().OpenKycPopUp("Please upload your identity document");
     ASSERT_EQ(app.Tap("btnUploadDocument"), "");
     ASSERT_TRUE(app.Device().PickerOpen());
     app.Device().AnswerPicker(png.string());
-    ASSERT_TRUE(WaitFor(app, [&] { return title.kycErrorMessage->text != "Please upload your identity document"; }));
-    EXPECT_EQ(title.kycErrorMessage->text, "Document uploaded successfully");
-    EXPECT_FALSE(title.okayButtonKycPopUp->interactable);
+    ASSERT_TRUE(WaitFor(app, [&] { return title.Profile().kycErrorMessage->text != "Please upload your identity document"; }));
+    EXPECT_EQ(title.Profile().kycErrorMessage->text, "Document uploaded successfully");
+    EXPECT_FALSE(title.Profile().okayButtonKycPopUp->interactable);
     EXPECT_EQ(standIn.Send("kyc 9000000061").value("size", 0), static_cast<int>(sizeof kTinyPng));
     app.Advance(4.5);
-    EXPECT_TRUE(title.kycConfirmPopUp->Active());
+    EXPECT_TRUE(title.Profile().kycConfirmPopUp->Active());
     app.Advance(0.6);
-    EXPECT_FALSE(title.kycConfirmPopUp->Active());
+    EXPECT_FALSE(title.Profile().kycConfirmPopUp->Active());
 
     UninstallApp();
     fs::remove(png);

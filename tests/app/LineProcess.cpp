@@ -13,6 +13,8 @@
 namespace tolvani::testing {
 
 LineProcess::LineProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    // A child that died must fail the test with its message, not end the test program by a signal.
+    signal(SIGPIPE, SIG_IGN);
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0) return;
     if (pipe(fromChild) != 0) {

@@ -368,11 +368,18 @@ TEST_F(LobbyEndToEndTest, APrivateRoomInvitationArrivesAsANotificationThatShowsT
     }));
     EXPECT_EQ(shown["detail"]["data"], (json{{"method", "join"}, {"room", room}})) << shown.dump();
 
+    EXPECT_EQ(shown["detail"]["actions"], (json{"allow", "deny"})) << shown.dump();
+
+    auto toastedRoom = [&] {
+        bool toasted = false;
+        for (const json& event : game->Events())
+            toasted |= event.value("kind", "") == "toast" && event.value("detail", "") == room;
+        return toasted;
+    };
     ASSERT_TRUE(game->Ok("notify click " + shown["detail"]["data"].dump()));
-    bool toasted = false;
-    for (const json& event : game->Events())
-        toasted |= event.value("kind", "") == "toast" && event.value("detail", "") == room;
-    EXPECT_TRUE(toasted) << "the tap shows the room";
+    EXPECT_FALSE(toastedRoom()) << "a tap on the body only brings the app to the front";
+    ASSERT_TRUE(game->Ok("notify press allow " + shown["detail"]["data"].dump()));
+    EXPECT_TRUE(toastedRoom()) << "the allow button shows the room";
     game->Send("quit");
 }
 

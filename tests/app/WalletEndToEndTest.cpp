@@ -50,8 +50,12 @@ TEST(WalletEndToEndTest, ADepositRefreshesAndAWithdrawalWaitsForTheIdentityDocum
     app.Advance(3);
     ASSERT_TRUE(WaitFor(app, [&] { return TitleScreen::Instance && TitleScreen::Instance->LobbyUI->Active(); }));
     TitleScreen& title = *TitleScreen::Instance;
-    auto mainShown = [&] { return title.txtMainBalance.front()->text; };
-    auto winShown = [&] { return title.txtWinBalance.front()->text; };
+    auto labelText = [&](const char* name) {
+        auto* label = dynamic_cast<engine::Text*>(app.Application().CurrentScene()->Root().FindDescendant(name));
+        return label ? label->text : std::string("<no ") + name + ">";
+    };
+    auto mainShown = [&] { return labelText("txtMainBalance"); };
+    auto winShown = [&] { return labelText("txtWinBalance"); };
     const std::string mainBefore = mainShown();
 
     // A cancelled page credits nothing; a paid one is shown once the page ends.
@@ -68,7 +72,7 @@ TEST(WalletEndToEndTest, ADepositRefreshesAndAWithdrawalWaitsForTheIdentityDocum
     EXPECT_EQ(standIn.Send("pay " + mobile + " 150.5 pay").value("message", ""), "sucess");
     app.Device().DeliverWebViewMessage("sucess");
     const double main = standIn.Send("balance " + mobile).value("main", -1.0);
-    ASSERT_TRUE(WaitFor(app, [&] { return mainShown() == TitleScreen::BalanceText(static_cast<float>(main)); })) << mainShown();
+    ASSERT_TRUE(WaitFor(app, [&] { return mainShown() == WalletModel::BalanceText(static_cast<float>(main)); })) << mainShown();
     EXPECT_FALSE(app.Device().WebViewOpen());
 
     // Winnings the client learns of at the next refresh.
@@ -88,16 +92,16 @@ TEST(WalletEndToEndTest, ADepositRefreshesAndAWithdrawalWaitsForTheIdentityDocum
         EXPECT_EQ(app.Tap("WithdrwalBankUI/Panel/btnWithdraw"), "");
     };
     requestBank();
-    ASSERT_TRUE(WaitFor(app, [&] { return title.kycConfirmPopUp->Active(); }));
-    EXPECT_EQ(title.kycErrorMessage->text, w.txtWithrawaBankInfo->text);
-    EXPECT_FALSE(title.kycErrorMessage->text.empty());
+    ASSERT_TRUE(WaitFor(app, [&] { return title.Profile().kycConfirmPopUp->Active(); }));
+    EXPECT_EQ(title.Profile().kycErrorMessage->text, w.txtWithrawaBankInfo->text);
+    EXPECT_FALSE(title.Profile().kycErrorMessage->text.empty());
     EXPECT_FALSE(w.WithdrwalUI->Active());
     EXPECT_EQ(standIn.Send("balance " + mobile).value("win", -1.0), 400);
 
     ASSERT_EQ(app.Tap("btnUploadDocument"), "");
     ASSERT_TRUE(app.Device().PickerOpen());
     app.Device().AnswerPicker(png.string());
-    ASSERT_TRUE(WaitFor(app, [&] { return title.kycErrorMessage->text == "Document uploaded successfully"; }));
+    ASSERT_TRUE(WaitFor(app, [&] { return title.Profile().kycErrorMessage->text == "Document uploaded successfully"; }));
     app.Advance(5.5);
 
     requestBank();

@@ -199,11 +199,11 @@ TEST_F(AccountEndToEndTest, SignUpWithAPictureThenTheNextStartSignsInAndRegister
         }));
     }
     GameRun next(*servers, folder / "phone", "device-a");
-    ASSERT_TRUE(next.RunUntil([&] { return next.OnTitle() && next.Title()->ISRegistred && !next.Hud(); }));
+    ASSERT_TRUE(next.RunUntil([&] { return next.OnTitle() && next.Title()->Session().ISRegistred && !next.Hud(); }));
     EXPECT_TRUE(next.Shown("LobbyUI"));
     EXPECT_EQ(next.Text("LobbyUI/Panel/PlayerStrip/txtusername"), "asha0001");
     EXPECT_EQ(next.Text("LobbyUI/Panel/PlayerStrip/txtWallet").empty(), false);
-    EXPECT_GT(next.Title()->serverdateTime.time_since_epoch().count(), 0);
+    EXPECT_GT(next.Title()->Session().serverdateTime.time_since_epoch().count(), 0);
 }
 
 TEST_F(AccountEndToEndTest, LoginByOneTimePasswordOnASecondPhoneThenSignOut) {
@@ -224,7 +224,7 @@ TEST_F(AccountEndToEndTest, LoginByOneTimePasswordOnASecondPhoneThenSignOut) {
         << run.Text("LoginUI/Panel/LoginFailedInfo");
     run.Type("OtpUI/Panel/inpOtp", Otp(run, "9876500002", "login"));
     ASSERT_EQ(run.Tap("OtpUI/Panel/btnOtpOk"), "");
-    ASSERT_TRUE(run.RunUntil([&] { return run.Shown("LobbyUI") && !run.Hud() && run.Title()->ISRegistred; }))
+    ASSERT_TRUE(run.RunUntil([&] { return run.Shown("LobbyUI") && !run.Hud() && run.Title()->Session().ISRegistred; }))
         << run.Text("LoginUI/Panel/LoginFailedInfo");
     EXPECT_EQ(GameDefaults::USERNAME(), "asha0002");
 
@@ -235,7 +235,7 @@ TEST_F(AccountEndToEndTest, LoginByOneTimePasswordOnASecondPhoneThenSignOut) {
     ASSERT_TRUE(run.RunUntil([&] { return run.OnTitle() && run.Shown("TitleUI/btnLogin"); }));
     EXPECT_FALSE(run.Shown("LobbyUI"));
     EXPECT_EQ(GameDefaults::AUTH_KEY(), "");
-    EXPECT_EQ(run.Title()->inploginPhone->TextValue(), "");
+    EXPECT_EQ(run.Title()->Login().inploginPhone->TextValue(), "");
 }
 
 TEST_F(AccountEndToEndTest, PasswordResetThenChange) {
@@ -243,9 +243,9 @@ TEST_F(AccountEndToEndTest, PasswordResetThenChange) {
     if (IsSkipped()) return;
     GameRun run(*servers, folder / "phone", "device-a");
     SignUp(run, "9876500003", "asha3@example.test");
-    run.Title()->Action_ForgotOpen();
+    run.Title()->Login().Action_ForgotOpen();
     run.Type("ForgotUI/Panel/inpforgotemail", "asha3@example.test");
-    run.Title()->Action_Forgot();
+    run.Title()->Login().Action_Forgot();
     ASSERT_TRUE(run.RunUntil([&] { return !run.Text("ForgotUI/Panel/txtforgotinfo").empty() && !run.Hud(); }));
     EXPECT_EQ(run.Text("ForgotUI/Panel/txtforgotinfo"), "A link to reset your password has been sent to your email");
 
@@ -274,7 +274,7 @@ TEST_F(AccountEndToEndTest, PasswordResetThenChange) {
     ASSERT_EQ(run.Tap("OtpUI/Panel/btnOtpOk"), "");
     ASSERT_TRUE(run.RunUntil([&] { return run.Shown("LobbyUI") && !run.Hud(); })) << run.Text("LoginUI/Panel/LoginFailedInfo");
 
-    run.Title()->Action_Settings_Open();
+    run.Title()->Session().Action_Settings_Open();
     ASSERT_EQ(run.Tap("SettingsUI/Panel/btnchangepws"), "");
     struct Step {
         std::string oldPassword, newPassword, shown;
@@ -292,8 +292,8 @@ TEST_F(AccountEndToEndTest, PasswordResetThenChange) {
         ASSERT_EQ(run.Tap("ChangePasswordUI/Panel/btnChange"), "");
         ASSERT_TRUE(run.RunUntil([&] { return !run.Text("ChangePasswordUI/Panel/txtChangePwsinfo").empty() && !run.Hud(); }));
         EXPECT_EQ(run.Text("ChangePasswordUI/Panel/txtChangePwsinfo"), step.shown);
-        run.Title()->Action_Close_ChangePws();
-        run.Title()->Action_Open_ChangePws();
+        run.Title()->Login().Action_Close_ChangePws();
+        run.Title()->Login().Action_Open_ChangePws();
     }
     // The change kept the key that made it: the player stays signed in.
     EXPECT_TRUE(run.Shown("LobbyUI"));
@@ -308,7 +308,7 @@ TEST_F(AccountEndToEndTest, AnOldVersionAndMaintenanceRaiseTheirNotices) {
                CheckInternet::Instance->UnderMaintanceUI->Active();
     }));
     EXPECT_EQ(CheckInternet::Instance->txtUnderMaintMesssage->text, "Back at noon");
-    EXPECT_EQ(run.Title()->New_version_Link, "https://get.test/t.apk");
+    EXPECT_EQ(run.Title()->Session().New_version_Link, "https://get.test/t.apk");
 }
 
 }  // namespace

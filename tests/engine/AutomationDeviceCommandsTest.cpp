@@ -72,7 +72,11 @@ TEST_F(DeviceCommands, WebViewOpensOnlyWebAddresses) {
 TEST_F(DeviceCommands, NotificationTapHandsTheAdditionalDataToTheGame) {
     EXPECT_FALSE(automation.Execute("notify click {\"method\":\"invite\"}")["ok"]) << "no handler is set yet";
     std::vector<nlohmann::json> taps;
-    app.Device().SetNotificationClickHandler([&](const nlohmann::json& data) { taps.push_back(data); });
+    std::vector<std::string> actions;
+    app.Device().SetNotificationClickHandler([&](const nlohmann::json& data, const std::string& action) {
+        taps.push_back(data);
+        actions.push_back(action);
+    });
     app.Device().ShowNotification("Invitation", "Join my table", {{"method", "invite"}, {"room", "R42"}});
     EXPECT_EQ(Events("notification").at(0)["data"]["room"], "R42");
 
@@ -82,14 +86,18 @@ TEST_F(DeviceCommands, NotificationTapHandsTheAdditionalDataToTheGame) {
     };
     const std::vector<Case> cases = {
         {"click {\"method\":\"invite\",\"room\":\"R42\"}", true},
+        {"press allow {\"method\":\"invite\",\"room\":\"R42\"}", true},
+        {"press {\"method\":\"invite\"}", false},
+        {"press allow", false},
         {"click [1,2]", false},
         {"click {\"method\":", false},
         {"click", false},
         {"tap {}", false},
     };
     for (const auto& c : cases) EXPECT_EQ(automation.Execute("notify " + c.arguments)["ok"], c.ok) << c.arguments;
-    ASSERT_EQ(taps.size(), 1u);
+    ASSERT_EQ(taps.size(), 2u);
     EXPECT_EQ(taps[0], (nlohmann::json{{"method", "invite"}, {"room", "R42"}}));
+    EXPECT_EQ(actions, (std::vector<std::string>{"", "allow"})) << "a body tap presses no button";
 }
 
 TEST_F(DeviceCommands, PickerCommandsNeedAnOpenPicker) {
@@ -102,6 +110,48 @@ TEST_F(DeviceCommands, PickerCommandsNeedAnOpenPicker) {
     EXPECT_EQ(automation.Execute("pick cancel")["picked"], false);
     EXPECT_EQ(failures, 1);
     EXPECT_FALSE(app.Device().PickerOpen());
+}
+
+// A request held by its opener ends with the opener: the view it opened closes, the picker's
+// answer goes nowhere. A later request of someone else is left alone.
+TEST_F(DeviceCommands, HeldRequestsEndWithTheirHolder) {
+    Platform& device = app.Device();
+    {
+        DeviceRequest page;
+        device.OpenWebView("https://pay.test/1", [](const std::string&) { FAIL() << "no message after the holder ended"; }, page);
+        EXPECT_TRUE(page.Current());
+    }
+    EXPECT_FALSE(device.WebViewOpen());
+
+    DeviceRequest first;
+    device.OpenWebView("https://pay.test/first", {}, first);
+    DeviceRequest second;
+    device.OpenWebView("https://pay.test/second", {}, second);
+    EXPECT_FALSE(first.Current());
+    first.End();
+    EXPECT_TRUE(device.WebViewOpen()) << "the second view is not the first holder's";
+    DeviceRequest moved = std::move(second);
+    EXPECT_FALSE(second.Current());
+    second.End();
+    EXPECT_TRUE(device.WebViewOpen());
+    moved.End();
+    EXPECT_FALSE(device.WebViewOpen());
+
+    // A refused address opens nothing, so its holder closes nothing either.
+    DeviceRequest refused;
+    device.OpenWebView("file:///etc/passwd", {}, refused);
+    EXPECT_FALSE(refused.Current());
+
+    int answers = 0;
+    {
+        DeviceRequest picker;
+        device.PickImage("Select Image", [&](const std::string&) { ++answers; }, [&] { ++answers; }, picker);
+        EXPECT_TRUE(device.PickerOpen());
+    }
+    EXPECT_FALSE(device.PickerOpen());
+    device.AnswerPicker("/tmp/x.png");
+    device.CancelPicker();
+    EXPECT_EQ(answers, 0);
 }
 
 }  // namespace

@@ -138,9 +138,12 @@ TEST(Elements, InputFieldKeepsToItsContentTypeAndLimit) {
     InputField password("p");
     password.contentType = ContentType::Password;
     password.placeholder = "Password";
-    EXPECT_EQ(password.DisplayText(), "Password");
+    EXPECT_EQ(password.DisplayText(), "");
+    EXPECT_EQ(password.TextValue(), "");
+    EXPECT_TRUE(password.ShowsPlaceholder());
     password.SetText("पास1");
     EXPECT_EQ(password.DisplayText(), "****");
+    EXPECT_FALSE(password.ShowsPlaceholder());
 }
 
 TEST(Elements, HandlersThatThrowDoNotStopTheOthers) {

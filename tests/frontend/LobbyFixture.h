@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,23 @@ protected:
     TitleScreen& title() { return *app().CurrentScene()->Root().GetBehaviour<TitleScreen>(); }
     int Scene() { return app().CurrentSceneNumber(); }
     bool HudShown() { return OrvuHud::Instance && OrvuHud::Instance->Shown(); }
+    // Every text element of the scene with that name, in tree order.
+    std::vector<engine::Text*> TextsNamed(const std::string& name) {
+        std::vector<engine::Text*> found;
+        std::function<void(engine::Element&)> walk = [&](engine::Element& element) {
+            if (auto* text = dynamic_cast<engine::Text*>(&element); text && text->Name() == name) found.push_back(text);
+            for (auto& child : element.Children()) walk(*child);
+        };
+        walk(app().CurrentScene()->Root());
+        return found;
+    }
+    engine::Button* ButtonNamed(const std::string& name) {
+        return dynamic_cast<engine::Button*>(app().CurrentScene()->Root().FindDescendant(name));
+    }
+    std::string Label(const std::string& path) {
+        auto* text = dynamic_cast<engine::Text*>(headless.Locate(path));
+        return text ? text->text : "<no text " + path + ">";
+    }
 
     // Starts the title screen signed in with the stored profile: the automatic sign-in answers
     // with the stored values, and the registration on the match connection is acknowledged.

@@ -13,9 +13,12 @@ using nlohmann::json;
 
 class LobbyTest : public testing::LobbyFixture {
 protected:
+    // The balances as the server pushes them; a later start reads them back from the store.
     void SetWallets(float main, float win) {
-        GameDefaults::WALLET(main);
-        GameDefaults::WINAMOUNT(win);
+        socket->Deliver("wallet_update", nlohmann::json{{"main_wallet", main}, {"win_wallet", win}});
+        headless.Advance(0.1);
+        ASSERT_FLOAT_EQ(GameDefaults::WALLET(), main);
+        ASSERT_FLOAT_EQ(GameDefaults::WINAMOUNT(), win);
     }
     void Tap(const std::string& path) {
         ASSERT_EQ(headless.Tap(path), "") << path;
@@ -30,8 +33,8 @@ protected:
         OpenLobby();
         Tap("btnPrivateRoom");
         Tap("PrivateRoomUI/Panel/btnCreate");
-        title().dropdownCreatePlayer->SetValue(players - 2);
-        title().dropdownCreateAmount->SetValue(feeIndex);
+        title().Lobby().dropdownCreatePlayer->SetValue(players - 2);
+        title().Lobby().dropdownCreateAmount->SetValue(feeIndex);
         Tap("btnCreateRoom");
         AnswerAutoLogin(R"({"status":1,"message":"ok","data":{}})");
     }
@@ -39,14 +42,14 @@ protected:
 
 TEST_F(LobbyTest, TheListsHoldTheirOptionsInOrder) {
     const std::vector<std::string> fees = {"20", "50", "100", "200", "500", "1000", "2500", "5000", "10000", "25000", "50000"};
-    EXPECT_EQ(title().dropdownCreatePlayer->options, (std::vector<std::string>{"2", "3", "4"}));
-    EXPECT_EQ(title().dropdownMoneyPlayer->options, (std::vector<std::string>{"1 TO 1", "3 PLAYERS", "4 PLAYERS"}));
-    EXPECT_EQ(title().dropdownCreateAmount->options, fees);
-    EXPECT_EQ(title().dropdownMoneyAmount->options, fees);
-    title().dropdownMoneyAmount->SetValue(4);
-    title().AddValuesInDropDown();
-    EXPECT_EQ(title().dropdownMoneyAmount->Value(), 0);
-    EXPECT_EQ(title().dropdownMoneyAmount->options.size(), fees.size()) << "filled afresh, not appended";
+    EXPECT_EQ(title().Lobby().dropdownCreatePlayer->options, (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(title().Lobby().dropdownMoneyPlayer->options, (std::vector<std::string>{"1 TO 1", "3 PLAYERS", "4 PLAYERS"}));
+    EXPECT_EQ(title().Lobby().dropdownCreateAmount->options, fees);
+    EXPECT_EQ(title().Lobby().dropdownMoneyAmount->options, fees);
+    title().Lobby().dropdownMoneyAmount->SetValue(4);
+    title().Lobby().AddValuesInDropDown();
+    EXPECT_EQ(title().Lobby().dropdownMoneyAmount->Value(), 0);
+    EXPECT_EQ(title().Lobby().dropdownMoneyAmount->options.size(), fees.size()) << "filled afresh, not appended";
 }
 
 TEST_F(LobbyTest, TheFeeCheckTakesBothBalancesTogether) {
@@ -59,8 +62,11 @@ TEST_F(LobbyTest, TheFeeCheckTakesBothBalancesTogether) {
         {60, 40, 100, true}, {60, 39.5f, 100, false}, {0, 0, 0, true}, {0, 0, 20, false},
         {0, 20, 20, true},   {19.99f, 0, 20, false},  {50000, 0, 50000, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TitleScreen::BothWalletsCover(c.wallet, c.win, c.fee), c.covered) << c.wallet << "+" << c.win << " vs " << c.fee;
+    for (const Case& c : cases) {
+        WalletModel wallet;
+        wallet.SetBalances(c.wallet, c.win);
+        EXPECT_EQ(wallet.Covers(c.fee), c.covered) << c.wallet << "+" << c.win << " vs " << c.fee;
+    }
 }
 
 TEST_F(LobbyTest, APublicRoomIsJoinedWhenBothBalancesPayTheFee) {
@@ -83,8 +89,8 @@ TEST_F(LobbyTest, APublicRoomIsJoinedWhenBothBalancesPayTheFee) {
         SetWallets(c.wallet, c.win);
         OpenLobby();
         Tap("btnPlayOnline");
-        title().dropdownMoneyPlayer->SetValue(c.playersIndex);
-        title().dropdownMoneyAmount->SetValue(c.feeIndex);
+        title().Lobby().dropdownMoneyPlayer->SetValue(c.playersIndex);
+        title().Lobby().dropdownMoneyAmount->SetValue(c.feeIndex);
         Tap("MoneyColorToggles_blue");
         Tap("PlayWithMoneyUI/Panel/btnJoin");
         const auto* check = http->Last("/auto_login");
@@ -133,12 +139,12 @@ TEST_F(LobbyTest, TheSignInCheckActsOnlyOnItsTwoStatuses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         GameDefaults::AUTH_KEY("KEY-1");
-        SetWallets(100, 0);
         StartTitle();
+        SetWallets(100, 0);
         OpenLobby();
         Tap("btnPrivateRoom");
         Tap("PrivateRoomUI/Panel/btnJoin");
-        title().inpjoinroom->SetText("4711");
+        title().Lobby().inpjoinroom->SetText("4711");
         Tap("btnJoinRoom");
         AnswerAutoLogin(c.body);
         switch (c.outcome) {
@@ -176,8 +182,8 @@ TEST_F(LobbyTest, ARegistrationRefusedByTheMatchServerSignsOut) {
         SCOPED_TRACE(c.ack.dump());
         GameDefaults::AUTH_KEY("KEY-1");
         StartTitle();
-        title().ISRegistred = false;
-        title().RegisterSocket();
+        title().Session().ISRegistred = false;
+        title().Session().RegisterSocket();
         headless.Advance(0.1);
         ASSERT_TRUE(socket->AnswerLast("join", c.ack));
         headless.Advance(0.1);
@@ -208,7 +214,7 @@ TEST_F(LobbyTest, APrivateJoinNeedsSomeMoneyThenACode) {
         OpenLobby();
         Tap("btnPrivateRoom");
         Tap("PrivateRoomUI/Panel/btnJoin");
-        title().inpjoinroom->SetText(c.code);
+        title().Lobby().inpjoinroom->SetText(c.code);
         Tap("PvtJoinColorToggle_yellow");
         Tap("btnJoinRoom");
         AnswerAutoLogin(R"({"status":1})");
@@ -230,8 +236,8 @@ TEST_F(LobbyTest, WithNoColourOnThePreviousColourIsUsedAndStored) {
     OpenLobby();
     Tap("btnPrivateRoom");
     Tap("PrivateRoomUI/Panel/btnJoin");
-    for (engine::Toggle* toggle : title().PvtJoinColorToggle) toggle->SetIsOn(false);
-    title().inpjoinroom->SetText("99");
+    for (engine::Toggle* toggle : title().Lobby().PvtJoinColorToggle) toggle->SetIsOn(false);
+    title().Lobby().inpjoinroom->SetText("99");
     Tap("btnJoinRoom");
     AnswerAutoLogin(R"({"status":1})");
     EXPECT_EQ(TitleScreen::LocalColor, 3);
@@ -247,7 +253,7 @@ TEST_F(LobbyTest, CreatingARoomSendsTextValuesAndShowsTheCode) {
     EXPECT_TRUE(HudShown());
     ASSERT_TRUE(socket->AnswerLast("createTable", json{{"status", 1}, {"room", "K7Q2P9"}}));
     headless.Advance(0.1);
-    EXPECT_TRUE(title().CreatedRoomUI->ActiveInHierarchy());
+    EXPECT_TRUE(title().Lobby().CreatedRoomUI->ActiveInHierarchy());
     EXPECT_EQ(Text("txtCreatedRoomCode"), "K7Q2P9");
     EXPECT_EQ(TitleScreen::RoomCode, "K7Q2P9");
     EXPECT_FALSE(HudShown());
@@ -306,7 +312,7 @@ TEST_F(LobbyTest, CreateTableAnswersOfTheWrongFormChangeNothing) {
         CreateRoomUpToTheAck(2, 0);
         ASSERT_TRUE(socket->AnswerLast("createTable", c.ack));
         headless.Advance(0.1);
-        EXPECT_EQ(title().CreatedRoomUI->Active(), c.shown);
+        EXPECT_EQ(title().Lobby().CreatedRoomUI->Active(), c.shown);
         EXPECT_EQ(Text("txtCreatedRoomInfo"), c.info);
         EXPECT_EQ(TitleScreen::RoomCode, "OLD");
         EXPECT_EQ(HudShown(), c.hudLeftUp) << "a reply the client cannot read leaves the indicator to its watchdog";
@@ -316,7 +322,7 @@ TEST_F(LobbyTest, CreateTableAnswersOfTheWrongFormChangeNothing) {
 TEST_F(LobbyTest, TheOpenTablesListShowsTheServersValuesAsTheirJsonText) {
     OpenLobby();
     Tap("btnPlayOnline");
-    title().dropdownMoneyPlayer->SetValue(1);
+    title().Lobby().dropdownMoneyPlayer->SetValue(1);
     Tap("btnOnlineRooms");
     EXPECT_TRUE(HudShown());
     const auto* sent = socket->LastSent("get_online_players_in_table");
@@ -326,7 +332,7 @@ TEST_F(LobbyTest, TheOpenTablesListShowsTheServersValuesAsTheirJsonText) {
                                    json("not a table"), json{{"fee", 20}}});
     ASSERT_TRUE(socket->AnswerLast("get_online_players_in_table", json{{"list", list}}));
     headless.Advance(0.1);
-    OnlinePlayerScreen& screen = *title().onlinePlayerScreen;
+    OnlinePlayerScreen& screen = *title().Lobby().onlinePlayerScreen;
     EXPECT_TRUE(screen.Shown());
     EXPECT_FALSE(HudShown());
     EXPECT_EQ(Text("OnlinePlayerScreen/Panel/noOfPlayers"), "3 Player Rooms");
@@ -363,17 +369,17 @@ TEST_F(LobbyTest, TheOpenTablesListTakesEachSizeAndSurvivesBadAnswers) {
         StartTitle();
         OpenLobby();
         Tap("btnPlayOnline");
-        title().dropdownMoneyPlayer->SetValue(c.playersIndex);
+        title().Lobby().dropdownMoneyPlayer->SetValue(c.playersIndex);
         Tap("btnOnlineRooms");
         EXPECT_EQ(socket->LastSent("get_online_players_in_table")->data, (json{{"no_of_players", c.size}}));
         ASSERT_TRUE(socket->AnswerLast("get_online_players_in_table", c.ack));
         headless.Advance(0.1);
-        EXPECT_EQ(title().onlinePlayerScreen->Shown(), c.shown);
+        EXPECT_EQ(title().Lobby().onlinePlayerScreen->Shown(), c.shown);
         EXPECT_EQ(HudShown(), !c.shown);
         if (c.shown) {
             EXPECT_EQ(Text("OnlinePlayerScreen/Panel/noOfPlayers"), c.title);
-            EXPECT_EQ(title().onlinePlayerScreen->OnlinePlayerData_.size(), c.rows);
-            EXPECT_EQ(title().onlinePlayerScreen->emptyHint->ActiveInHierarchy(), c.rows == 0);
+            EXPECT_EQ(title().Lobby().onlinePlayerScreen->OnlinePlayerData_.size(), c.rows);
+            EXPECT_EQ(title().Lobby().onlinePlayerScreen->emptyHint->ActiveInHierarchy(), c.rows == 0);
         }
         if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
     }
@@ -418,20 +424,21 @@ TEST_F(LobbyTest, PushedBalancesAreStoredAndShown) {
         headless.Advance(0.1);
         EXPECT_FLOAT_EQ(GameDefaults::WALLET(), c.wallet);
         EXPECT_FLOAT_EQ(GameDefaults::WINAMOUNT(), c.win);
-        EXPECT_EQ(title().txtMainBalance.front()->text, c.mainText);
-        EXPECT_EQ(title().txtWinBalance.front()->text, TitleScreen::BalanceText(c.win));
-        EXPECT_EQ(title().txtWallet->text, TitleScreen::BalanceText(c.wallet + c.win)) << "the strip shows both together";
+        EXPECT_EQ(Label("PlayWithMoneyUI/Panel/BalanceMain/txtMainBalance"), c.mainText);
+        EXPECT_EQ(Label("PlayWithMoneyUI/Panel/BalanceWin/txtWinBalance"), WalletModel::BalanceText(c.win));
+        EXPECT_EQ(Label("LobbyUI/Panel/PlayerStrip/txtWallet"), WalletModel::BalanceText(c.wallet + c.win))
+            << "the strip shows both together";
     }
 }
 
 TEST_F(LobbyTest, BalanceTextsAreThePlainDecimalForm) {
     const std::pair<float, const char*> cases[] = {{0, "0"}, {150, "150"}, {150.5f, "150.5"}, {1234567, "1234567"}, {0.1f, "0.1"}};
-    for (const auto& [amount, text] : cases) EXPECT_EQ(TitleScreen::BalanceText(amount), text);
+    for (const auto& [amount, text] : cases) EXPECT_EQ(WalletModel::BalanceText(amount), text);
 }
 
 TEST_F(LobbyTest, AShareTextCarriesOnlyTheCode) {
-    EXPECT_EQ(TitleScreen::RoomShareText("K7Q2P9"), "Join the room with K7Q2P9");
-    EXPECT_EQ(TitleScreen::RoomShareText("a b&c=d"), "Join the room with a+b%26c%3Dd");
+    EXPECT_EQ(LobbyRooms::RoomShareText("K7Q2P9"), "Join the room with K7Q2P9");
+    EXPECT_EQ(LobbyRooms::RoomShareText("a b&c=d"), "Join the room with a+b%26c%3Dd");
 }
 
 TEST_F(LobbyTest, TheSignInKeyNeverReachesTheLog) {

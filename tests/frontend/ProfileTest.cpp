@@ -90,7 +90,7 @@ TEST_F(ProfileTest, TheNameChangeStoresTheFieldOnlyWhenTheServerAgrees) {
         GameDefaults::USERNAME("asha");
         Restart();
         if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
-        EndEdit(title().inpusername, "asha_rao");
+        EndEdit(title().Profile().inpusername, "asha_rao");
         const auto* post = http->Last("/profile_update");
         ASSERT_NE(post, nullptr);
         ASSERT_EQ(post->form.Fields().size(), 2u);
@@ -100,19 +100,19 @@ TEST_F(ProfileTest, TheNameChangeStoresTheFieldOnlyWhenTheServerAgrees) {
         EXPECT_TRUE(HudShown());
         Answer(c.body);
         EXPECT_EQ(GameDefaults::USERNAME(), c.after == After::Stored ? "asha_rao" : "asha");
-        EXPECT_EQ(title().inpusername->TextValue(), c.after == After::PutBack ? "asha" : "asha_rao");
+        EXPECT_EQ(title().Profile().inpusername->TextValue(), c.after == After::PutBack ? "asha" : "asha_rao");
         EXPECT_EQ(HudShown(), c.hudLeftUp);
-        EXPECT_EQ(title().oldname, "asha") << "the name at the start of the scene is kept";
+        EXPECT_EQ(title().Profile().oldname, "asha") << "the name at the start of the scene is kept";
     }
 }
 
 TEST_F(ProfileTest, TwoQuickEditsEachStoreTheFieldAsItIsWhenTheirReplyComes) {
-    EndEdit(title().inpusername, "first");
+    EndEdit(title().Profile().inpusername, "first");
     const std::size_t firstRequest = http->Requests().size() - 1;
-    EndEdit(title().inpusername, "second");
+    EndEdit(title().Profile().inpusername, "second");
     EXPECT_EQ(Posts("/profile_update"), 2u);
     Answer(R"({"status":0})");  // the second is refused: the stored name comes back into the field
-    EXPECT_EQ(title().inpusername->TextValue(), "asha");
+    EXPECT_EQ(title().Profile().inpusername->TextValue(), "asha");
     http->Complete(firstRequest, net::HttpReply{R"({"status":1})", {}, 200});
     headless.Advance(0.1);
     EXPECT_EQ(GameDefaults::USERNAME(), "asha") << "the first stores the field as it is when its reply comes";
@@ -121,9 +121,9 @@ TEST_F(ProfileTest, TwoQuickEditsEachStoreTheFieldAsItIsWhenTheirReplyComes) {
 TEST_F(ProfileTest, AnEmptiedNameComesBackAsTheNameOfTheScenesStart) {
     GameDefaults::USERNAME("later-name");
     const std::size_t before = Posts("/profile_update");
-    EndEdit(title().inpusername, "");
-    EXPECT_EQ(title().inpusername->TextValue(), "asha");
-    EndEdit(title().inpusername, "asha");
+    EndEdit(title().Profile().inpusername, "");
+    EXPECT_EQ(title().Profile().inpusername->TextValue(), "asha");
+    EndEdit(title().Profile().inpusername, "asha");
     EXPECT_EQ(Posts("/profile_update"), before) << "neither an empty nor the old name is sent";
 }
 
@@ -146,18 +146,18 @@ TEST_F(ProfileTest, TheEmailChangeLeavesTheVerificationAlone) {
         GameDefaults::EMAIL("asha@x.in");
         GameDefaults::EMAIL_VERIFIED(true);
         Restart();
-        EndEdit(title().inpprofileEmail, "new@x.in");
+        EndEdit(title().Profile().inpprofileEmail, "new@x.in");
         const auto* post = http->Last("/profile_update");
         ASSERT_NE(post, nullptr);
         ASSERT_NE(post->form.Find("email"), nullptr);
         EXPECT_EQ(*post->form.Find("email"), "new@x.in");
         Answer(c.body);
         EXPECT_EQ(GameDefaults::EMAIL(), c.stored);
-        EXPECT_EQ(title().inpprofileEmail->TextValue(), c.field);
+        EXPECT_EQ(title().Profile().inpprofileEmail->TextValue(), c.field);
         EXPECT_TRUE(GameDefaults::EMAIL_VERIFIED());
     }
-    EndEdit(title().inpprofileEmail, "");
-    EXPECT_EQ(title().inpprofileEmail->TextValue(), GameDefaults::EMAIL());
+    EndEdit(title().Profile().inpprofileEmail, "");
+    EXPECT_EQ(title().Profile().inpprofileEmail->TextValue(), GameDefaults::EMAIL());
 }
 
 TEST_F(ProfileTest, TheBadgesFollowTheVerificationFlags) {
@@ -171,13 +171,13 @@ TEST_F(ProfileTest, TheBadgesFollowTheVerificationFlags) {
         headless.Advance(0.1);
         ASSERT_EQ(headless.Tap("btnProfile"), "");
         headless.Advance(0.1);
-        EXPECT_TRUE(title().ProfileUI->Active());
-        EXPECT_EQ(title().imgMobileVerfied->ActiveInHierarchy(), c.mobile);
-        EXPECT_EQ(title().imgEmailVerified->ActiveInHierarchy(), c.email);
-        EXPECT_EQ(title().imgEditEmail->ActiveInHierarchy(), !c.email);
-        EXPECT_EQ(title().txtEmailVerifed->ActiveInHierarchy(), !c.email);
-        EXPECT_EQ(title().txtEmailVerifed->text, "your email is not verified please check your inbox.");
-        EXPECT_EQ(title().pickerType, PickerType::profilePic);
+        EXPECT_TRUE(title().Profile().ProfileUI->Active());
+        EXPECT_EQ(title().Profile().imgMobileVerfied->ActiveInHierarchy(), c.mobile);
+        EXPECT_EQ(title().Profile().imgEmailVerified->ActiveInHierarchy(), c.email);
+        EXPECT_EQ(title().Profile().imgEditEmail->ActiveInHierarchy(), !c.email);
+        EXPECT_EQ(title().Profile().txtEmailVerifed->ActiveInHierarchy(), !c.email);
+        EXPECT_EQ(title().Profile().txtEmailVerifed->text, "your email is not verified please check your inbox.");
+        EXPECT_EQ(title().Profile().pickerType, PickerType::profilePic);
         Restart();
     }
 }
@@ -206,9 +206,9 @@ TEST_F(ProfileTest, APickedPictureIsCheckedBeforeItIsHeldOrSent) {
             GameDefaults::DeleteAll();  // signed out: no key stored
         Restart();
         if (WarningScreen::instance) WarningScreen::instance->Hide();
-        title().pictureForUpload = "held before";
+        title().Profile().pictureForUpload = "held before";
         const std::size_t before = Posts("/profile_update");
-        title().Action_SelectProfile();
+        title().Profile().Action_SelectProfile();
         EXPECT_TRUE(HudShown());
         ASSERT_TRUE(headless.Device().PickerOpen());
         EXPECT_EQ(Recorded("picker", "Select Image"), 1);
@@ -216,7 +216,7 @@ TEST_F(ProfileTest, APickedPictureIsCheckedBeforeItIsHeldOrSent) {
         headless.Advance(0.1);
         EXPECT_EQ(WarningText(), c.warning);
         EXPECT_EQ(Posts("/profile_update"), before + (c.sent ? 1 : 0));
-        EXPECT_EQ(title().pictureForUpload, std::string(c.warning).empty() ? c.bytes : "held before");
+        EXPECT_EQ(title().Profile().pictureForUpload, std::string(c.warning).empty() ? c.bytes : "held before");
         EXPECT_EQ(HudShown(), c.sent) << "the indicator stays only while an upload runs";
         if (c.sent) {
             const auto& fields = http->Last("/profile_update")->form.Fields();
@@ -228,7 +228,7 @@ TEST_F(ProfileTest, APickedPictureIsCheckedBeforeItIsHeldOrSent) {
             EXPECT_EQ(fields[1].contentType, "image/png");
             EXPECT_EQ(fields[1].value.size(), c.bytes.size());
         }
-        for (engine::Image* slot : title().profilePictures)
+        for (engine::Image* slot : title().Profile().profilePictures)
             EXPECT_EQ(slot->sprite.starts_with("picked/profile-"), std::string(c.warning).empty()) << "the picked picture is shown";
     }
 }
@@ -237,24 +237,24 @@ TEST_F(ProfileTest, TheSignUpPictureTakesTheSameChecksAndIsOnlyHeld) {
     GameDefaults::DeleteAll();
     Restart();
     if (WarningScreen::instance) WarningScreen::instance->Hide();
-    title().Action_Pick_Picture();
-    headless.Device().AnswerPicker(WriteFile("big.png", PngOfSize(TitleScreen::kLargestPicture)));
+    title().Login().Action_Pick_Picture();
+    headless.Device().AnswerPicker(WriteFile("big.png", PngOfSize(ProfileKyc::kLargestPicture)));
     headless.Advance(0.1);
     EXPECT_EQ(WarningText(), "Image size should be less then 1 MB.");
-    EXPECT_TRUE(title().pictureForUpload.empty());
+    EXPECT_TRUE(title().Profile().pictureForUpload.empty());
     WarningScreen::instance->Hide();
-    title().Action_Pick_Picture();
+    title().Login().Action_Pick_Picture();
     headless.Device().AnswerPicker(WriteFile("face.png", PngOfSize(500)));
     headless.Advance(0.1);
     EXPECT_EQ(WarningText(), "");
-    EXPECT_EQ(title().pictureForUpload.size(), 500u);
-    EXPECT_TRUE(title().signupPicture->sprite.starts_with("picked/profile-"));
+    EXPECT_EQ(title().Profile().pictureForUpload.size(), 500u);
+    EXPECT_TRUE(title().Profile().signupPicture->sprite.starts_with("picked/profile-"));
     EXPECT_EQ(Posts("/profile_update"), 0u) << "no key stored: nothing is sent";
     EXPECT_FALSE(HudShown());
 }
 
 TEST_F(ProfileTest, ACancelledPickerWarnsAndHidesTheIndicator) {
-    title().Action_SelectProfile();
+    title().Profile().Action_SelectProfile();
     headless.Device().CancelPicker();
     headless.Advance(0.1);
     EXPECT_FALSE(HudShown());
@@ -281,7 +281,7 @@ TEST_F(ProfileTest, TheUploadedPictureIsStoredAndFetched) {
         SCOPED_TRACE(c.body);
         GameDefaults::PROFILEPIC("http://api.test/pictures/old.png");
         Restart();
-        title().Action_SelectProfile();
+        title().Profile().Action_SelectProfile();
         headless.Device().AnswerPicker(WriteFile("upload.png", PngOfSize(400)));
         headless.Advance(0.1);
         const std::size_t gets = Posts(".png");
@@ -291,21 +291,21 @@ TEST_F(ProfileTest, TheUploadedPictureIsStoredAndFetched) {
         EXPECT_EQ(HudShown(), c.hudLeftUp);
         if (c.fetched) {
             Answer(PngOfSize(90));
-            EXPECT_EQ(title().ProfileImage->sprite, engine::PictureStore::NameForUrl(c.stored));
-            for (engine::Image* slot : title().profilePictures) EXPECT_EQ(slot->sprite, title().ProfileImage->sprite);
+            EXPECT_EQ(title().Profile().ProfileImage->sprite, engine::PictureStore::NameForUrl(c.stored));
+            for (engine::Image* slot : title().Profile().profilePictures) EXPECT_EQ(slot->sprite, title().Profile().ProfileImage->sprite);
         }
         if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
     }
 }
 
 TEST_F(ProfileTest, AFailedPictureDownloadLeavesThePicturesAsTheyWere) {
-    const std::string before = title().ProfileImage->sprite;
+    const std::string before = title().Profile().ProfileImage->sprite;
     for (const net::HttpReply& reply : {net::HttpReply{"", "refused", 0}, net::HttpReply{"Not found", "", 404},
                                         net::HttpReply{"not a picture", "", 200}}) {
-        title().LoadImage("http://api.test/pictures/x.png");
+        title().Profile().LoadImage("http://api.test/pictures/x.png");
         http->Complete(http->Requests().size() - 1, reply);
         headless.Advance(0.1);
-        EXPECT_EQ(title().ProfileImage->sprite, before);
+        EXPECT_EQ(title().Profile().ProfileImage->sprite, before);
     }
 }
 
@@ -326,11 +326,11 @@ TEST_F(ProfileTest, TheDocumentGoesToItsOwnEndpointAndOnlySuccessClosesThePopUp)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         Restart();
-        title().OpenKycPopUp("Please upload your identity document");
+        title().Profile().OpenKycPopUp("Please upload your identity document");
         ASSERT_EQ(headless.Tap("btnPlay"), "");
         ASSERT_EQ(headless.Tap("btnProfile"), "");  // the profile panel after the pop-up opened
         headless.Advance(0.1);
-        ASSERT_EQ(title().pickerType, PickerType::profilePic);
+        ASSERT_EQ(title().Profile().pickerType, PickerType::profilePic);
         ASSERT_EQ(headless.Tap("btnUploadDocument"), "");
         headless.Device().AnswerPicker(WriteFile("kyc.png", PngOfSize(600)));
         headless.Advance(0.1);
@@ -341,13 +341,13 @@ TEST_F(ProfileTest, TheDocumentGoesToItsOwnEndpointAndOnlySuccessClosesThePopUp)
         EXPECT_EQ(post->form.Fields()[1].fileName, "kyc.png");
         EXPECT_EQ(Posts("/profile_update"), 0u);
         Answer(c.body);
-        EXPECT_EQ(title().kycErrorMessage->text, c.message);
+        EXPECT_EQ(title().Profile().kycErrorMessage->text, c.message);
         EXPECT_EQ(HudShown(), c.hudLeftUp);
-        EXPECT_EQ(title().okayButtonKycPopUp->interactable, !c.closes);
+        EXPECT_EQ(title().Profile().okayButtonKycPopUp->interactable, !c.closes);
         headless.Advance(4.8);
-        EXPECT_TRUE(title().kycConfirmPopUp->Active());
+        EXPECT_TRUE(title().Profile().kycConfirmPopUp->Active());
         headless.Advance(0.2);
-        EXPECT_EQ(title().kycConfirmPopUp->Active(), !c.closes);
+        EXPECT_EQ(title().Profile().kycConfirmPopUp->Active(), !c.closes);
         if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
     }
 }

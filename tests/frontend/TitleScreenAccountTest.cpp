@@ -55,7 +55,7 @@ TEST_F(TitleAccountTest, AFirstRunAsksOnlyForTheVersionAndTheServerTime) {
     EXPECT_EQ(socket->LastSent("join"), nullptr);
     EXPECT_TRUE(Shown("TitleUI"));
     EXPECT_FALSE(HudShown());
-    EXPECT_EQ(Title().inploginPhone->TextValue(), "");
+    EXPECT_EQ(Title().Login().inploginPhone->TextValue(), "");
 }
 
 TEST_F(TitleAccountTest, AutomaticSignInFollowsTheReply) {
@@ -121,8 +121,8 @@ TEST_F(TitleAccountTest, TheIndicatorStaysUpUntilTheRegistrationIsAcknowledged) 
     EXPECT_TRUE(HudShown());
     AnswerJoin({{"status", 1}, {"server_time", "1766534400000"}, {"joined", 0}});
     EXPECT_FALSE(HudShown());
-    EXPECT_TRUE(Title().ISRegistred);
-    EXPECT_EQ(Title().serverdateTime.time_since_epoch().count(), 1766534400000);
+    EXPECT_TRUE(Title().Session().ISRegistred);
+    EXPECT_EQ(Title().Session().serverdateTime.time_since_epoch().count(), 1766534400000);
     ASSERT_NE(socket->LastSent("get_online_players"), nullptr);
     ASSERT_TRUE(socket->AnswerLast("get_online_players", {{"count", 57}}));
     app.Advance(0.1);
@@ -131,10 +131,10 @@ TEST_F(TitleAccountTest, TheIndicatorStaysUpUntilTheRegistrationIsAcknowledged) 
     EXPECT_FALSE(Shown("LobbyUI/Panel/btnClose")) << "signed in, the lobby is the home screen";
     // The clock runs on, and a new server time restarts it rather than adding a second clock.
     app.Advance(3);
-    EXPECT_EQ(Title().serverdateTime.time_since_epoch().count(), 1766534403000);
-    ASSERT_TRUE(Title().SetServerTime(json("2000")));
+    EXPECT_EQ(Title().Session().serverdateTime.time_since_epoch().count(), 1766534403000);
+    ASSERT_TRUE(Title().Session().SetServerTime(json("2000")));
     app.Advance(2);
-    EXPECT_EQ(Title().serverdateTime.time_since_epoch().count(), 4000);
+    EXPECT_EQ(Title().Session().serverdateTime.time_since_epoch().count(), 4000);
 }
 
 TEST_F(TitleAccountTest, TheJoinAcknowledgementDecidesTheSession) {
@@ -162,7 +162,7 @@ TEST_F(TitleAccountTest, TheJoinAcknowledgementDecidesTheSession) {
         Answer("auto_login", Record());
         app.Advance(2.1);
         AnswerJoin(c.ack);
-        EXPECT_EQ(TitleScreen::Instance && TitleScreen::Instance->ISRegistred, c.registered);
+        EXPECT_EQ(TitleScreen::Instance && TitleScreen::Instance->Session().ISRegistred, c.registered);
         app.Advance(2.1);
         EXPECT_EQ(Scene(), c.sceneAfter);
         EXPECT_EQ(!GameDefaults::AUTH_KEY().empty(), c.storeKept);
@@ -182,10 +182,10 @@ TEST_F(TitleAccountTest, AnUnverifiedNumberGetsTheVerificationPanelWithItsCountd
     app.Advance(0.5);
     EXPECT_TRUE(Shown("OtpUI"));
     EXPECT_EQ(TextOf("OtpUI/Panel/txtOptinfo"), "OTP sent to 98765");
-    EXPECT_EQ(Title().VerifyProcess, "otp_verify");
-    EXPECT_EQ(Title().ResendProcess, "Otp_Resend_Process");
+    EXPECT_EQ(Title().Login().VerifyProcess, "otp_verify");
+    EXPECT_EQ(Title().Login().ResendProcess, "Otp_Resend_Process");
     EXPECT_FALSE(HudShown());
-    EXPECT_FALSE(Title().btnotpresend->interactable);
+    EXPECT_FALSE(Title().Login().btnotpresend->interactable);
 }
 
 TEST_F(TitleAccountTest, AnUnansweredVerificationCodeIsLeftToTheWatchdog) {
@@ -203,20 +203,20 @@ TEST_F(TitleAccountTest, AnUnansweredVerificationCodeIsLeftToTheWatchdog) {
 TEST_F(TitleAccountTest, TheResendCountdownCountsSixtySeconds) {
     StartTitle();
     Type("LoginUI/Panel/inploginPhone", "98765");
-    Title().Action_Login();
+    Title().Login().Action_Login();
     Answer("send_login_otp", Envelope(1, "OTP sent"));
     // The answer came 0.1 s after the countdown began.
-    engine::Text* label = Title().btnotpresendLabel;
+    engine::Text* label = Title().Login().btnotpresendLabel;
     app.Advance(0.95);
     EXPECT_EQ(label->text, "RESEND (60)");
     EXPECT_FLOAT_EQ(label->fontSize, 17);
     app.Advance(58);
     EXPECT_EQ(label->text, "RESEND (2)");
-    EXPECT_FALSE(Title().btnotpresend->interactable);
+    EXPECT_FALSE(Title().Login().btnotpresend->interactable);
     app.Advance(1);
     EXPECT_EQ(label->text, "RESEND");
     EXPECT_FLOAT_EQ(label->fontSize, 20);
-    EXPECT_TRUE(Title().btnotpresend->interactable);
+    EXPECT_TRUE(Title().Login().btnotpresend->interactable);
 }
 
 TEST_F(TitleAccountTest, TheVersionReplyRaisesTheNotices) {
@@ -282,10 +282,10 @@ TEST_F(TitleAccountTest, LoginByOneTimePassword) {
     Tap("LoginUI/Panel/btnLogin");
     Answer("send_login_otp", Envelope(1, "OTP sent to 98765"));
     app.Advance(0.5);
-    EXPECT_EQ(TitleScreen::Mobile(), "98765");
+    EXPECT_EQ(LoginSignup::Mobile(), "98765");
     EXPECT_TRUE(Shown("OtpUI"));
     EXPECT_FALSE(Shown("LoginUI"));
-    EXPECT_EQ(Title().VerifyProcess, "verify_login_otp");
+    EXPECT_EQ(Title().Login().VerifyProcess, "verify_login_otp");
 
     Tap("OtpUI/Panel/btnOtpOk");
     EXPECT_EQ(Count("verify_login_otp"), 0u) << "an empty code sends nothing";
@@ -306,8 +306,8 @@ TEST_F(TitleAccountTest, LoginByOneTimePassword) {
     EXPECT_TRUE(Shown("LobbyUI"));
     EXPECT_FALSE(Shown("OtpUI"));
     EXPECT_FALSE(HudShown());
-    EXPECT_FALSE(Title().btnchangepws->Active()) << "a Facebook account has no password to change";
-    Title().Action_Settings_Open();
+    EXPECT_FALSE(Title().Session().btnchangepws->Active()) << "a Facebook account has no password to change";
+    Title().Session().Action_Settings_Open();
     EXPECT_FALSE(Shown("SettingsUI/Panel/btnchangepws")) << "opening the settings keeps it hidden";
     EXPECT_TRUE(Shown("SettingsUI/Panel/btnLogOut"));
     app.Advance(2);
@@ -334,14 +334,14 @@ TEST_F(TitleAccountTest, SignUpChecksItsFieldsBeforePosting) {
     StartTitle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Title().Action_SignupOpen();
+        Title().Login().Action_SignupOpen();
         app.Advance(0.6);
         const std::size_t before = Count("signup");
         Type("SignupUI/Panel/inpsignname", c.fullName);
         Type("SignupUI/Panel/inpsignnemail", c.email);
         Type("SignupUI/Panel/inpsignpass1", c.pass1);
         Type("SignupUI/Panel/inpsignpass2", c.pass2);
-        Title().tglSinupT_C->SetIsOn(c.terms);
+        Title().Login().tglSinupT_C->SetIsOn(c.terms);
         Tap("SignupUI/Panel/btnSignUp");
         if (c.message) {
             EXPECT_EQ(TextOf("SignupUI/Panel/txtsignupinfo"), c.message);
@@ -364,11 +364,11 @@ TEST_F(TitleAccountTest, SignUpChecksItsFieldsBeforePosting) {
 
 TEST_F(TitleAccountTest, SignUpThenMobileVerification) {
     StartTitle();
-    Title().Action_SignupOpen();
+    Title().Login().Action_SignupOpen();
     app.Advance(0.6);
     Type("SignupUI/Panel/inpsignname", "  Asha Rao ");
     Type("SignupUI/Panel/inpmobile", "98765");
-    Title().tglSinupT_C->SetIsOn(true);
+    Title().Login().tglSinupT_C->SetIsOn(true);
     Tap("SignupUI/Panel/btnSignUp");
     EXPECT_EQ(Field("signup", "name"), "Asha Rao");
     Answer("signup", Envelope(0, "This mobile number is already registered"));
@@ -393,9 +393,9 @@ TEST_F(TitleAccountTest, SignUpThenMobileVerification) {
     Answer("otp_verify", Record({{"token", "KEY-NEW"}, {"can_withdraw", false}, {"can_deposit", "False"}}));
     EXPECT_TRUE(Shown("LobbyUI"));
     EXPECT_FALSE(HudShown());
-    EXPECT_FALSE(Title().IsWithdraw);
-    EXPECT_FALSE(Title().IsDeposit);
-    EXPECT_TRUE(Title().IsRefer);
+    EXPECT_FALSE(Title().Wallet().CanWithdraw());
+    EXPECT_FALSE(Title().Wallet().CanDeposit());
+    EXPECT_TRUE(Title().Wallet().CanRefer());
     app.Advance(3);
     EXPECT_EQ(socket->LastSent("join"), nullptr) << "the verification does not register; the next start does";
 }
@@ -404,7 +404,7 @@ TEST_F(TitleAccountTest, PasswordsAndEmailShowTheirOwnTextsOrTheServers) {
     SignedInBefore();
     StartTitle();
     Answer("auto_login", Record());
-    Title().Action_Open_ChangePws();
+    Title().Login().Action_Open_ChangePws();
     struct Case {
         const char* oldPassword;
         const char* new1;
@@ -438,23 +438,23 @@ TEST_F(TitleAccountTest, PasswordsAndEmailShowTheirOwnTextsOrTheServers) {
         }
         EXPECT_EQ(TextOf("ChangePasswordUI/Panel/txtChangePwsinfo"), c.shown);
     }
-    EXPECT_EQ(Title().inpCPOldPws->TextValue(), "") << "a changed password clears the fields";
+    EXPECT_EQ(Title().Login().inpCPOldPws->TextValue(), "") << "a changed password clears the fields";
 
-    Title().Action_ForgotOpen();
-    Title().Action_Forgot();
+    Title().Login().Action_ForgotOpen();
+    Title().Login().Action_Forgot();
     Answer("reset_password", "");
     EXPECT_EQ(TextOf("ForgotUI/Panel/txtforgotinfo"), "Failed");
-    Title().Action_Forgot();
+    Title().Login().Action_Forgot();
     Answer("reset_password", Envelope(0, "Unknown address"));
     EXPECT_EQ(TextOf("ForgotUI/Panel/txtforgotinfo"), "Unknown address");
 
-    Title().Action_Email_Veri_Open();
-    EXPECT_EQ(Title().inpVerifyEmail->TextValue(), "asha@x.in");
+    Title().Login().Action_Email_Veri_Open();
+    EXPECT_EQ(Title().Login().inpVerifyEmail->TextValue(), "asha@x.in");
     Type("VerifyEmailUI/Panel/inpVerifyEmail", "");
-    Title().Action_Verify_Email();
+    Title().Login().Action_Verify_Email();
     EXPECT_EQ(TextOf("VerifyEmailUI/Panel/txtVerifyemailInfo"), "Enter your Email ID");
     Type("VerifyEmailUI/Panel/inpVerifyEmail", "asha@x.in");
-    Title().Action_Verify_Email();
+    Title().Login().Action_Verify_Email();
     EXPECT_EQ(FieldNames("resend_verify_email"), (std::vector<std::string>{"email", "token"}));
     Answer("resend_verify_email", Envelope(0, "Already verified"));
     EXPECT_EQ(TextOf("VerifyEmailUI/Panel/txtVerifyemailInfo"), "Already verified");
@@ -467,10 +467,10 @@ TEST_F(TitleAccountTest, SettingsStoreTheirStateWhateverTheServerSays) {
     GameDefaults::NOTIFICATION(true);
     StartTitle();
     Answer("auto_login", Record());
-    EXPECT_TRUE(Title().TglNotification->IsOn());
-    Title().Action_Settings_Open();
+    EXPECT_TRUE(Title().Session().TglNotification->IsOn());
+    Title().Session().Action_Settings_Open();
     ASSERT_TRUE(Shown("SettingsUI"));
-    Title().TglNotification->SetIsOn(false);
+    Title().Session().TglNotification->SetIsOn(false);
     EXPECT_FALSE(GameDefaults::NOTIFICATION());
     EXPECT_TRUE(HudShown());
     EXPECT_EQ(FieldNames("profile_update"), (std::vector<std::string>{"token", "push_status"}));
@@ -478,31 +478,31 @@ TEST_F(TitleAccountTest, SettingsStoreTheirStateWhateverTheServerSays) {
     Answer("profile_update", "", "connection refused");
     EXPECT_FALSE(HudShown());
     EXPECT_FALSE(GameDefaults::NOTIFICATION());
-    Title().TglVibration->SetIsOn(true);
+    Title().Session().TglVibration->SetIsOn(true);
     EXPECT_TRUE(GameDefaults::VIBRATION());
-    Title().TglSound->SetIsOn(false);
+    Title().Session().TglSound->SetIsOn(false);
     EXPECT_FALSE(SoundManager::SoundStateMusic);
     EXPECT_EQ(app.Store().Get("SoundStateMusic"), "0");
     // The next start reads the stored switch back into the toggle.
     StartTitle();
     Answer("auto_login", Record());
-    EXPECT_FALSE(Title().TglSound->IsOn());
-    EXPECT_TRUE(Title().TglVibration->IsOn());
+    EXPECT_FALSE(Title().Session().TglSound->IsOn());
+    EXPECT_TRUE(Title().Session().TglVibration->IsOn());
 }
 
 TEST_F(TitleAccountTest, SignOutAndRejectedKeysGoBackToTheSplashWithAnEmptyStore) {
     for (bool viaButton : {true, false}) {
         SCOPED_TRACE(viaButton ? "sign-out" : "rejected key");
         SignedInBefore();
-        TitleScreen::Mobile("98765");
+        LoginSignup::Mobile("98765");
         StartTitle();
         Answer("auto_login", Record());
-        if (viaButton) Title().Action_LogOut();
-        else Title().DeleteSession();
+        if (viaButton) Title().Session().Action_LogOut();
+        else Title().Session().DeleteSession();
         app.Advance(0.1);
         EXPECT_EQ(Scene(), 0);
         EXPECT_EQ(GameDefaults::AUTH_KEY(), "");
-        EXPECT_EQ(TitleScreen::Mobile(), "") << "the stored mobile number goes too";
+        EXPECT_EQ(LoginSignup::Mobile(), "") << "the stored mobile number goes too";
         EXPECT_EQ(connection->Client().IsConnected(), !viaButton) << "only sign-out closes the connection";
         connection->EnsureConnected();
         connection->Poll();
@@ -511,7 +511,7 @@ TEST_F(TitleAccountTest, SignOutAndRejectedKeysGoBackToTheSplashWithAnEmptyStore
 
 TEST_F(TitleAccountTest, AGuestsSettingsOfferNoAccountButtons) {
     StartTitle();
-    Title().Action_Settings_Open();
+    Title().Session().Action_Settings_Open();
     ASSERT_TRUE(Shown("SettingsUI"));
     for (const char* button : {"btnchangepws", "btnVerifyEmail", "btnLogOut"})
         EXPECT_FALSE(Shown(std::string("SettingsUI/Panel/") + button)) << button;
@@ -563,16 +563,16 @@ TEST_F(TitleAccountTest, SecretsNeverReachTheLog) {
     SignedInBefore("SECRET-KEY-1");
     StartTitle();
     Answer("auto_login", Record({{"token", "SECRET-KEY-2"}}));
-    Title().inploginPhone->SetText("98765");
-    Title().Action_Login();
+    Title().Login().inploginPhone->SetText("98765");
+    Title().Login().Action_Login();
     Answer("send_login_otp", Envelope(1, "sent"));
-    Title().inpOtp->SetText("481516");
-    Title().Action_Otp_Ok();
+    Title().Login().inpOtp->SetText("481516");
+    Title().Login().Action_Otp_Ok();
     Answer("verify_login_otp", Envelope(0, "no"));
-    Title().inpCPOldPws->SetText("old-secret");
-    Title().inpCPNewPws1->SetText("new-secret");
-    Title().inpCPNewPws2->SetText("new-secret");
-    Title().Action_Change_Password();
+    Title().Login().inpCPOldPws->SetText("old-secret");
+    Title().Login().inpCPNewPws1->SetText("new-secret");
+    Title().Login().inpCPNewPws2->SetText("new-secret");
+    Title().Login().Action_Change_Password();
     Answer("password_update", Envelope(1, "changed"));
     engine::Log::SetSinkForTesting({});
     engine::Log::SetEnabled(wasEnabled);
@@ -594,7 +594,7 @@ TEST_F(TitleAccountTest, TheWebViewRefreshesTheDataWhenItCloses) {
     SignedInBefore();
     StartTitle();
     Answer("auto_login", Record());
-    Title().Action_Open_WebView("https://pages.test/offers");
+    Title().Session().Action_Open_WebView("https://pages.test/offers");
     ASSERT_TRUE(app.Device().WebViewOpen());
     const std::size_t before = Count("auto_login");
     app.Device().DeliverWebViewMessage("cancel");
@@ -610,7 +610,7 @@ TEST_F(TitleAccountTest, TheWebViewRefreshesTheDataWhenItCloses) {
     EXPECT_FALSE(HudShown());
 }
 
-// Every operation, fed a broken reply, changes nothing the Part does not name and never crashes.
+// Every operation, fed a broken reply, changes only what it stores before the break and never crashes.
 TEST_F(TitleAccountTest, BrokenRepliesChangeNothingAndNeverCrash) {
     struct Operation {
         const char* name;
@@ -619,55 +619,55 @@ TEST_F(TitleAccountTest, BrokenRepliesChangeNothingAndNeverCrash) {
     };
     const Operation operations[] = {
         {"refresh", "auto_login", [](TitleAccountTest& t) { t.Title().RefreshData(); }},
-        {"version", "app_version", [](TitleAccountTest& t) { t.Title().CheckGameVersion(); }},
+        {"version", "app_version", [](TitleAccountTest& t) { t.Title().Session().CheckGameVersion(); }},
         {"login request", "send_login_otp",
          [](TitleAccountTest& t) {
-             t.Title().inploginPhone->SetText("98765");
-             t.Title().Action_Login();
+             t.Title().Login().inploginPhone->SetText("98765");
+             t.Title().Login().Action_Login();
          }},
         {"login code", "verify_login_otp",
          [](TitleAccountTest& t) {
-             t.Title().VerifyProcess = "verify_login_otp";
-             t.Title().inpOtp->SetText("1");
-             t.Title().Action_Otp_Ok();
+             t.Title().Login().VerifyProcess = "verify_login_otp";
+             t.Title().Login().inpOtp->SetText("1");
+             t.Title().Login().Action_Otp_Ok();
          }},
         {"verification code", "otp_verify",
          [](TitleAccountTest& t) {
-             t.Title().VerifyProcess = "otp_verify";
-             t.Title().inpOtp->SetText("1");
-             t.Title().Action_Otp_Ok();
+             t.Title().Login().VerifyProcess = "otp_verify";
+             t.Title().Login().inpOtp->SetText("1");
+             t.Title().Login().Action_Otp_Ok();
          }},
         {"sign-up", "signup",
          [](TitleAccountTest& t) {
-             t.Title().inpsignname->SetText("A");
-             t.Title().tglSinupT_C->SetIsOn(true);
-             t.Title().Action_SignUp();
+             t.Title().Login().inpsignname->SetText("A");
+             t.Title().Login().tglSinupT_C->SetIsOn(true);
+             t.Title().Login().Action_SignUp();
              t.app.Advance(0.05);
          }},
         {"resend", "send_otp",
          [](TitleAccountTest& t) {
-             t.Title().ResendProcess = "Otp_Resend_Process";
-             t.Title().Action_Otp_Resend();
+             t.Title().Login().ResendProcess = "Otp_Resend_Process";
+             t.Title().Login().Action_Otp_Resend();
          }},
         {"login resend", "send_login_otp",
          [](TitleAccountTest& t) {
-             t.Title().ResendProcess = "login_otp_Resend_Process";
-             t.Title().Action_Otp_Resend();
+             t.Title().Login().ResendProcess = "login_otp_Resend_Process";
+             t.Title().Login().Action_Otp_Resend();
          }},
-        {"forgot", "reset_password", [](TitleAccountTest& t) { t.Title().Action_Forgot(); }},
+        {"forgot", "reset_password", [](TitleAccountTest& t) { t.Title().Login().Action_Forgot(); }},
         {"password", "password_update",
          [](TitleAccountTest& t) {
-             t.Title().inpCPOldPws->SetText("a");
-             t.Title().inpCPNewPws1->SetText("b");
-             t.Title().inpCPNewPws2->SetText("b");
-             t.Title().Action_Change_Password();
+             t.Title().Login().inpCPOldPws->SetText("a");
+             t.Title().Login().inpCPNewPws1->SetText("b");
+             t.Title().Login().inpCPNewPws2->SetText("b");
+             t.Title().Login().Action_Change_Password();
          }},
         {"e-mail", "resend_verify_email",
          [](TitleAccountTest& t) {
-             t.Title().inpVerifyEmail->SetText("a@b.c");
-             t.Title().Action_Verify_Email();
+             t.Title().Login().inpVerifyEmail->SetText("a@b.c");
+             t.Title().Login().Action_Verify_Email();
          }},
-        {"push setting", "profile_update", [](TitleAccountTest& t) { t.Title().ChangeSettings_Notification(true); }},
+        {"push setting", "profile_update", [](TitleAccountTest& t) { t.Title().Session().ChangeSettings_Notification(true); }},
     };
     const std::pair<const char*, std::string> replies[] = {
         {"empty", ""},

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/Elements.h"
+#include "engine/EventSystem.h"
 #include "offline/OfflineBoardScene.h"
 #include "tests/frontend/TitleTestApp.h"
+#include "wallet/RecordsPanels.h"
 
 namespace tolvani {
 namespace {
@@ -24,15 +27,24 @@ protected:
     }
 
     void Walk(const engine::Element& element, const std::string& path, std::vector<std::string>& found) {
-        const bool checked = dynamic_cast<const engine::Text*>(&element) || dynamic_cast<const engine::Selectable*>(&element);
-        if (checked && !Inside(element)) found.push_back(path + " " + Describe(element));
-        // What a scroll list or mask holds is clipped to it, so only the clipping element counts.
+        ShowEach(element, path, [&](const engine::Element& shown, const std::string& at) {
+            const bool checked = dynamic_cast<const engine::Text*>(&shown) || dynamic_cast<const engine::Selectable*>(&shown);
+            if (checked && !Inside(shown)) found.push_back(at + " " + Describe(shown));
+        });
+    }
+
+    // Visits the element and everything below it as the player can see it: every hidden panel is
+    // shown in turn. What a scroll list or mask holds is clipped to it, so only the clipping
+    // element is visited.
+    using Visit = std::function<void(const engine::Element&, const std::string&)>;
+    void ShowEach(const engine::Element& element, const std::string& path, const Visit& visit) {
+        visit(element, path);
         if (element.clipChildren) return;
         for (const auto& child : element.Children()) {
             engine::Element& shown = *child;
             const std::string childPath = path + "/" + shown.Name();
             if (shown.Active()) {
-                Walk(shown, childPath, found);
+                ShowEach(shown, childPath, visit);
                 continue;
             }
             // A hidden panel is shown as the game shows it: after its pop-in, and a full-screen
@@ -42,7 +54,7 @@ protected:
             if (slides) shown.localPosition = {0, 0};
             shown.SetActive(true);
             app.Advance(0.6);
-            Walk(shown, childPath, found);
+            ShowEach(shown, childPath, visit);
             shown.SetActive(false);
             shown.localPosition = away;
         }
@@ -67,6 +79,36 @@ protected:
         }
         return true;
     }
+
+    // Controls drawn smaller than a thumb's target on a side, or that a tap on them does not
+    // reach, as slash paths with their size.
+    std::vector<std::string> SmallControls(const engine::Element& root) {
+        std::vector<std::string> found;
+        ShowEach(root, "Canvas", [&](const engine::Element& element, const std::string& path) {
+            if (!dynamic_cast<const engine::Selectable*>(&element) || !element.ActiveInHierarchy()) return;
+            if (element.Kind() == engine::ElementKind::Image) return;  // a picture, not a control
+            const engine::Rect drawn = Covered(element);
+            const engine::Rect target = engine::EventSystem::TouchTarget(element);
+            const bool small = std::min(drawn.Size().x, drawn.Size().y) < kSmallestDrawnControl;
+            const bool thin = std::min(target.Size().x, target.Size().y) < engine::EventSystem::kMinimumTouchTarget;
+            const bool unreachable = app.Application().Events().ControlAt(drawn.Center()) != &element;
+            if (small || thin || unreachable)
+                found.push_back(path + " " + std::to_string(static_cast<int>(drawn.Size().x)) + " x " +
+                                std::to_string(static_cast<int>(drawn.Size().y)) + (unreachable ? " (a tap does not reach it)" : ""));
+        });
+        return found;
+    }
+
+    static engine::Rect Covered(const engine::Element& element) {
+        const engine::Rect local = element.LocalRect();
+        const engine::Affine world = element.WorldTransform();
+        const engine::Vec2 a = world.Apply(local.min), b = world.Apply(local.max);
+        return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+    }
+
+    // Two thirds of the touch target (32 dp): below it the margin would carry more of the tap
+    // than the control the player aims at.
+    static constexpr float kSmallestDrawnControl = engine::EventSystem::kMinimumTouchTarget * 2 / 3;
 
     const engine::App& app_() const { return const_cast<engine::HeadlessApp&>(app).Application(); }
 };
@@ -103,7 +145,29 @@ TEST_F(WindowLayoutTest, TheOfflineBoardStaysOnScreenAtAnyWindowSize) {
         std::string list;
         for (const auto& path : offscreen) list += path + "\n";
         EXPECT_TRUE(offscreen.empty()) << list;
+        // The top bar keeps to the top edge, however tall the screen.
+        const engine::Element* bar = app.Locate("TopBar");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_NEAR(Covered(*bar).max.y, app.Application().Canvas().canvas.y - 15, 1);
     }
+}
+
+TEST_F(WindowLayoutTest, EveryControlIsLargeEnoughForAThumbAndATapOnItReachesIt) {
+    app.Application().RegisterScene(1, BuildTitleSceneWithWallet);
+    app.Application().RegisterScene(2, BuildOfflineBoardScene);
+    app.Application().SetScreenSize(540, 960);
+    StartTitle();
+    std::string list;
+    for (const auto& path : SmallControls(app.Application().CurrentScene()->Root())) list += path + "\n";
+    EXPECT_TRUE(list.empty()) << "title screen:\n" << list;
+
+    TitleScreen::GameMode = GAMEMODE::LOCAL;
+    TitleScreen::NoOfPlayer = 4;
+    app.Application().Start(2);
+    app.Advance(0.6);
+    list.clear();
+    for (const auto& path : SmallControls(app.Application().CurrentScene()->Root())) list += path + "\n";
+    EXPECT_TRUE(list.empty()) << "offline board:\n" << list;
 }
 
 }  // namespace

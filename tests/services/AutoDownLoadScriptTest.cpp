@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,7 +15,9 @@
 #include "engine/EventLog.h"
 #include "engine/headless/HeadlessApp.h"
 #include "net/FakeHttpClient.h"
+#include "engine/Log.h"
 #include "net/Sha256.h"
+#include "services/FileWorker.h"
 
 namespace tolvani {
 namespace {
@@ -47,13 +51,15 @@ protected:
     engine::App& app() { return headless.Application(); }
     double Now() { return headless.Time().Now(); }
 
-    AutoDownLoadScript& Attach(bool withLabel = true) {
+    // File work runs at once unless a runner is given, so each step lands on a known frame of
+    // the virtual clock.
+    AutoDownLoadScript& Attach(bool withLabel = true,
+                               AutoDownLoadScript::BackgroundRunner runner = [](std::function<void()> work) { work(); }) {
         auto& root = app().CurrentScene()->Root();
         if (withLabel) label = root.Add<engine::Text>("TextDebug");
-        // File work runs at once, so each step lands on a known frame of the virtual clock.
         auto* script = root.Add("Updater")->AddBehaviour<AutoDownLoadScript>(
             http, AutoDownLoadScript::Settings{"https://updates.test/quorvel.apk", net::Sha256Hex(kPackage), folder.string()},
-            [](std::function<void()> work) { work(); });
+            std::move(runner));
         script->onStatus = [this](const std::string& text) {
             if (shown.empty() || shown.back().text != text) shown.push_back({text, Now()});
         };
@@ -198,6 +204,82 @@ TEST_F(AutoDownLoadScriptTest, LeavingTheSceneCancelsTheDownload) {
     ASSERT_EQ(http.Requests().size(), 1u);
     EXPECT_TRUE(http.Requests()[0].cancelled);
     EXPECT_EQ(http.InFlight(), 0u);
+}
+
+TEST_F(AutoDownLoadScriptTest, TwoDownloadsInFlightWriteTheirOwnPartFiles) {
+    // A folder in the package's place: each save writes its part file, cannot move it over the
+    // package, says which file it was and removes it.
+    fs::create_directories(folder / "data" / "quorvel.apk" / "in-the-way");
+    std::vector<std::string> warnings;
+    const bool logging = engine::Log::Enabled();
+    engine::Log::SetEnabled(true);
+    engine::Log::SetSinkForTesting([&](engine::LogLevel level, std::string_view text) {
+        if (level == engine::LogLevel::Warning && text.starts_with("Error: ")) warnings.emplace_back(text);
+    });
+    std::vector<std::function<void()>> held;
+    auto& script = Attach(true, [&](std::function<void()> work) { held.push_back(std::move(work)); });
+    script.Action_Open_Web();
+    script.Action_Open_Web();
+    headless.Advance(0.1);
+    ASSERT_EQ(http.Requests().size(), 2u);
+    http.Complete(0, net::HttpReply{kPackage, {}, 200});
+    http.Complete(1, net::HttpReply{kPackage, {}, 200});
+    headless.Advance(0.1);
+    ASSERT_EQ(held.size(), 2u) << "both saves wait for the worker together";
+    for (auto& work : held) work();
+    headless.Advance(0.1);
+    engine::Log::SetSinkForTesting({});
+    engine::Log::SetEnabled(logging);
+
+    ASSERT_EQ(warnings.size(), 2u);
+    const std::string part = (folder / "data" / "quorvel.apk").string() + ".part";
+    for (const std::string& warning : warnings) EXPECT_NE(warning.find(part), std::string::npos) << warning;
+    EXPECT_NE(warnings[0].substr(0, warnings[0].find(" over ")), warnings[1].substr(0, warnings[1].find(" over ")));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder / "data")) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"quorvel.apk"}) << "no part file is left behind";
+}
+
+TEST_F(AutoDownLoadScriptTest, ByDefaultTheFileWorkIsTheAppsWorkers) {
+    auto& script = Attach(true, {});
+    script.Action_Open_Web();
+    headless.Advance(0.1);
+    http.Complete(0, net::HttpReply{kPackage, {}, 200});
+    // The worker is a real thread: frames run until it has saved, with a bound.
+    auto saved = [&] {
+        const std::vector<std::string> texts = Texts();
+        return std::find(texts.begin(), texts.end(), "Saved Data") != texts.end();
+    };
+    for (int frame = 0; frame < 100000 && !saved(); ++frame) headless.RunFrame();
+    EXPECT_NE(app().Find<FileWorker>(), nullptr);
+    EXPECT_EQ(Saved(), kPackage);
+}
+
+TEST(FileWorkerTest, ShutdownRunsWhatWasPostedAndJoins) {
+    std::atomic<int> ran{0};
+    std::thread::id worker;
+    {
+        FileWorker files;
+        for (int i = 0; i < 200; ++i)
+            files.Post([&ran, &worker] {
+                worker = std::this_thread::get_id();
+                ++ran;
+            });
+    }
+    // The destructor returned: every job ran, on a thread that was not this one.
+    EXPECT_EQ(ran.load(), 200);
+    EXPECT_NE(worker, std::this_thread::get_id());
+}
+
+TEST(FileWorkerTest, JobsRunOneAtATimeInTheirOrder) {
+    std::vector<int> order;
+    {
+        FileWorker files;
+        for (int i = 0; i < 50; ++i) files.Post([&order, i] { order.push_back(i); });
+    }
+    std::vector<int> expected(50);
+    for (int i = 0; i < 50; ++i) expected[i] = i;
+    EXPECT_EQ(order, expected);
 }
 
 TEST(Sha256Test, KnownDigests) {

@@ -108,7 +108,7 @@ TEST_F(StandInPushServiceTest, AfterADroppedConnectionTheDeviceSubscribesAgain) 
     EXPECT_EQ(http.Requests().size(), 1u) << "no second registration";
 }
 
-TEST_F(StandInPushServiceTest, NotificationsOfAnyShapeAreHandledAndAClickOpensWithTheFirstButton) {
+TEST_F(StandInPushServiceTest, NotificationsOfAnyShapeAreHandledAndOnlyTheirOwnButtonsCountAsPressed) {
     Subscribe();
     engine::EventLog::Instance().Take();
     const nlohmann::json invitation = {{"method", "join"}, {"room", "812"}};
@@ -125,13 +125,30 @@ TEST_F(StandInPushServiceTest, NotificationsOfAnyShapeAreHandledAndAClickOpensWi
     EXPECT_EQ(received[1].body, "Come");
     EXPECT_EQ(received[1].additionalData, invitation);
 
-    ASSERT_TRUE(platform.ClickNotification(invitation));
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].actionId, "allow");
+    const nlohmann::json shown = engine::EventLog::Instance().Take();
+    bool offered = false;
+    for (const auto& event : shown)
+        if (event["kind"] == "notification")
+            offered |= event["detail"]["actions"] == nlohmann::json::array({"allow", "deny"});
+    EXPECT_TRUE(offered) << "the notification is shown with its two buttons: " << shown.dump();
+
+    struct Case {
+        nlohmann::json data;
+        std::string pressed;
+        std::string opensWith;
+    };
+    const Case cases[] = {
+        {invitation, "", ""},            // a tap on the body presses no button
+        {invitation, "deny", "deny"},
+        {invitation, "allow", "allow"},
+        {invitation, "join-now", ""},    // not one of its buttons
+        {{{"method", "join"}, {"room", "999"}}, "allow", ""},  // never shown
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(platform.ClickNotification(c.data, c.pressed));
+        EXPECT_EQ(opened.back().actionId, c.opensWith) << c.pressed;
+    }
     EXPECT_EQ(opened[0].notification.body, "Come");
-    // A click on something never shown opens nothing with a button.
-    ASSERT_TRUE(platform.ClickNotification({{"method", "join"}, {"room", "999"}}));
-    EXPECT_EQ(opened.back().actionId, "");
 }
 
 }  // namespace

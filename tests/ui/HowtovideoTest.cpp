@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -67,6 +68,42 @@ TEST_F(HowtovideoTest, AClipThatNeverBecomesReadyLeavesTheImageAlone) {
     EXPECT_EQ(video.videoPlayer()->Target(), nullptr);
     EXPECT_EQ(screen->videoFrame, nullptr);
     EXPECT_EQ(VideoEvents("play"), 0);
+}
+
+TEST_F(HowtovideoTest, HidingPausesTheClipAndShowingGoesOnUnlessItWasHeld) {
+    auto& video = Attach("/dev/null");
+    engine::VideoPlayer* player = video.videoPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->IsPlaying());
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool playing;
+    };
+    const Step steps[] = {
+        {"hidden", [&] { screen->SetActive(false); }, false},
+        {"shown again", [&] { screen->SetActive(true); }, true},
+        {"held (its card paged away)", [&] { video.Pause(); }, false},
+        {"hidden and shown while held", [&] { screen->SetActive(false); screen->SetActive(true); }, false},
+        {"resumed", [&] { video.Resume(); }, true},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        headless.RunFrame();
+        EXPECT_EQ(player->IsPlaying(), step.playing) << step.what;
+    }
+}
+
+TEST_F(HowtovideoTest, ALoopingClipStartsOverAtItsEnd) {
+    screen = app().CurrentScene()->Root().Add<engine::Image>("RawImage");
+    auto* video = screen->AddBehaviour<Howtovideo>();
+    video->videoUrl = "/dev/null";
+    video->loop = true;
+    headless.RunFrame();
+    AdvanceTo(kClipSeconds * 2.5);
+    EXPECT_TRUE(video->videoPlayer()->IsPlaying());
+    EXPECT_EQ(VideoEvents("end"), 0);
+    EXPECT_EQ(VideoEvents("loop"), 2);
 }
 
 }  // namespace

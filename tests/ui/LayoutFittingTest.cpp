@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/CanvasFit.h"
 #include "tests/ui/UiTestApp.h"
 
@@ -71,6 +74,48 @@ TEST_F(LayoutFittingTest, RotateObjTurnsAtItsSpeedEveryFrame) {
     const float before = spinner.rotation;
     AdvanceTo(Now() - start + 0.5);
     EXPECT_NEAR(spinner.rotation - before, -45.0f, 0.01f);
+}
+
+TEST_F(LayoutFittingTest, LandscapeBoardGrowsTheBoardToTheHeightAndPutsTheSeatsBesideItUntilTheScreenTurnsBack) {
+    app().SetScreenSize(540, 960);
+    engine::Element& root = app().CurrentScene()->Root();
+    auto* board = root.Add("Board");
+    board->size = {1040, 1040};
+    const engine::Vec2 corners[4] = {{-275, -680}, {-275, 680}, {275, 680}, {275, -680}};
+    auto* layout = root.AddBehaviour<LandscapeBoard>();
+    layout->board = board;
+    std::vector<engine::Element*> seats;
+    for (const engine::Vec2 corner : corners) {
+        auto* seat = root.Add("Seat");
+        seat->size = {520, 240};
+        seat->localPosition = corner;
+        seats.push_back(seat);
+        layout->seats.push_back(seat);
+    }
+    headless.RunFrame();
+    EXPECT_EQ(board->scale.x, 1) << "portrait keeps the built layout";
+    EXPECT_EQ(seats[1]->localPosition, corners[1]);
+
+    // A desktop window, wider than tall: nothing draws again before the layout has followed.
+    app().SetScreenSize(1280, 720);
+    const engine::Vec2 canvas = app().Canvas().canvas;
+    const float grown = board->scale.x;
+    EXPECT_NEAR(1040 * grown, canvas.y - 2 * LandscapeBoard::kBand, 1) << "the board uses the height";
+    for (int i = 0; i < 4; ++i) {
+        const engine::Vec2 at = seats[i]->WorldPosition();
+        const float boardEdge = canvas.x / 2 + 1040 * grown / 2;
+        SCOPED_TRACE(i);
+        // Beside the board on its own corner's side and end, and still on the canvas.
+        EXPECT_EQ(at.x > canvas.x / 2, corners[i].x > 0);
+        EXPECT_EQ(at.y > canvas.y / 2, corners[i].y > 0);
+        EXPECT_GE(std::fabs(at.x - canvas.x / 2), boardEdge - canvas.x / 2 + 260);
+        EXPECT_LE(std::fabs(at.x - canvas.x / 2) + 260, canvas.x / 2);
+        EXPECT_LE(std::fabs(at.y - canvas.y / 2) + 120, 1040 * grown / 2 + 0.5f);
+    }
+
+    app().SetScreenSize(540, 960);
+    EXPECT_EQ(board->scale.x, 1) << "turned back, the built layout returns";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(seats[i]->localPosition, corners[i]);
 }
 
 TEST(CanvasFitTest, TheCanvasTakesTheScreensShapeAndNeverCutsTheReferenceLayout) {

@@ -146,10 +146,19 @@ TEST(ReferralLinks, InvitationAndContact) {
     };
     for (const auto& [number, link] : numbers) EXPECT_EQ(SupportChatLink(number), link) << number;
 
-    const auto mail = SupportEmailShare("help@x.in");
-    EXPECT_EQ(mail.title, "Reach US");
-    EXPECT_EQ(mail.text, "Tolvani help@x.in");
-    EXPECT_EQ(mail.subject, " ");
+    const std::pair<const char*, const char*> addresses[] = {
+        {"help@x.in", "mailto:help@x.in?subject=Tolvani"},
+        {"help.desk+pay@x.in", "mailto:help.desk%2Bpay@x.in?subject=Tolvani"},
+        // A stored address cannot add recipients, headers or a body.
+        {"a@x.in?cc=b@y.in", ""},
+        {"a@x.in?body=hi", "mailto:a@x.in%3Fbody%3Dhi?subject=Tolvani"},
+        {"a@x.in,b", "mailto:a@x.in%2Cb?subject=Tolvani"},
+        {"", ""},
+        {"nobody", ""},
+        {"@x.in", ""},
+        {"help@", ""},
+    };
+    for (const auto& [address, link] : addresses) EXPECT_EQ(SupportEmailLink(address), link) << address;
 }
 
 }  // namespace

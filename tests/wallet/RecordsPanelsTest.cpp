@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/EventSystem.h"
 #include "tests/frontend/TitleTestApp.h"
+#include "ui/Toast.h"
 #include "wallet/AccountRecords.h"
 
 namespace tolvani::testing {
@@ -45,6 +48,11 @@ public:
             if (row.Parent->Active()) shown.push_back(&row);
         return shown;
     }
+    // The toast drawn on the screen now, not only asked of the device.
+    std::string ToastOnScreen() {
+        ToastPresenter* toasts = ToastPresenter::Of(app.Application());
+        return toasts ? toasts->Current() : "<no toast layer>";
+    }
     std::vector<std::string> Toasts() {
         std::vector<std::string> toasts;
         for (const auto& entry : engine::EventLog::Instance().Peek())
@@ -80,6 +88,7 @@ TEST_F(RecordsPanelsTest, TransactionLoadsReuseRowsAndShowTheNewestFirst) {
         EXPECT_EQ(shown[0]->txtStatus->text, "Success");
         EXPECT_EQ(shown[0]->txtDatetime->text, "25/12/2025 12:00 AM");
         EXPECT_EQ(Toasts(), std::vector<std::string>{"Success"});
+        EXPECT_EQ(ToastOnScreen(), "Success");
         records->Action_MyTrans_Close();
     }
 }
@@ -95,6 +104,12 @@ TEST_F(RecordsPanelsTest, DetailPanelReadsTheRowsRecord) {
     EXPECT_EQ(zero.txtCreditDebit->text, "+0");
     EXPECT_EQ(zero.txtCreditDebit->color, wallet::kGain);
     EXPECT_EQ(zero.txtDatetime->text, "--");
+    // The row's View button is drawn at least two thirds of a thumb's target and takes taps up
+    // to the whole of it.
+    const engine::Vec2 drawn = zero.btnview->RectSize();
+    EXPECT_GE(std::min(drawn.x, drawn.y), engine::EventSystem::kMinimumTouchTarget * 2 / 3);
+    const engine::Rect target = engine::EventSystem::TouchTarget(*zero.btnview);
+    EXPECT_GE(std::min(target.Size().x, target.Size().y), engine::EventSystem::kMinimumTouchTarget);
 
     ASSERT_EQ(app.Tap("TransParent/Content/TRecords_1/btnview"), "");
     app.Advance(0.1);
@@ -163,6 +178,7 @@ TEST_F(RecordsPanelsTest, ReferralsKeepTheServersOrderAndRefusalsStayClosed) {
     EXPECT_FALSE(records->MyRefralUI->Active());
     EXPECT_FALSE(HudShown());
     EXPECT_EQ(Toasts(), std::vector<std::string>{"Please log in again"});
+    EXPECT_EQ(ToastOnScreen(), "Please log in again");
 
     // A failed transfer neither opens the panel nor toasts.
     engine::EventLog::Instance().Clear();
@@ -227,13 +243,14 @@ TEST_F(RecordsPanelsTest, TenThousandRowsBuildOnlyWhatIsInView) {
 
 TEST_F(RecordsPanelsTest, ReferCodeShareCopyAndContact) {
     GameDefaults::REFCODE("ASHA50");
-    Title().SetUserData();
+    Title().Session().SetUserData();
     EXPECT_EQ(TextOf("ReferUI/Panel/btnRefCode/txtmyrefercode"), "ASHA50");
     records->Action_ReferUI_Open();
     app.Advance(0.1);
     Tap("ReferUI/Panel/btnRefCode");
     EXPECT_EQ(app.Application().Device().Clipboard(), "ASHA50");
     EXPECT_EQ(Toasts(), std::vector<std::string>{"Code is copied ASHA50"});
+    EXPECT_EQ(ToastOnScreen(), "Code is copied ASHA50");
     Tap("ReferUI/Panel/share");
 
     GameDefaults::WHATSUPNO("91 98765 43210");
@@ -243,19 +260,18 @@ TEST_F(RecordsPanelsTest, ReferCodeShareCopyAndContact) {
     Tap("ContactUSUI/Panel/btnCall");
     Tap("ContactUSUI/Panel/btnEmail");
     std::vector<json> shares;
-    std::string browser;
+    std::vector<std::string> opened;
     for (const auto& entry : engine::EventLog::Instance().Peek()) {
         if (entry.at("kind") == "share") shares.push_back(entry.at("detail"));
-        if (entry.at("kind") == "browser") browser = entry.at("detail");
+        if (entry.at("kind") == "browser") opened.push_back(entry.at("detail"));
     }
-    ASSERT_EQ(shares.size(), 2u);
+    ASSERT_EQ(shares.size(), 1u) << "the e-mail button opens no share sheet";
     EXPECT_NE(shares[0].at("text").get<std::string>().find("my referral code ASHA50 to get Rs.10 bonus"), std::string::npos);
-    EXPECT_EQ(shares[1].at("text"), "Tolvani help@x.in");
-    EXPECT_EQ(browser, "https://api.whatsapp.com/send?phone=919876543210&text=%5Bhello%5D");
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://api.whatsapp.com/send?phone=919876543210&text=%5Bhello%5D",
+                                                "mailto:help@x.in?subject=Tolvani"}));
 
     // Without the right to refer, the share button takes no taps.
-    Title().IsRefer = false;
-    Title().UserCheck();
+    Title().Wallet().SetPermissions(true, true, false);
     EXPECT_NE(app.Tap("ReferUI/Panel/share"), "");
 }
 

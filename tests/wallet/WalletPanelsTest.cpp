@@ -5,6 +5,7 @@
 
 #include "tests/frontend/LobbyFixture.h"
 #include "engine/Log.h"
+#include "ui/Toast.h"
 #include "wallet/PaytmController.h"
 #include "wallet/WalletBalances.h"
 #include "wallet/WalletPanels.h"
@@ -57,6 +58,16 @@ protected:
             for (const auto& field : request->form.Fields()) names.push_back(field.name);
         return names;
     }
+    // The win balance as the server pushes it ("wallet_update"); the main balance stays.
+    void SetWinBalance(float win) {
+        socket->Deliver("wallet_update", json{{"main_wallet", GameDefaults::WALLET()}, {"win_wallet", win}});
+        headless.Advance(0.1);
+        ASSERT_FLOAT_EQ(GameDefaults::WINAMOUNT(), win);
+    }
+    std::string ToastOnScreen() {
+        ToastPresenter* toasts = ToastPresenter::Of(app());
+        return toasts ? toasts->Current() : "<no toast layer>";
+    }
     void FillBank(const std::string& amount) {
         W().Action_Open_Bank_With();
         W().inpbankamount->SetText(amount);
@@ -69,7 +80,7 @@ protected:
 };
 
 TEST_F(WalletPanelsTest, TheDepositPageIsTheAccountsOwnAndOnlyAResultRefreshes) {
-    title().Addcash->Click();
+    ButtonNamed("Addcash")->Click();
     ASSERT_TRUE(Wallet().GetBehaviour<WalletBalances>()->WalletAddUI->Active());
     Paytm().Action_OpenPaytm();
     ASSERT_TRUE(Device().WebViewOpen());
@@ -104,15 +115,15 @@ TEST_F(WalletPanelsTest, TheDepositPageIsTheAccountsOwnAndOnlyAResultRefreshes) 
 }
 
 TEST_F(WalletPanelsTest, TheWalletButtonsShowForASignedInPlayerOnly) {
-    EXPECT_TRUE(title().Addcash->ActiveInHierarchy());
-    EXPECT_TRUE(title().RedeemCash->ActiveInHierarchy());
+    EXPECT_TRUE(ButtonNamed("Addcash")->ActiveInHierarchy());
+    EXPECT_TRUE(ButtonNamed("RedeemCash")->ActiveInHierarchy());
     GameDefaults::DeleteAll();
     StartTitle();
     title().Action_Lobby_Open();
     headless.Advance(1);
     EXPECT_TRUE(title().LobbyUI->Active());
-    EXPECT_FALSE(title().Addcash->ActiveInHierarchy()) << "a guest has no wallet";
-    EXPECT_FALSE(title().RedeemCash->ActiveInHierarchy());
+    EXPECT_FALSE(ButtonNamed("Addcash")->ActiveInHierarchy()) << "a guest has no wallet";
+    EXPECT_FALSE(ButtonNamed("RedeemCash")->ActiveInHierarchy());
 }
 
 TEST_F(WalletPanelsTest, EachWalletButtonFollowsItsPermissionAtTheStart) {
@@ -127,8 +138,8 @@ TEST_F(WalletPanelsTest, EachWalletButtonFollowsItsPermissionAtTheStart) {
             {"numeric_id", "11112"}, {"main_wallet", 0}, {"win_wallet", 0}, {"total_match", 0}, {"total_win", 0},
             {"facebook_id", ""}, {"can_refer", true}, {"can_withdraw", withdraw}, {"can_deposit", deposit}};
         AnswerAutoLogin(json{{"status", 1}, {"message", ""}, {"data", record}}.dump());
-        EXPECT_EQ(title().Addcash->ActiveInHierarchy(), deposit == true);
-        EXPECT_EQ(title().RedeemCash->ActiveInHierarchy(), withdraw == true);
+        EXPECT_EQ(ButtonNamed("Addcash")->ActiveInHierarchy(), deposit == true);
+        EXPECT_EQ(ButtonNamed("RedeemCash")->ActiveInHierarchy(), withdraw == true);
     }
 }
 
@@ -142,10 +153,98 @@ TEST_F(WalletPanelsTest, APaidPageShowsTheRefreshedFiguresInEveryBalanceLabel) {
         {"main_wallet", 250}, {"win_wallet", "75.5"}, {"total_match", 0}, {"total_win", 0}, {"facebook_id", ""},
         {"can_refer", true}, {"can_withdraw", true}, {"can_deposit", true}};
     Reply("/auto_login", json{{"status", 1}, {"message", ""}, {"data", record}});
-    ASSERT_GE(title().txtMainBalance.size(), 3u) << "the lobby's rooms and the add-cash panel";
-    for (engine::Text* label : title().txtMainBalance) EXPECT_EQ(label->text, "250");
-    for (engine::Text* label : title().txtWinBalance) EXPECT_EQ(label->text, "75.5");
+    ASSERT_GE(TextsNamed("txtMainBalance").size(), 3u) << "the lobby's rooms and the add-cash panel";
+    for (engine::Text* label : TextsNamed("txtMainBalance")) EXPECT_EQ(label->text, "250");
+    for (engine::Text* label : TextsNamed("txtWinBalance")) EXPECT_EQ(label->text, "75.5");
     EXPECT_FALSE(HudShown());
+}
+
+TEST_F(WalletPanelsTest, EveryBalanceLabelFollowsAWalletUpdateAlone) {
+    const int asked = Posts("/auto_login");
+    const std::pair<json, std::pair<const char*, const char*>> cases[] = {
+        {json{{"main_wallet", 321.5}, {"win_wallet", "40"}}, {"321.5", "40"}},
+        {json{{"main_wallet", "12345678"}, {"win_wallet", 0}}, {"12345680", "0"}},
+        {json{{"main_wallet", "abc"}, {"win_wallet", 9}}, {"12345680", "0"}},
+    };
+    for (const auto& [update, shown] : cases) {
+        SCOPED_TRACE(update.dump());
+        socket->Deliver("wallet_update", update);
+        headless.Advance(0.1);
+        // The lobby's rooms, the add-cash panel and the withdrawal panel, whether shown or not.
+        const auto mains = TextsNamed("txtMainBalance");
+        const auto wins = TextsNamed("txtWinBalance");
+        ASSERT_GE(mains.size(), 3u);
+        ASSERT_GE(wins.size(), 4u);
+        for (engine::Text* label : mains) EXPECT_EQ(label->text, shown.first) << label->Name();
+        for (engine::Text* label : wins) EXPECT_EQ(label->text, shown.second);
+        EXPECT_EQ(Label("LobbyUI/Panel/PlayerStrip/txtWallet"),
+                  WalletModel::BalanceText(title().Wallet().Main() + title().Wallet().Win()));
+    }
+    EXPECT_EQ(Posts("/auto_login"), asked) << "nothing is fetched again; the labels follow the model";
+}
+
+TEST(WalletModelTest, FollowersSeeEveryChangeAndALabelMayGoFirst) {
+    WalletModel model;
+    engine::Element root("Root");
+    auto* main = root.Add<engine::Text>("Main");
+    auto* total = root.Add<engine::Text>("Total");
+    model.BindLabel(main, WalletModel::Figure::main);
+    model.BindLabel(total, WalletModel::Figure::total);
+    EXPECT_EQ(main->text, "0") << "a bound label shows the figure at once";
+    model.SetBalances(99.5f, 0.5f);
+    EXPECT_EQ(main->text, "99.5");
+    EXPECT_EQ(total->text, "100");
+    {
+        auto gone = std::make_unique<engine::Text>("Gone");
+        model.BindLabel(gone.get(), WalletModel::Figure::win);
+        EXPECT_EQ(gone->text, "0.5");
+    }
+    model.SetBalances(1, 2);
+    EXPECT_EQ(total->text, "3") << "a label that went first is skipped";
+
+    std::vector<std::pair<KycState, int>> seen;
+    model.Follow([&](const WalletModel& wallet) { seen.emplace_back(wallet.Kyc(), wallet.KycAsks()); });
+    model.SetKyc(KycState::required, "Upload your document");
+    model.SetKyc(KycState::required, "Upload your document");
+    EXPECT_EQ(seen.back(), (std::pair<KycState, int>{KycState::required, 2})) << "each ask counts, the same words or not";
+    model.Clear();
+    EXPECT_FALSE(model.HasAccount());
+    EXPECT_EQ(model.Kyc(), KycState::none);
+    EXPECT_EQ(total->text, "0");
+}
+
+TEST_F(WalletPanelsTest, ADepositPageResultIsToldInAToast) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"sucess", "Payment successful"}, {"failed", "Payment failed"}, {"cancel", "Payment cancelled"}};
+    for (const auto& [result, toast] : cases) {
+        Paytm().Action_OpenPaytm();
+        Device().DeliverWebViewMessage(result);
+        headless.Advance(0.1);
+        EXPECT_EQ(ToastOnScreen(), toast) << result;
+        Reply("/auto_login", json{{"status", 0}, {"message", "try later"}});
+    }
+}
+
+TEST_F(WalletPanelsTest, TheDepositPageClosesWithTheTitleScreen) {
+    Paytm().Action_OpenPaytm();
+    ASSERT_TRUE(Device().WebViewOpen());
+    title().Session().Action_LogOut();
+    headless.Advance(0.1);
+    EXPECT_EQ(Scene(), 0);
+    EXPECT_FALSE(Device().WebViewOpen()) << "the page does not stay over the next screen";
+
+    // A view someone else opened later is not closed by an earlier screen going.
+    StartTitle();
+    GameDefaults::USERID("11112");
+    Paytm().Action_OpenPaytm();
+    engine::DeviceRequest other;
+    Device().OpenWebView("https://pages.test/other", {}, other);
+    app().LoadScene(0);
+    headless.Advance(0.1);
+    EXPECT_TRUE(Device().WebViewOpen());
+    EXPECT_EQ(Device().WebViewUrl(), "https://pages.test/other");
+    other.End();
+    EXPECT_FALSE(Device().WebViewOpen());
 }
 
 TEST_F(WalletPanelsTest, AStoredIdCannotReachBeyondTheDepositPath) {
@@ -160,8 +259,8 @@ TEST_F(WalletPanelsTest, AStoredIdCannotReachBeyondTheDepositPath) {
 }
 
 TEST_F(WalletPanelsTest, APlacedBankRequestClosesBothPanelsAndRefreshes) {
-    GameDefaults::WINAMOUNT(500);
-    title().RedeemCash->Click();
+    SetWinBalance(500);
+    ButtonNamed("RedeemCash")->Click();
     FillBank("300");
     W().Action_Withdrwal_Bank_Requrest();
     headless.Advance(0.1);
@@ -171,6 +270,7 @@ TEST_F(WalletPanelsTest, APlacedBankRequestClosesBothPanelsAndRefreshes) {
     const int asked = Posts("/auto_login");
     Reply("/withdrawal_request", json{{"status", 1}, {"message", "ok"}, {"data", {{"isKYC", false}}}});
     EXPECT_EQ(W().txtWithrawaBankInfo->text, "Withdrawal request placed successfully.");
+    EXPECT_EQ(ToastOnScreen(), "Withdrawal request placed successfully.") << "the form closes; the toast stays readable";
     EXPECT_EQ(W().inpbankamount->TextValue(), "");
     EXPECT_EQ(W().inpbrnachcode->TextValue(), "");
     EXPECT_FALSE(W().WithdrwalBankUI->Active());
@@ -181,7 +281,7 @@ TEST_F(WalletPanelsTest, APlacedBankRequestClosesBothPanelsAndRefreshes) {
 }
 
 TEST_F(WalletPanelsTest, AFailedCheckSendsNothing) {
-    GameDefaults::WINAMOUNT(299.5f);
+    SetWinBalance(299.5f);
     FillBank("200");
     W().Action_Withdrwal_Bank_Requrest();
     headless.Advance(0.1);
@@ -205,10 +305,10 @@ TEST_F(WalletPanelsTest, RefusalsShowTheServersWordsAndAMissingDocumentOpensTheP
         {"data not an object", json{{"status", 0}, {"message", "Odd"}, {"data", json::array()}}, false, "Odd"},
         {"no message", json{{"status", 0}, {"data", {{"isKYC", false}}}}, false, ""},
     };
-    GameDefaults::WINAMOUNT(100);
+    SetWinBalance(100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        title().DisableKycPopUP();
+        title().Profile().DisableKycPopUP();
         W().Action_Open_Withdrwal();
         W().Action_Open_Paytm_With();
         EXPECT_EQ(W().inppaytmmonum->TextValue(), "9876543210");
@@ -216,9 +316,9 @@ TEST_F(WalletPanelsTest, RefusalsShowTheServersWordsAndAMissingDocumentOpensTheP
         W().Action_Withdrwal_Paytm_Requrest();
         headless.Advance(0.1);
         Reply("/withdrawal_request", c.reply);
-        EXPECT_EQ(title().kycConfirmPopUp->Active(), c.popUp);
+        EXPECT_EQ(title().Profile().kycConfirmPopUp->Active(), c.popUp);
         if (c.popUp) {
-            EXPECT_EQ(title().kycErrorMessage->text, c.info);
+            EXPECT_EQ(title().Profile().kycErrorMessage->text, c.info);
         }
         EXPECT_EQ(W().WithdrwalPaytmUI->Active(), !c.popUp);
         EXPECT_EQ(W().WithdrwalUI->Active(), !c.popUp);
@@ -229,7 +329,7 @@ TEST_F(WalletPanelsTest, RefusalsShowTheServersWordsAndAMissingDocumentOpensTheP
 }
 
 TEST_F(WalletPanelsTest, AnUnreadableReplyLeavesTheIndicatorToItsWatchdog) {
-    GameDefaults::WINAMOUNT(100);
+    SetWinBalance(100);
     for (const json& body : {json("not json"), json("[1,2]"), json{{"status", "yes"}}, json("")}) {
         SCOPED_TRACE(body.dump());
         W().Action_Open_Phonepay_With();
@@ -247,7 +347,7 @@ TEST_F(WalletPanelsTest, AnUnreadableReplyLeavesTheIndicatorToItsWatchdog) {
 
 TEST_F(WalletPanelsTest, UpiFormsSendTheirOptionalFieldsAfterTheSessionAndStayOpen) {
     TitleScreen::ISDeveloperMode = true;
-    GameDefaults::WINAMOUNT(100);
+    SetWinBalance(100);
     W().Action_Open_GooglePay_With();
     W().inpGooglepayamount->SetText("50");
     W().inpGooglepayMob->SetText("9876543210");
@@ -269,7 +369,7 @@ TEST_F(WalletPanelsTest, PayoutDetailsNeverReachTheLogInTheClear) {
     std::vector<std::string> lines;
     engine::Log::SetEnabled(true);
     engine::Log::SetSinkForTesting([&lines](engine::LogLevel, std::string_view text) { lines.emplace_back(text); });
-    GameDefaults::WINAMOUNT(1000);
+    SetWinBalance(1000);
     FillBank("300");
     W().Action_Withdrwal_Bank_Requrest();
     headless.Advance(0.1);

@@ -99,8 +99,9 @@ TEST(WalletWebView, APaidDepositPageGrowsTheMainBalanceShown) {
     app.Start(0);
     for (int i = 0; i < 180; ++i) clock.Advance(1.0 / 60), frame();
     ASSERT_TRUE(waitFor([&] { return TitleScreen::Instance && TitleScreen::Instance->LobbyUI->Active(); }));
-    TitleScreen& title = *TitleScreen::Instance;
-    ASSERT_TRUE(waitFor([&] { return title.txtMainBalance.front()->text == "20"; })) << title.txtMainBalance.front()->text;
+    auto* mainBalance = dynamic_cast<engine::Text*>(app.CurrentScene()->Root().FindDescendant("txtMainBalance"));
+    ASSERT_NE(mainBalance, nullptr);
+    ASSERT_TRUE(waitFor([&] { return mainBalance->text == "20"; })) << mainBalance->text;
 
     auto* addCash = dynamic_cast<engine::Button*>(app.CurrentScene()->Root().FindDescendant("Addcash"));
     ASSERT_NE(addCash, nullptr);
@@ -117,7 +118,7 @@ TEST(WalletWebView, APaidDepositPageGrowsTheMainBalanceShown) {
     platform.services.OpenView()->RunScript("pick(100); document.querySelector('button.pay').click();");
 
     ASSERT_TRUE(waitFor([&] { return !platform.WebViewOpen(); })) << "the page did not end";
-    ASSERT_TRUE(waitFor([&] { return title.txtMainBalance.front()->text == "120"; })) << title.txtMainBalance.front()->text;
+    ASSERT_TRUE(waitFor([&] { return mainBalance->text == "120"; })) << mainBalance->text;
     EXPECT_EQ(standIn.Send("balance " + mobile).value("main", -1.0), 120);
 
     UninstallApp();

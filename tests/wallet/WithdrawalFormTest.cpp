@@ -18,7 +18,7 @@ TEST(BalanceText, IsThePlainDecimalFormWithSevenSignificantDigits) {
         {0, "0"},           {150, "150"},        {150.5f, "150.5"},     {1234567, "1234567"}, {0.1f, "0.1"},
         {99999.99f, "99999.99"}, {12345678, "12345680"}, {3e12f, "3000000000000"}, {0.0005f, "0.0005"}, {-20.25f, "-20.25"},
     };
-    for (const auto& [amount, text] : cases) EXPECT_EQ(TitleScreen::BalanceText(amount), text) << amount;
+    for (const auto& [amount, text] : cases) EXPECT_EQ(WalletModel::BalanceText(amount), text) << amount;
 }
 
 WithdrawalForm Bank(std::string amount) { return {std::move(amount), "1234567890", "Asha Rao", "State Bank", "SBIN0001", "", ""}; }

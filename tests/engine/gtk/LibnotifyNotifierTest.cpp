@@ -27,7 +27,7 @@ TEST_F(NoSessionBus, NotifierReportsItselfUnavailableAndShowsNothing) {
     EXPECT_NE(notifier.Problem().find("session bus"), std::string::npos) << notifier.Problem();
     bool clicked = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_FALSE(notifier.Show("Invitation", "Join my table", [&] { clicked = true; }).empty());
+        EXPECT_FALSE(notifier.Show("Invitation", "Join my table", {}, [&](const std::string&) { clicked = true; }).empty());
         EXPECT_EQ(notifier.Shown(), 0u);
     }
     EXPECT_FALSE(clicked);
@@ -37,7 +37,7 @@ TEST_F(NoSessionBus, DesktopServicesGoOnWithoutNotifications) {
     std::vector<std::string> reports;
     GtkDesktopServices services([&](const std::string& line) { reports.push_back(line); });
     EXPECT_FALSE(services.NotificationProblem().empty());
-    EXPECT_FALSE(services.ShowNotification("Invitation", "Join my table", [] {}));
+    EXPECT_FALSE(services.ShowNotification("Invitation", "Join my table", {}, [](const std::string&) {}));
     services.Pump();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("notification not shown"), std::string::npos);

@@ -134,7 +134,7 @@ TEST(NotificationClick, ClickHandsTheAdditionalDataToTheGameThroughPoll) {
         SdlPlatform platform({}, TOLVANI_GTK_MODULE);
         std::vector<nlohmann::json> taps;
         std::thread::id thread;
-        platform.SetNotificationClickHandler([&](const nlohmann::json& data) {
+        platform.SetNotificationClickHandler([&](const nlohmann::json& data, const std::string&) {
             taps.push_back(data);
             thread = std::this_thread::get_id();
         });

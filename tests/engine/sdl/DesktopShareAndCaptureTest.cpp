@@ -148,5 +148,27 @@ TEST_F(DesktopTest, AVideoPictureIsDrawnInPlaceOfTheSpriteKeepingItsShape) {
     SDL_FreeSurface(image);
 }
 
+TEST_F(DesktopTest, AVideoScreenShowsWhatLiesBeneathUntilItsFirstPicture) {
+    HeadlessApp app;
+    Image* screen = nullptr;
+    app.Application().RegisterScene(0, [&screen](Scene& scene) {
+        auto* background = scene.Root().Add<Image>("Background");
+        background->Stretch();
+        background->color = Color::Rgb(0x102030);
+        screen = scene.Root().Add<Image>("VideoImage");
+        screen->Stretch();  // white, with no picture of its own
+    });
+    app.Application().Start(0);
+    app.RunFrame();
+    auto player = app.Video().CreatePlayer();
+    player->SetTarget(screen);
+    const fs::path shot = folder / "waiting.png";
+    ASSERT_EQ(SdlWindowApp::DrawToFile(app.Application(), {}, shot.string(), 90, 160), "");
+    SDL_Surface* image = IMG_Load(shot.c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(PixelAt(image, 45, 80).r, 0x10) << "no white surface while the clip has no picture";
+    SDL_FreeSurface(image);
+}
+
 }  // namespace
 }  // namespace tolvani::engine

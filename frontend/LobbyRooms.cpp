@@ -1,9 +1,10 @@
 // The lobby's online side: the public fee room, private rooms, the open-table list, and the
 // lobby events of the match server (online counts, balances pushed by the server).
 
+#include "frontend/LobbyRooms.h"
+
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -15,7 +16,6 @@
 #include "net/HttpForm.h"
 #include "net/SocketIoClient.h"
 #include "services/GameDefaults.h"
-#include "services/SecurePrefs.h"
 #include "ui/OrvuHud.h"
 #include "ui/Toast.h"
 
@@ -85,11 +85,11 @@ void Fill(engine::Dropdown* dropdown, std::vector<std::string> options) {
 
 }  // namespace
 
-void TitleScreen::StartLobby() {
+void LobbyRooms::Start() { StartLobby(); }
+
+void LobbyRooms::StartLobby() {
     if (onlinePlayerScreen) onlinePlayerScreen->OnCloseButtonClick();
     AddValuesInDropDown();
-    SetUserMainBalance();
-    SetUserWinBalance();
     lobbySubscriptions_.clear();
     net::SocketIoClient* socket = Socket();
     if (!socket) return;
@@ -98,7 +98,7 @@ void TitleScreen::StartLobby() {
         socket->On("wallet_update", [this](const json& data) { OnWalletBalanceUpdated(data); }));
 }
 
-void TitleScreen::AddValuesInDropDown() {
+void LobbyRooms::AddValuesInDropDown() {
     std::vector<std::string> fees;
     for (int fee : kRoomFees) fees.push_back(std::to_string(fee));
     Fill(dropdownCreatePlayer, {"2", "3", "4"});
@@ -107,57 +107,64 @@ void TitleScreen::AddValuesInDropDown() {
     Fill(dropdownMoneyAmount, fees);
 }
 
-void TitleScreen::StartRoutine(engine::Routine routine, const char* name) { Routines().Start(std::move(routine), this, name); }
+void LobbyRooms::ShowLobby() {
+    engine::Element* lobby = Title().LobbyUI;
+    Show(lobby, true);
+    // Signed in, the lobby is the home screen: there is no signed-out title panel to go back to.
+    if (lobby)
+        if (engine::Element* close = lobby->Find("Panel/btnClose")) close->SetActive(false);
+    Title().Action_BackToMain();
+}
 
 // ---- Public fee room ----
 
-void TitleScreen::Action_Open_Random_Money() {
+void LobbyRooms::Action_Open_Random_Money() {
     Tap();
-    if (!ISDeveloperMode) CheckGameVersion();
+    if (!TitleScreen::ISDeveloperMode) Title().Session().CheckGameVersion();
     for (std::size_t i = 0; i < MoneyColorToggles.size(); ++i)
         MoneyColorToggles[i]->SetIsOn(static_cast<int>(i) == GameDefaults::LASTCOLOR());
     Show(PlayWithMoneyUI, true);
 }
 
-void TitleScreen::Action_Close_Random_Money() {
+void LobbyRooms::Action_Close_Random_Money() {
     Tap();
     Show(PlayWithMoneyUI, false);
 }
 
-void TitleScreen::Action_Join_Random_Money() {
+void LobbyRooms::Action_Join_Random_Money() {
     Tap();
-    StartRoutine(CustomAutoLogin([this] { OnJoinPublicRoomButtonClick(); }), "CustomAutoLogin");
+    Begin(CustomAutoLogin([this] { OnJoinPublicRoomButtonClick(); }), "CustomAutoLogin");
 }
 
-void TitleScreen::OnJoinPublicRoomButtonClick() {
-    GameMode = GAMEMODE::ONLINE;
-    LocalColor = ChosenColor(MoneyColorToggles, LocalColor);
-    GameDefaults::LASTCOLOR(LocalColor);
-    NoOfPlayer = ChosenOption(dropdownMoneyPlayer) + 2;
-    BatAmount = ChosenInteger(dropdownMoneyAmount);
-    if (!BothWalletsCover(GameDefaults::WALLET(), GameDefaults::WINAMOUNT(), BatAmount)) {
+void LobbyRooms::OnJoinPublicRoomButtonClick() {
+    TitleScreen::GameMode = GAMEMODE::ONLINE;
+    TitleScreen::LocalColor = TitleScreen::ChosenColor(MoneyColorToggles, TitleScreen::LocalColor);
+    GameDefaults::LASTCOLOR(TitleScreen::LocalColor);
+    TitleScreen::NoOfPlayer = ChosenOption(dropdownMoneyPlayer) + 2;
+    TitleScreen::BatAmount = ChosenInteger(dropdownMoneyAmount);
+    if (!Title().Wallet().Covers(TitleScreen::BatAmount)) {
         Toast::Show(Application(), "Not enough amount in both wallet to play the game.");
         return;
     }
-    RandomJoinAmount = BatAmount;
-    RandomJoinPlayer = NoOfPlayer;
-    ISRandomJoin = true;
+    TitleScreen::RandomJoinAmount = TitleScreen::BatAmount;
+    TitleScreen::RandomJoinPlayer = TitleScreen::NoOfPlayer;
+    TitleScreen::ISRandomJoin = true;
     ShowHud();
-    Application().LoadScene(kOnlineBoardScene);
+    Application().LoadScene(TitleScreen::kOnlineBoardScene);
 }
 
-void TitleScreen::ShowOnlinePlayers() {
+void LobbyRooms::ShowOnlinePlayers() {
     Tap();
     ShowHud();
     if (onlinePlayerScreen) onlinePlayerScreen->OnlinePlayerData_.clear();
     switch (ChosenOption(dropdownMoneyPlayer)) {
-        case 0: StartRoutine(OnlineTables("2", "2 Player Rooms"), "get_online_players_in_table"); break;
-        case 1: StartRoutine(OnlineTables("3", "3 Player Rooms"), "get_online_players_in_table"); break;
-        default: StartRoutine(OnlineTables("4", "4 Player Rooms"), "get_online_players_in_table"); break;
+        case 0: Begin(OnlineTables("2", "2 Player Rooms"), "get_online_players_in_table"); break;
+        case 1: Begin(OnlineTables("3", "3 Player Rooms"), "get_online_players_in_table"); break;
+        default: Begin(OnlineTables("4", "4 Player Rooms"), "get_online_players_in_table"); break;
     }
 }
 
-engine::Routine TitleScreen::OnlineTables(std::string players, std::string title) {
+engine::Routine LobbyRooms::OnlineTables(std::string players, std::string title) {
     net::SocketIoClient* socket = Socket();
     if (!socket) co_return;
     json payload = json::object();
@@ -177,18 +184,18 @@ engine::Routine TitleScreen::OnlineTables(std::string players, std::string title
 
 // ---- Private rooms ----
 
-void TitleScreen::Action_Private_Open() {
+void LobbyRooms::Action_Private_Open() {
     Tap();
-    CheckGameVersion();
+    Title().Session().CheckGameVersion();
     Show(PrivateRoomUI, true);
 }
 
-void TitleScreen::Action_Private_Close() {
+void LobbyRooms::Action_Private_Close() {
     Tap();
     Show(PrivateRoomUI, false);
 }
 
-void TitleScreen::Action_Pvt_Create_Open() {
+void LobbyRooms::Action_Pvt_Create_Open() {
     Tap();
     for (std::size_t i = 0; i < CreateColorToggles.size(); ++i)
         CreateColorToggles[i]->SetIsOn(static_cast<int>(i) == GameDefaults::LASTCOLOR());
@@ -196,12 +203,12 @@ void TitleScreen::Action_Pvt_Create_Open() {
     Show(PvtCreateUI, true);
 }
 
-void TitleScreen::Action_Pvt_Create_Close() {
+void LobbyRooms::Action_Pvt_Create_Close() {
     Tap();
     Show(PvtCreateUI, false);
 }
 
-void TitleScreen::Action_Pvt_Join_Open() {
+void LobbyRooms::Action_Pvt_Join_Open() {
     Tap();
     if (inpjoinroom) inpjoinroom->SetTextWithoutNotify("");
     for (std::size_t i = 0; i < PvtJoinColorToggle.size(); ++i)
@@ -209,41 +216,41 @@ void TitleScreen::Action_Pvt_Join_Open() {
     Show(PvtJoinUI, true);
 }
 
-void TitleScreen::Action_Pvt_Join_Close() {
+void LobbyRooms::Action_Pvt_Join_Close() {
     Tap();
     Show(PvtJoinUI, false);
 }
 
-void TitleScreen::Action_Create_Room() {
+void LobbyRooms::Action_Create_Room() {
     Tap();
-    StartRoutine(CustomAutoLogin([this] { CreatePrivateRoomAfterAutoLogin(); }), "CustomAutoLogin");
+    Begin(CustomAutoLogin([this] { CreatePrivateRoomAfterAutoLogin(); }), "CustomAutoLogin");
 }
 
-void TitleScreen::Action_Pvt_Join_Room() {
+void LobbyRooms::Action_Pvt_Join_Room() {
     Tap();
-    StartRoutine(CustomAutoLogin([this] { JoinPrivateRoomAfterAutoLogin(); }), "CustomAutoLogin");
+    Begin(CustomAutoLogin([this] { JoinPrivateRoomAfterAutoLogin(); }), "CustomAutoLogin");
 }
 
-void TitleScreen::CreatePrivateRoomAfterAutoLogin() {
-    NoOfPlayer = ChosenInteger(dropdownCreatePlayer);
-    BatAmount = ChosenInteger(dropdownCreateAmount);
-    if (!BothWalletsCover(GameDefaults::WALLET(), GameDefaults::WINAMOUNT(), BatAmount)) {
+void LobbyRooms::CreatePrivateRoomAfterAutoLogin() {
+    TitleScreen::NoOfPlayer = ChosenInteger(dropdownCreatePlayer);
+    TitleScreen::BatAmount = ChosenInteger(dropdownCreateAmount);
+    if (!Title().Wallet().Covers(TitleScreen::BatAmount)) {
         Toast::Show(Application(), "Not enough amount in both wallet to create the game.");
         return;
     }
-    LocalColor = ChosenColor(CreateColorToggles, LocalColor);
-    GameDefaults::LASTCOLOR(LocalColor);
+    TitleScreen::LocalColor = TitleScreen::ChosenColor(CreateColorToggles, TitleScreen::LocalColor);
+    GameDefaults::LASTCOLOR(TitleScreen::LocalColor);
     ShowHud();
-    StartRoutine(CreateTable(), "createTable");
+    Begin(CreateTable(), "createTable");
 }
 
-engine::Routine TitleScreen::CreateTable() {
+engine::Routine LobbyRooms::CreateTable() {
     net::SocketIoClient* socket = Socket();
     if (!socket) co_return;
     json payload = json::object();
     payload["token"] = GameDefaults::AUTH_KEY();
-    payload["no_of_players"] = std::to_string(NoOfPlayer);
-    payload["room_fee"] = std::to_string(BatAmount);
+    payload["no_of_players"] = std::to_string(TitleScreen::NoOfPlayer);
+    payload["room_fee"] = std::to_string(TitleScreen::BatAmount);
     const net::AckReply ack = co_await socket->EmitWithAck("createTable", std::move(payload));
     if (ack.outcome != net::AckOutcome::Answered) co_return;
     const auto status = WholeNumber(ack.data, "status");
@@ -252,8 +259,8 @@ engine::Routine TitleScreen::CreateTable() {
         // Without a code there is nothing to show or join; the indicator's watchdog ends the wait.
         if (!room || room->empty()) co_return;
         Show(CreatedRoomUI, true);
-        RoomCode = *room;
-        if (txtCreatedRoomCode) txtCreatedRoomCode->SetText(RoomCode);
+        TitleScreen::RoomCode = *room;
+        if (txtCreatedRoomCode) txtCreatedRoomCode->SetText(TitleScreen::RoomCode);
         if (OrvuHud::Instance) OrvuHud::Instance->HudHideSuccess();
     } else if (status == 0) {
         const auto message = String(ack.data, "message");
@@ -263,70 +270,74 @@ engine::Routine TitleScreen::CreateTable() {
     }
 }
 
-void TitleScreen::JoinPrivateRoomAfterAutoLogin() {
-    if (GameDefaults::WINAMOUNT() + GameDefaults::WALLET() <= 0) {
+void LobbyRooms::JoinPrivateRoomAfterAutoLogin() {
+    if (Title().Wallet().Total() <= 0) {
         Toast::Show(Application(), "Not enough amount in both wallet to join the game.");
         return;
     }
     if (!inpjoinroom || inpjoinroom->TextValue().empty()) return;
-    LocalColor = ChosenColor(PvtJoinColorToggle, LocalColor);
-    GameDefaults::LASTCOLOR(LocalColor);
-    RoomCode = inpjoinroom->TextValue();
-    ISRandomJoin = false;
+    TitleScreen::LocalColor = TitleScreen::ChosenColor(PvtJoinColorToggle, TitleScreen::LocalColor);
+    GameDefaults::LASTCOLOR(TitleScreen::LocalColor);
+    TitleScreen::RoomCode = inpjoinroom->TextValue();
+    TitleScreen::ISRandomJoin = false;
     // Set before the board loads, so that it knows a private table from its first frame (the
     // voice chat's button, for one); the board sets it again once the table is joined.
-    GameMode = GAMEMODE::PRIVATE;
+    TitleScreen::GameMode = GAMEMODE::PRIVATE;
     ShowHud();
-    Application().LoadScene(kOnlineBoardScene);
+    Application().LoadScene(TitleScreen::kOnlineBoardScene);
 }
 
-void TitleScreen::Action_Created_Room_Close() {
+void LobbyRooms::Action_Created_Room_Close() {
     Tap();
     Show(CreatedRoomUI, false);
 }
 
-void TitleScreen::Action_Created_RoomClick() {
+void LobbyRooms::Action_Created_RoomClick() {
     Tap();
-    Application().Device().SetClipboard(RoomCode);
+    Application().Device().SetClipboard(TitleScreen::RoomCode);
+    Toast::Show(Application(), "Code is copied " + TitleScreen::RoomCode);
 }
 
-void TitleScreen::Action_Created_RoomShare() {
+void LobbyRooms::Action_Created_RoomShare() {
     Tap();
-    Application().Device().Share(engine::Platform::ShareRequest{"Tolvani", RoomShareText(RoomCode), " ", {}});
+    Application().Device().Share(engine::Platform::ShareRequest{"Tolvani", RoomShareText(TitleScreen::RoomCode), " ", {}});
 }
 
-void TitleScreen::Action_Created_JoinRoom() {
+void LobbyRooms::Action_Created_JoinRoom() {
     Tap();
     JoinCreateRoomAction();
 }
 
-void TitleScreen::JoinCreateRoomAction() {
-    ISRandomJoin = false;
-    GameMode = GAMEMODE::PRIVATE;
+void LobbyRooms::JoinCreateRoomAction() {
+    TitleScreen::ISRandomJoin = false;
+    TitleScreen::GameMode = GAMEMODE::PRIVATE;
     ShowHud();
-    Application().LoadScene(kOnlineBoardScene);
+    Application().LoadScene(TitleScreen::kOnlineBoardScene);
 }
 
 // ---- The sign-in check before room actions ----
 
-engine::Routine TitleScreen::CustomAutoLogin(std::function<void()> onSuccess) {
+engine::Routine LobbyRooms::CustomAutoLogin(std::function<void()> onSuccess) {
     const ApiReply reply = co_await Api().Post("/auto_login", WebApi::FormWithToken());
     if (reply.Empty() || !reply.IsObject()) co_return;
     const auto status = reply.Status();
     if (status == 3)
-        DeleteSession();
+        Title().Session().DeleteSession();
     else if (status == 1 && onSuccess)
         onSuccess();
 }
 
 // ---- Lobby events ----
 
-void TitleScreen::OnOnlineCount(const json& data) {
-    const auto count = WholeNumber(data, "count");
-    if (count && txtOnlinePlayerCount) txtOnlinePlayerCount->SetText(std::to_string(*count));
+void LobbyRooms::OnOnlineCount(const json& data) {
+    if (const auto count = WholeNumber(data, "count")) ShowOnlineCount(*count);
 }
 
-void TitleScreen::OnWalletBalanceUpdated(const json& data) {
+void LobbyRooms::ShowOnlineCount(long long count) {
+    if (txtOnlinePlayerCount) txtOnlinePlayerCount->SetText(std::to_string(count));
+}
+
+void LobbyRooms::OnWalletBalanceUpdated(const json& data) {
     if (!data.is_object()) return;
     const auto main = Balance(data, "main_wallet");
     const auto win = Balance(data, "win_wallet");
@@ -335,55 +346,13 @@ void TitleScreen::OnWalletBalanceUpdated(const json& data) {
     if (!main || !win) return;
     GameDefaults::WALLET(*main);
     GameDefaults::WINAMOUNT(*win);
-    SetUserWinBalance();
-    SetUserMainBalance();
-    // The lobby's strip shows both balances together.
-    if (txtWallet) txtWallet->SetText(SecurePrefs::FloatText(GameDefaults::WALLET() + GameDefaults::WINAMOUNT()));
-}
-
-void TitleScreen::SetUserMainBalance() {
-    const std::string text = BalanceText(GameDefaults::WALLET());
-    for (engine::Text* label : txtMainBalance)
-        if (label) label->SetText(text);
-}
-
-void TitleScreen::SetUserWinBalance() {
-    const std::string text = BalanceText(GameDefaults::WINAMOUNT());
-    for (engine::Text* label : txtWinBalance)
-        if (label) label->SetText(text);
+    // Every balance label, the lobby strip's total among them, follows the model.
+    Title().Wallet().SetBalances(*main, *win);
 }
 
 // ---- Pure helpers ----
 
-bool TitleScreen::BothWalletsCover(float wallet, float winAmount, int fee) {
-    return !(winAmount + wallet < static_cast<float>(fee));
-}
-
-std::string TitleScreen::BalanceText(float amount) {
-    if (!std::isfinite(amount) || amount == 0) return "0";
-    // Seven significant digits, always written out in full: a label never shows an exponent
-    // (12345678 reads 12345680, not 1.234568e+07).
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6e", static_cast<double>(amount));
-    const std::string scientific = buffer;
-    const bool negative = scientific[0] == '-';
-    const std::size_t start = negative ? 1 : 0;
-    const std::size_t e = scientific.find('e');
-    std::string digits = scientific.substr(start, 1) + scientific.substr(start + 2, e - start - 2);
-    const int exponent = std::atoi(scientific.c_str() + e + 1);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    std::string text;
-    const int length = static_cast<int>(digits.size());
-    if (exponent >= length - 1)
-        text = digits + std::string(static_cast<std::size_t>(exponent - length + 1), '0');
-    else if (exponent >= 0)
-        text = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." + digits.substr(static_cast<std::size_t>(exponent) + 1);
-    else
-        text = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    return negative ? "-" + text : text;
-}
-
-std::string TitleScreen::RoomShareText(const std::string& roomCode) {
+std::string LobbyRooms::RoomShareText(const std::string& roomCode) {
     // The code is written into the text as it is; a code that is not plain letters and digits is
     // percent-encoded so that a tapped share never carries more than the code.
     bool plain = !roomCode.empty();

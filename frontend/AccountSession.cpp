@@ -2,12 +2,12 @@
 // sign-in, the version check, the server clock and the registration on the match connection,
 // the refresh of the user's data, the settings panel, sign-out, the back key and the links.
 
+#include "frontend/AccountSession.h"
+
 #include <charconv>
 
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
-#include "engine/Log.h"
-#include "engine/Tween.h"
 #include "frontend/TitleScreen.h"
 #include "frontend/UserRecord.h"
 #include "net/HttpClient.h"
@@ -15,17 +15,13 @@
 #include "net/SocketIoClient.h"
 #include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
-#include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
-#include "ui/PictureLoader.h"
 
 namespace tolvani {
 
 namespace {
 
-constexpr const char* kLoading = "Loading...";
-constexpr const char* kDefaultPicture = "board/avatar";
 constexpr const char* kMaintenanceOn = "Y";
 
 void Show(engine::Element* element, bool shown) {
@@ -38,42 +34,7 @@ void SetText(engine::Text* text, const std::string& value) {
 
 }  // namespace
 
-TitleScreen::TitleScreen() = default;
-
-TitleScreen::~TitleScreen() {
-    *alive_ = false;
-    if (Instance == this) Instance = nullptr;
-}
-
-std::string TitleScreen::Mobile() {
-    SecurePrefs::GetString("mobile", mobile);
-    return mobile;
-}
-
-void TitleScreen::Mobile(const std::string& value) {
-    mobile = value;
-    SecurePrefs::SetString("mobile", value);
-}
-
-net::SocketIoClient* TitleScreen::Socket() const {
-    net::MatchConnection* connection = net::MatchConnection::Find();
-    return connection ? &connection->Client() : nullptr;
-}
-
-engine::RoutineHandle TitleScreen::Begin(engine::Routine routine, const char* name) {
-    return Routines().Start(std::move(routine), this, name);
-}
-
-void TitleScreen::HudShow() {
-    if (OrvuHud::Instance) OrvuHud::Instance->ShowHud(kLoading);
-}
-
-void TitleScreen::HudHide() {
-    if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
-}
-
-void TitleScreen::OnEnable() {
-    Instance = this;
+void AccountSession::OnEnable() {
     net::SocketIoClient* socket = Socket();
     if (!socket) return;
     std::weak_ptr<bool> alive = alive_;
@@ -85,37 +46,38 @@ void TitleScreen::OnEnable() {
     subscriptions_.push_back(socket->On("disconnect", [this, alive](const nlohmann::json&) {
         if (alive.expired()) return;
         ISRegistred = false;
-        Application().LoadScene(kSplashScene);
+        // Without the network the connectivity notice covers the screen and restarts at the
+        // splash once the network is back; going there now would start the lobby twice, the
+        // first time with nothing to sign in to.
+        if (!Application().Device().Reachable()) return;
+        Application().LoadScene(TitleScreen::kSplashScene);
     }));
 }
 
-void TitleScreen::OnDisable() {
-    if (Instance == this) Instance = nullptr;
+void AccountSession::OnDisable() {
     subscriptions_.clear();
 }
 
-void TitleScreen::Start() {
+void AccountSession::Start() {
     // Set-up: the app keeps running in the background (the window backend never pauses the
     // loop), and without the match connection there is nothing to sign in to: back to the splash.
     if (!Socket()) {
-        Application().LoadScene(kSplashScene);
+        Application().LoadScene(TitleScreen::kSplashScene);
         return;
     }
     // Whatever brought us here (leaving a match, a sign-in) may have left the indicator up.
     HudHide();
-    StartLobby();
-    StartProfile();
     if (CheckInternet::Instance) CheckInternet::Instance->onUpdate = [alive = std::weak_ptr<bool>(alive_), this] {
         if (!alive.expired()) Action_Open_Web();
     };
     Begin(StartSequence(), "StartSequence");
 }
 
-void TitleScreen::Update(double) {
+void AccountSession::Update(double) {
     if (Application().BackKeyUp() && ExitUI && !ExitUI->Active()) Show(ExitUI, true);
 }
 
-void TitleScreen::OnApplicationPause(bool paused) {
+void AccountSession::OnApplicationPause(bool paused) {
     if (paused) return;
     Check_ServerTime();
     CheckGameVersion();
@@ -123,15 +85,15 @@ void TitleScreen::OnApplicationPause(bool paused) {
 
 // ---- Start sequence ----
 
-engine::Routine TitleScreen::StartSequence() {
+engine::Routine AccountSession::StartSequence() {
     // Every start of the title screen forgets a public-room join and a running table.
-    AlreadyJoined = false;
-    ISRandomJoin = false;
+    TitleScreen::AlreadyJoined = false;
+    TitleScreen::ISRandomJoin = false;
     co_await engine::NextFrame();
     if (SoundManager* sound = SoundManager::Instance()) sound->TimerSoundoff();
 
     if (GameDefaults::AUTH_KEY().empty()) {
-        SlideY(TitleUI, 0);
+        SlideY(Title().TitleUI, 0);
     } else {
         // A reply that is not readable stops the start here; the indicator's watchdog ends it.
         bool readable = false;
@@ -139,24 +101,20 @@ engine::Routine TitleScreen::StartSequence() {
         if (!readable) co_return;
     }
 
-    AddValuesInDropDown();
+    Title().Lobby().AddValuesInDropDown();
     CheckSettings();
-    oldname = GameDefaults::USERNAME();
+    Title().Profile().oldname = GameDefaults::USERNAME();
     Application().Device().KeepScreenOn();
-    SetText(LoginFailedInfo, "");
-    if (inploginPhone) inploginPhone->SetTextWithoutNotify(Mobile());
-    std::string password;
-    SecurePrefs::GetString("password", password);
-    if (inploginpass) inploginpass->SetTextWithoutNotify(password);
+    Title().Login().FillLoginFromStore();
     CheckGameVersion();
     Check_ServerTime();
 }
 
-engine::Routine TitleScreen::AutoSignIn(bool& readable) {
+engine::Routine AccountSession::AutoSignIn(bool& readable) {
     HudShow();
     ApiReply reply = co_await Api().Post("/auto_login", WebApi::FormWithToken());
     if (reply.Empty()) {
-        SlideY(TitleUI, 0);
+        SlideY(Title().TitleUI, 0);
         HudHide();
         readable = true;
         co_return;
@@ -166,7 +124,7 @@ engine::Routine TitleScreen::AutoSignIn(bool& readable) {
     if (*status != 1) {
         // An empty key never replaces the stored one: the next start tries it again.
         GameDefaults::AUTH_KEY("");
-        SlideY(TitleUI, 0);
+        SlideY(Title().TitleUI, 0);
         HudHide();
         readable = true;
         co_return;
@@ -175,17 +133,14 @@ engine::Routine TitleScreen::AutoSignIn(bool& readable) {
     if (!data) co_return;
     UserRecordResult record = StoreUserRecord(*data, UserRecordReader::AutoLogin);
     if (!record.complete) co_return;
-    IsRefer = *record.canRefer;
-    IsWithdraw = *record.canWithdraw;
-    IsDeposit = *record.canDeposit;
     if (!record.facebookId->empty()) HideChangePassword();
-    UserCheck();
+    UserCheck(record);
     SetUserData();
-    Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
+    RegisterSocketSoon();
     if (*record.otpVerified) {
         // The indicator stays up: the registration's acknowledgement hides it.
-        SlideX(OtpUI, kAway);
-        ShowLobby();
+        SlideX(Title().Login().OtpUI, kAway);
+        Title().Lobby().ShowLobby();
         readable = true;
         co_return;
     }
@@ -195,34 +150,18 @@ engine::Routine TitleScreen::AutoSignIn(bool& readable) {
         std::optional<int> sentStatus = sent.Status();
         std::optional<std::string> message = sent.Message();
         if (!sentStatus || !message) co_return;
-        if (*sentStatus == 1) OpenOtpForVerification(*message);
-        else SetText(txtsignupinfo, *message);
+        if (*sentStatus == 1) Title().Login().OpenOtpForVerification(*message);
+        else SetText(Title().Login().txtsignupinfo, *message);
         HudHide();
     }
     readable = true;
 }
 
-void TitleScreen::OpenOtpForVerification(const std::string& message) {
-    SetText(txtOptinfo, message);
-    SlideX(OtpUI, 0);
-    ResendProcess = "Otp_Resend_Process";
-    VerifyProcess = "otp_verify";
-    StartTrackedCountdown();
-}
-
-void TitleScreen::ShowLobby() {
-    Show(LobbyUI, true);
-    // Signed in, the lobby is the home screen: there is no signed-out title panel to go back to.
-    if (LobbyUI)
-        if (engine::Element* close = LobbyUI->Find("Panel/btnClose")) close->SetActive(false);
-    Action_BackToMain();
-}
-
 // ---- Version check ----
 
-void TitleScreen::CheckGameVersion() { Begin(CheckGameVersionProcess(), "CheckGameVersion"); }
+void AccountSession::CheckGameVersion() { Begin(CheckGameVersionProcess(), "CheckGameVersion"); }
 
-engine::Routine TitleScreen::CheckGameVersionProcess() {
+engine::Routine AccountSession::CheckGameVersionProcess() {
     ApiReply reply = co_await Api().Get("/app_version");
     if (reply.Empty()) co_return;
     std::optional<int> status = reply.Status();
@@ -233,21 +172,21 @@ engine::Routine TitleScreen::CheckGameVersionProcess() {
     if (!value) co_return;
     if (auto link = ReplyValue::Text(*data, "apk_link")) New_version_Link = *link;
     if (*value != GameDefaults::VERSION) CheckInternet::ShowUpdatePanel();
-    if (ReplyValue::Text(*data, "undermaintenance") == kMaintenanceOn && !ISDeveloperMode)
+    if (ReplyValue::Text(*data, "undermaintenance") == kMaintenanceOn && !TitleScreen::ISDeveloperMode)
         CheckInternet::ShowMaintenancePanel(ReplyValue::Text(*data, "note"));
     if (auto number = ReplyValue::Text(*data, "number")) {
         GameDefaults::WHATSUPNO(*number);
-        SetText(txtContactNo, *number);
+        for (engine::Text* label : txtContactNo) SetText(label, *number);
     }
     if (auto email = ReplyValue::Text(*data, "email")) {
         GameDefaults::CONTACTEMAIL(*email);
-        SetText(txtCOntactEmail, *email);
+        for (engine::Text* label : txtCOntactEmail) SetText(label, *email);
     }
 }
 
 // ---- Server clock and the registration on the match connection ----
 
-bool TitleScreen::SetServerTime(const nlohmann::json& value) {
+bool AccountSession::SetServerTime(const nlohmann::json& value) {
     const std::string text = value.dump();
     const auto open = text.find('"');
     if (open == std::string::npos) return false;
@@ -264,14 +203,14 @@ bool TitleScreen::SetServerTime(const nlohmann::json& value) {
     return true;
 }
 
-engine::Routine TitleScreen::ShowClock() {
+engine::Routine AccountSession::ShowClock() {
     for (;;) {
         co_await engine::Seconds(1);
         serverdateTime += std::chrono::seconds(1);
     }
 }
 
-void TitleScreen::Check_ServerTime() {
+void AccountSession::Check_ServerTime() {
     net::SocketIoClient* socket = Socket();
     if (!socket) return;
     std::weak_ptr<bool> alive = alive_;
@@ -281,7 +220,16 @@ void TitleScreen::Check_ServerTime() {
     });
 }
 
-void TitleScreen::RegisterSocket() {
+void AccountSession::AddContactLabels(engine::Text* number, engine::Text* email) {
+    if (number) txtContactNo.push_back(number);
+    if (email) txtCOntactEmail.push_back(email);
+}
+
+void AccountSession::RegisterSocketSoon() {
+    Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
+}
+
+void AccountSession::RegisterSocket() {
     if (ISRegistred || GameDefaults::AUTH_KEY().empty()) return;
     net::SocketIoClient* socket = Socket();
     if (!socket) return;
@@ -299,16 +247,16 @@ void TitleScreen::RegisterSocket() {
         ISRegistred = true;
         auto joined = ack.find("joined");
         if (joined != ack.end() && joined->is_number_integer() && joined->get<std::int64_t>() == 1) {
-            AlreadyJoined = true;
+            TitleScreen::AlreadyJoined = true;
             // The indicator, if shown, stays up until the online board hides it.
-            Routines().Delay(kRegisterDelaySeconds, [this] { Application().LoadScene(kOnlineBoardScene); }, this);
+            Routines().Delay(kRegisterDelaySeconds, [this] { Application().LoadScene(TitleScreen::kOnlineBoardScene); }, this);
             return;
         }
         net::SocketIoClient* client = Socket();
         if (client) {
             client->Emit("get_online_players", nlohmann::json::object(), [this, alive](const nlohmann::json& count) {
                 if (alive.expired() || !count.is_object() || !count.contains("count") || !count["count"].is_number()) return;
-                SetText(txtOnlinePlayerCount, count["count"].dump());
+                Title().Lobby().OnOnlineCount(count);
             });
         }
         HudHide();
@@ -317,11 +265,11 @@ void TitleScreen::RegisterSocket() {
 
 // ---- Refresh, user data, permissions ----
 
-void TitleScreen::RefreshData() { Begin(RefreshDataProcess(), "RefreshDataProcess"); }
+void AccountSession::RefreshData() { Begin(RefreshDataProcess(), "RefreshDataProcess"); }
 
-engine::Routine TitleScreen::RefreshDataProcess() {
+engine::Routine AccountSession::RefreshDataProcess() {
     if (GameDefaults::AUTH_KEY().empty()) {
-        SlideY(TitleUI, 0);
+        SlideY(Title().TitleUI, 0);
     } else {
         HudShow();
         ApiReply reply = co_await Api().Post("/auto_login", WebApi::FormWithToken());
@@ -344,46 +292,32 @@ engine::Routine TitleScreen::RefreshDataProcess() {
     CheckSettings();
 }
 
-void TitleScreen::UserCheck() {
-    if (share) share->interactable = IsRefer;
-    Show(Addcash, IsDeposit);
-    Show(RedeemCash, IsWithdraw);
+void AccountSession::UserCheck(const UserRecordResult& record) {
+    WalletModel& wallet = Title().Wallet();
+    wallet.SetPermissions(record.canDeposit.value_or(wallet.CanDeposit()), record.canWithdraw.value_or(wallet.CanWithdraw()),
+                          record.canRefer.value_or(wallet.CanRefer()));
 }
 
-void TitleScreen::SetUserData() {
-    const std::string username = GameDefaults::USERNAME();
-    for (engine::Text* label : txtusername) SetText(label, username);
+void AccountSession::SetUserData() {
+    ProfileKyc& profile = Title().Profile();
+    profile.SetUserName();
     const std::string fullname = GameDefaults::FULLNAME();
     for (engine::Text* label : txtfullname) SetText(label, fullname);
-    SetText(txtWallet, SecurePrefs::FloatText(GameDefaults::WALLET() + GameDefaults::WINAMOUNT()));
-    // Every sign-in and refresh shows the figures the web API just sent in every balance label.
-    SetUserMainBalance();
-    SetUserWinBalance();
+    // Every sign-in and refresh puts the figures the web API just sent into the wallet model;
+    // every balance label follows it.
+    WalletModel& wallet = Title().Wallet();
+    wallet.SetBalances(GameDefaults::WALLET(), GameDefaults::WINAMOUNT());
+    wallet.MarkAccount();
     SetText(txtTotalMatch, std::to_string(GameDefaults::TOTALMATCH()));
     SetText(txtTotalWinMatch, std::to_string(GameDefaults::TOTALWINMATCH()));
-    LoadImage(GameDefaults::PROFILEPIC());
-    for (auto& refresh : onUserData)
-        if (refresh) refresh();
-}
-
-void TitleScreen::LoadImage(const std::string& url) {
-    if (url.empty()) return;
-    std::vector<engine::Weak<engine::Image>> slots;
-    for (engine::Image* slot : profilePictures) slots.emplace_back(slot);
-    ui::LoadPicture(Application(), url, std::move(slots));
-}
-
-void TitleScreen::ResetPictures() {
-    for (engine::Image* slot : profilePictures)
-        if (slot) slot->sprite = kDefaultPicture;
-    pictureForUpload.clear();
-    pictureForUploadPath.clear();
-    if (signupPicture) signupPicture->sprite = kDefaultPicture;
+    profile.LoadImage(GameDefaults::PROFILEPIC());
+    profile.ShowProfileFields();
+    Title().RunUserDataRefreshes();
 }
 
 // ---- Settings ----
 
-void TitleScreen::CheckSettings() {
+void AccountSession::CheckSettings() {
     const bool soundOn = SoundManager::StoredSoundStateMusic(Application().Store());
     if (SoundManager* sound = SoundManager::Instance()) sound->SetSoundStateMusic(soundOn);
     else SoundManager::SoundStateMusic = soundOn;
@@ -392,18 +326,18 @@ void TitleScreen::CheckSettings() {
     if (TglNotification) TglNotification->SetIsOn(GameDefaults::NOTIFICATION(), false);
 }
 
-void TitleScreen::ChangeSettings_Sound(bool on) {
+void AccountSession::ChangeSettings_Sound(bool on) {
     if (SoundManager* sound = SoundManager::Instance()) sound->SetSoundStateMusic(on);
 }
 
-void TitleScreen::ChangeSettings_Vibration(bool on) { GameDefaults::VIBRATION(on); }
+void AccountSession::ChangeSettings_Vibration(bool on) { GameDefaults::VIBRATION(on); }
 
-void TitleScreen::ChangeSettings_Notification(bool on) {
+void AccountSession::ChangeSettings_Notification(bool on) {
     GameDefaults::NOTIFICATION(on);
     Begin(PushStatusUpdate(on), "PushStatusUpdate");
 }
 
-engine::Routine TitleScreen::PushStatusUpdate(bool on) {
+engine::Routine AccountSession::PushStatusUpdate(bool on) {
     HudShow();
     net::HttpForm form = WebApi::FormWithToken();
     form.Add("push_status", on ? "True" : "False");
@@ -411,7 +345,7 @@ engine::Routine TitleScreen::PushStatusUpdate(bool on) {
     HudHide();
 }
 
-void TitleScreen::Action_Settings_Open() {
+void AccountSession::Action_Settings_Open() {
     Tap();
     // A player who has not signed in has no account to change or leave: only the toggles and links.
     const bool signedIn = !GameDefaults::AUTH_KEY().empty();
@@ -424,110 +358,86 @@ void TitleScreen::Action_Settings_Open() {
     Show(SettingsUI, true);
 }
 
-void TitleScreen::HideChangePassword() {
+void AccountSession::HideChangePassword() {
     // An account made with an outside identity has no password of its own.
     changePasswordHidden_ = true;
     Show(btnchangepws, false);
 }
 
-void TitleScreen::Action_Settings_Close() {
+void AccountSession::Action_Settings_Close() {
     Tap();
     Show(SettingsUI, false);
 }
 
 // ---- Sign-out ----
 
-void TitleScreen::Action_LogOut() {
+void AccountSession::Action_LogOut() {
     Tap();
     if (net::SocketIoClient* socket = Socket()) socket->Close();
-    GameDefaults::AUTH_KEY("");
-    GameDefaults::DeleteAll();
-    ISRegistred = false;
-    GameDefaults::PROFILEPIC("");
-    ResetPictures();
-    Show(LobbyUI, false);
-    Show(SettingsUI, false);
-    Application().LoadScene(kSplashScene);
+    ForgetAccount();
+    Application().LoadScene(TitleScreen::kSplashScene);
 }
 
-void TitleScreen::DeleteSession() {
+void AccountSession::DeleteSession() {
+    SlideY(Title().TitleUI, 0, 0.3);
+    ForgetAccount();
+    Application().LoadScene(TitleScreen::kSplashScene);
+}
+
+void AccountSession::ForgetAccount() {
     GameDefaults::AUTH_KEY("");
-    Show(LobbyUI, false);
+    Show(Title().LobbyUI, false);
     Show(SettingsUI, false);
     GameDefaults::DeleteAll();
     ISRegistred = false;
-    SlideY(TitleUI, 0, 0.3);
     GameDefaults::PROFILEPIC("");
-    ResetPictures();
-    Application().LoadScene(kSplashScene);
+    Title().Profile().ResetPictures();
+    Title().Wallet().Clear();
 }
 
 // ---- Exit question, links, coming soon ----
 
-void TitleScreen::Action_Exit_Yes() {
+void AccountSession::Action_Exit_Yes() {
     Tap();
     Application().Device().Quit();
 }
 
-void TitleScreen::Actoin_Exit_No() {
+void AccountSession::Actoin_Exit_No() {
     Tap();
     Show(ExitUI, false);
 }
 
-void TitleScreen::Action_Open_Web() {
+void AccountSession::Action_Open_Web() {
     Tap();
     if (!New_version_Link.empty()) Application().Device().OpenBrowser(New_version_Link);
 }
 
-void TitleScreen::Action_A_Open_Web_site(const std::string& url) {
+void AccountSession::Action_A_Open_Web_site(const std::string& url) {
     Tap();
     Application().Device().OpenBrowser(url);
 }
 
-void TitleScreen::Action_Open_WebView(const std::string& url) {
+void AccountSession::Action_Open_WebView(const std::string& url) {
     Tap();
     std::weak_ptr<bool> alive = alive_;
-    Application().Device().OpenWebView(url, [this, alive](const std::string&) {
-        // The view has cleared its cache and closed; whatever the page did, refresh the data.
-        if (!alive.expired()) RefreshData();
-    });
+    // The view belongs to this screen: leaving it (a sign-out, a match) closes the view.
+    Application().Device().OpenWebView(
+        url,
+        [this, alive](const std::string&) {
+            // The view has cleared its cache and closed; whatever the page did, refresh the data.
+            if (!alive.expired()) RefreshData();
+        },
+        webView_);
 }
 
-void TitleScreen::Action_ComingSoon_Open() {
+void AccountSession::Action_ComingSoon_Open() {
     Tap();
     Show(ComingSoonUI, true);
 }
 
-void TitleScreen::Action_ComingSoon_Close() {
+void AccountSession::Action_ComingSoon_Close() {
     Tap();
     Show(ComingSoonUI, false);
-}
-
-// ---- Panel slides ----
-
-void TitleScreen::Slide(engine::Element* panel, engine::Vec2 to, double seconds) {
-    if (!panel) return;
-    engine::TweenRunner& tweens = Tweens();
-    tweens.KillAll(panel);
-    panel->SetActive(true);
-    engine::Weak<engine::Element> weak(panel);
-    auto settle = [weak, to] {
-        if (engine::Element* moved = weak.Get()) moved->SetActive(to.x == 0 && to.y == 0);
-    };
-    if (seconds <= 0) {
-        panel->localPosition = to;
-        settle();
-        return;
-    }
-    tweens.LocalMove(*panel, to, seconds, engine::Ease::OutQuad, settle);
-}
-
-void TitleScreen::SlideX(engine::Element* panel, float x, double seconds) {
-    if (panel) Slide(panel, {x, panel->localPosition.y}, seconds);
-}
-
-void TitleScreen::SlideY(engine::Element* panel, float y, double seconds) {
-    if (panel) Slide(panel, {panel->localPosition.x, y}, seconds);
 }
 
 }  // namespace tolvani

@@ -1,5 +1,7 @@
 // The profile panel (name, e-mail and picture changes) and the identity-document upload.
 
+#include "frontend/ProfileKyc.h"
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -7,8 +9,9 @@
 #include "engine/App.h"
 #include "frontend/TitleScreen.h"
 #include "services/GameDefaults.h"
-#include "services/SoundManager.h"
+#include "ui/DefaultPicture.h"
 #include "ui/OrvuHud.h"
+#include "ui/PictureLoader.h"
 #include "ui/WarningScreen.h"
 
 namespace tolvani {
@@ -40,38 +43,51 @@ bool LooksLikePng(std::string_view bytes) {
 
 // ---- The panel ----
 
-void TitleScreen::StartProfile() {
+ProfileKyc::~ProfileKyc() = default;
+
+void ProfileKyc::Start() {
+    // The wallet model says when the server wants an identity document (a refused withdrawal).
+    std::weak_ptr<bool> alive = alive_;
+    Title().Wallet().Follow([this, alive, seen = Title().Wallet().KycAsks()](const WalletModel& wallet) mutable {
+        if (alive.expired() || wallet.KycAsks() == seen) return;
+        seen = wallet.KycAsks();
+        if (wallet.Kyc() == KycState::required) OpenKycPopUp(wallet.KycMessage());
+    });
+    StartProfile();
+}
+
+void ProfileKyc::StartProfile() {
     DisableKycPopUP();
     ShowProfileFields();
 }
 
-void TitleScreen::ShowProfileFields() {
+void ProfileKyc::ShowProfileFields() {
     SetUserName();
     if (inpprofileEmail) inpprofileEmail->SetTextWithoutNotify(GameDefaults::EMAIL());
     if (inpprofileMobile) inpprofileMobile->SetTextWithoutNotify(GameDefaults::PHONE());
     SetProfileBadges();
 }
 
-void TitleScreen::SetUserName() {
+void ProfileKyc::SetUserName() {
     const std::string username = GameDefaults::USERNAME();
     for (engine::Text* label : txtusername)
         if (label) label->SetText(username);
     if (inpusername) inpusername->SetTextWithoutNotify(username);
 }
 
-void TitleScreen::Action_Profile_Open() {
+void ProfileKyc::Action_Profile_Open() {
     Tap();
     pickerType = PickerType::profilePic;
     SetProfileBadges();
     if (ProfileUI) ProfileUI->SetActive(true);
 }
 
-void TitleScreen::Action_Profile_Close() {
+void ProfileKyc::Action_Profile_Close() {
     Tap();
     if (ProfileUI) ProfileUI->SetActive(false);
 }
 
-void TitleScreen::SetProfileBadges() {
+void ProfileKyc::SetProfileBadges() {
     const bool emailVerified = GameDefaults::EMAIL_VERIFIED();
     if (imgMobileVerfied) imgMobileVerfied->SetActive(GameDefaults::MOBILE_VERIFIED());
     if (imgEmailVerified) imgEmailVerified->SetActive(emailVerified);
@@ -82,7 +98,7 @@ void TitleScreen::SetProfileBadges() {
     }
 }
 
-void TitleScreen::OnNameEdit(const std::string& text) {
+void ProfileKyc::OnNameEdit(const std::string& text) {
     if (!inpusername) return;
     if (text.empty()) {
         inpusername->SetTextWithoutNotify(oldname);
@@ -91,7 +107,7 @@ void TitleScreen::OnNameEdit(const std::string& text) {
     if (text != oldname) Routines().Start(UpdateUsername(), this, "UpdateUsername");
 }
 
-void TitleScreen::OnEmailEdit(const std::string& text) {
+void ProfileKyc::OnEmailEdit(const std::string& text) {
     if (!inpprofileEmail) return;
     if (text.empty()) {
         inpprofileEmail->SetTextWithoutNotify(GameDefaults::EMAIL());
@@ -100,7 +116,7 @@ void TitleScreen::OnEmailEdit(const std::string& text) {
     if (text != GameDefaults::EMAIL()) Routines().Start(UpdateEmail(), this, "UpdateEmail");
 }
 
-engine::Routine TitleScreen::UpdateUsername() {
+engine::Routine ProfileKyc::UpdateUsername() {
     ShowHud();
     net::HttpForm form = WebApi::FormWithToken();
     form.Add("name", inpusername->TextValue());
@@ -119,7 +135,7 @@ engine::Routine TitleScreen::UpdateUsername() {
     HideHud();
 }
 
-engine::Routine TitleScreen::UpdateEmail() {
+engine::Routine ProfileKyc::UpdateEmail() {
     ShowHud();
     net::HttpForm form = WebApi::FormWithToken();
     form.Add("email", inpprofileEmail->TextValue());
@@ -137,38 +153,69 @@ engine::Routine TitleScreen::UpdateEmail() {
 
 // ---- Pictures ----
 
-void TitleScreen::Action_SelectProfile() {
+void ProfileKyc::Action_SelectProfile() {
     Tap();
     pickerType = PickerType::profilePic;
     if (OrvuHud::Instance) OrvuHud::Instance->ShowHud("Loading...");
     OpenPicker();
 }
 
-void TitleScreen::Action_SelectKYC() {
+void ProfileKyc::Action_SelectKYC() {
     pickerType = PickerType::kyc;
     OpenPicker();
 }
 
-void TitleScreen::OpenPicker() {
-    // The picker answers on the frame thread; the title screen may be gone by then.
-    engine::Weak<engine::Element> owner(&Owner());
+void ProfileKyc::OpenPicker() {
+    // The picker answers on the frame thread; the request is this screen's, and ends with it.
     Application().Device().PickImage(
         kPickerTitle,
-        [this, owner](const std::string& path) {
-            if (!owner) return;
+        [this](const std::string& path) {
             if (pickerType == PickerType::profilePic)
                 UploadImage(path);
             else
                 UploadKYC(path);
         },
-        [owner] {
-            if (!owner) return;
+        [] {
             HideHud();
             Warn("Failed to pick an image.");
-        });
+        },
+        picker_);
 }
 
-bool TitleScreen::HoldPickedPicture(const std::string& path) {
+void ProfileKyc::PickForSignUp() {
+    // The sign-up picture takes the profile picture's route: the same checks and warnings, and
+    // with no key stored yet it is only held for the form.
+    pickerType = PickerType::profilePic;
+    OpenPicker();
+}
+
+std::string ProfileKyc::PictureForSignUp() const {
+    if (!pictureForUpload.empty()) return pictureForUpload;
+    // No picture picked: the bundled default goes with the form, never an empty file.
+    return DefaultProfilePicture();
+}
+
+void ProfileKyc::SetFBPic(const std::string& bytes) {
+    pictureForUpload = bytes;
+    ShowUserPicture(bytes);
+}
+
+void ProfileKyc::LoadImage(const std::string& url) {
+    if (url.empty()) return;
+    std::vector<engine::Weak<engine::Image>> slots;
+    for (engine::Image* slot : profilePictures) slots.emplace_back(slot);
+    ui::LoadPicture(Application(), url, std::move(slots));
+}
+
+void ProfileKyc::ResetPictures() {
+    for (engine::Image* slot : profilePictures)
+        if (slot) slot->sprite = DefalutProfile;
+    pictureForUpload.clear();
+    pictureForUploadPath.clear();
+    if (signupPicture) signupPicture->sprite = DefalutProfile;
+}
+
+bool ProfileKyc::HoldPickedPicture(const std::string& path) {
     // The picked file is read as the address "file://" + path would be: a local file.
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -196,7 +243,7 @@ bool TitleScreen::HoldPickedPicture(const std::string& path) {
     return true;
 }
 
-void TitleScreen::UploadImage(const std::string& path) {
+void ProfileKyc::UploadImage(const std::string& path) {
     if (!HoldPickedPicture(path)) {
         HideHud();
         return;
@@ -209,7 +256,7 @@ void TitleScreen::UploadImage(const std::string& path) {
     Routines().Start(UpdateProfilePic(), this, "UpdateProfilePic");
 }
 
-void TitleScreen::UploadKYC(const std::string& path) {
+void ProfileKyc::UploadKYC(const std::string& path) {
     if (!HoldPickedPicture(path)) {
         HideHud();
         return;
@@ -221,7 +268,7 @@ void TitleScreen::UploadKYC(const std::string& path) {
     Routines().Start(UpdateKycPic(), this, "UpdateKycPic");
 }
 
-engine::Routine TitleScreen::UpdateProfilePic() {
+engine::Routine ProfileKyc::UpdateProfilePic() {
     ShowHud();
     net::HttpForm form = WebApi::FormWithToken();
     form.AddFile("profile_pic", pictureForUpload, "pic.png");
@@ -241,7 +288,7 @@ engine::Routine TitleScreen::UpdateProfilePic() {
     HideHud();
 }
 
-void TitleScreen::ShowUserPicture(const std::string& bytes) {
+void ProfileKyc::ShowUserPicture(const std::string& bytes) {
     // Each picked picture gets a name of its own, so a slot never keeps an older one's texture.
     const std::string name = "picked/profile-" + std::to_string(++pickedPictures_);
     if (!Application().Pictures().Put(name, bytes)) return;
@@ -252,17 +299,17 @@ void TitleScreen::ShowUserPicture(const std::string& bytes) {
 
 // ---- Identity document ----
 
-void TitleScreen::OpenKycPopUp(const std::string& message) {
+void ProfileKyc::OpenKycPopUp(const std::string& message) {
     pickerType = PickerType::kyc;
     if (kycErrorMessage) kycErrorMessage->SetText(message);
     if (kycConfirmPopUp) kycConfirmPopUp->SetActive(true);
 }
 
-void TitleScreen::DisableKycPopUP() {
+void ProfileKyc::DisableKycPopUP() {
     if (kycConfirmPopUp) kycConfirmPopUp->SetActive(false);
 }
 
-engine::Routine TitleScreen::UpdateKycPic() {
+engine::Routine ProfileKyc::UpdateKycPic() {
     ShowHud();
     net::HttpForm form = WebApi::FormWithToken();
     form.AddFile("document", pictureForUpload, "kyc.png");
@@ -273,6 +320,7 @@ engine::Routine TitleScreen::UpdateKycPic() {
         if (!message || !status) co_return;
         if (kycErrorMessage) kycErrorMessage->SetText(*message);
         if (*status == 1) {
+            Title().Wallet().SetKyc(KycState::submitted);
             if (okayButtonKycPopUp) okayButtonKycPopUp->interactable = false;
             Routines().Delay(kKycPopUpCloseSeconds, [this] { DisableKycPopUP(); }, this);
         }

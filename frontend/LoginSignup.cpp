@@ -1,16 +1,16 @@
 // Login by mobile number and one-time password, sign-up with its mobile verification, the
 // resend countdown, the password reset and change, and the e-mail verification message.
 
-#include <iterator>
+#include "frontend/LoginSignup.h"
 
 #include "engine/App.h"
+#include "engine/Platform.h"
 #include "frontend/TitleScreen.h"
 #include "frontend/UserRecord.h"
-#include "engine/Platform.h"
 #include "net/HttpClient.h"
 #include "services/GameApiManager.h"
-#include "services/PushManager.h"
 #include "services/GameDefaults.h"
+#include "services/PushManager.h"
 #include "services/SecurePrefs.h"
 #include "ui/OrvuHud.h"
 
@@ -50,57 +50,91 @@ void Hud(void (OrvuHud::*hide)()) {
 
 }  // namespace
 
+// ---- The mobile number of the login ----
+
+std::string LoginSignup::Mobile() {
+    SecurePrefs::GetString("mobile", mobile);
+    return mobile;
+}
+
+void LoginSignup::Mobile(const std::string& value) {
+    mobile = value;
+    SecurePrefs::SetString("mobile", value);
+}
+
+void LoginSignup::FillLoginFromStore() {
+    SetText(LoginFailedInfo, "");
+    if (inploginPhone) inploginPhone->SetTextWithoutNotify(Mobile());
+    std::string password;
+    SecurePrefs::GetString("password", password);
+    if (inploginpass) inploginpass->SetTextWithoutNotify(password);
+}
+
+void LoginSignup::OpenOtpForVerification(const std::string& message) {
+    SetText(txtOptinfo, message);
+    SlideX(OtpUI, 0);
+    ResendProcess = kVerifyResend;
+    VerifyProcess = kVerifyMode;
+    StartTrackedCountdown();
+}
+
+void LoginSignup::MakeWayForLobby() {
+    SlideY(LoginUI, kAway);
+    SlideX(SignupUI, -500);
+    SlideX(OtpUI, 500);
+}
+
 // ---- Panel handlers ----
 
-void TitleScreen::Action_LoginOpen() {
+void LoginSignup::Action_LoginOpen() {
     Tap();
     Clear(inploginPhone);
     Clear(inploginpass);
     SlideY(LoginUI, 0);
-    SlideY(TitleUI, kAway);
+    SlideY(Title().TitleUI, kAway);
 }
 
-void TitleScreen::ClearLoginField() {
+void LoginSignup::ClearLoginField() {
     SetText(LoginFailedInfo, "");
     Clear(inploginPhone);
     Clear(inploginpass);
 }
 
-void TitleScreen::Action_LoginClose() {
+void LoginSignup::Action_LoginClose() {
     Tap();
     ClearLoginField();
-    SlideY(TitleUI, 0);
+    SlideY(Title().TitleUI, 0);
     SlideY(LoginUI, kAway);
 }
 
-void TitleScreen::ClearSignUpFiled() {
+void LoginSignup::ClearSignUpFiled() {
     for (engine::InputField* field : {inpsignname, inpsignusername, inpsignnemail, inpsignpass1, inpsignpass2, inpmobile, inprefcode})
         Clear(field);
 }
 
-void TitleScreen::Action_SignupOpen() {
+void LoginSignup::Action_SignupOpen() {
     Tap();
     ClearSignUpFiled();
-    SlideY(TitleUI, kAway);
+    SlideY(Title().TitleUI, kAway);
     SlideX(SignupUI, 0);
     SetText(txtsignupinfo, "");
 }
 
-void TitleScreen::Action_SignupClose() {
+void LoginSignup::Action_SignupClose() {
     Tap();
     ClearSignUpFiled();
-    SlideY(TitleUI, 0);
+    SlideY(Title().TitleUI, 0);
     SlideX(SignupUI, -kAway);
 }
 
-void TitleScreen::Action_OtpOpen() {
+void LoginSignup::Action_OtpOpen() {
     Tap();
     SlideX(LoginUI, -kAway);
     SlideX(OtpUI, 0);
     Clear(inpOtp);
 }
 
-void TitleScreen::Action_OtpClose() {
+void LoginSignup::Action_OtpClose() {
     Tap();
     SlideX(OtpUI, kAway);
     // Back to the login panel: it may have left sideways (Action_OtpOpen), so both coordinates
@@ -108,7 +142,7 @@ void TitleScreen::Action_OtpClose() {
     Slide(LoginUI, {0, 0});
 }
 
-void TitleScreen::Action_ForgotOpen() {
+void LoginSignup::Action_ForgotOpen() {
     Tap();
     SlideY(LoginUI, kAway);
     SlideX(ForgotUI, 0);
@@ -116,13 +150,13 @@ void TitleScreen::Action_ForgotOpen() {
     SetText(txtforgotinfo, "");
 }
 
-void TitleScreen::Action_ForgotClose() {
+void LoginSignup::Action_ForgotClose() {
     Tap();
     SlideY(LoginUI, 0);
     SlideX(ForgotUI, -kAway);
 }
 
-void TitleScreen::Action_Open_ChangePws() {
+void LoginSignup::Action_Open_ChangePws() {
     Tap();
     SetText(txtChangePwsinfo, "");
     Clear(inpCPOldPws);
@@ -131,27 +165,27 @@ void TitleScreen::Action_Open_ChangePws() {
     Show(ChangePasswordUI, true);
 }
 
-void TitleScreen::Action_Close_ChangePws() {
+void LoginSignup::Action_Close_ChangePws() {
     Tap();
     SetText(txtChangePwsinfo, "");
     Show(ChangePasswordUI, false);
 }
 
-void TitleScreen::Action_Email_Veri_Open() {
+void LoginSignup::Action_Email_Veri_Open() {
     Tap();
     Show(VerifyEmailUI, true);
     if (inpVerifyEmail) inpVerifyEmail->SetTextWithoutNotify(GameDefaults::EMAIL());
     SetText(txtVerifyemailInfo, "");
 }
 
-void TitleScreen::Action_Email_Veri_Close() {
+void LoginSignup::Action_Email_Veri_Close() {
     Tap();
     Show(VerifyEmailUI, false);
 }
 
 // ---- Login ----
 
-void TitleScreen::Action_Login() {
+void LoginSignup::Action_Login() {
     Tap();
     SetText(LoginFailedInfo, "");
     const std::string phone = FieldText(inploginPhone);
@@ -162,7 +196,7 @@ void TitleScreen::Action_Login() {
     Begin(NewLoginProcess(phone), "NewLoginProcess");
 }
 
-engine::Routine TitleScreen::NewLoginProcess(std::string phone) {
+engine::Routine LoginSignup::NewLoginProcess(std::string phone) {
     HudShow();
     net::HttpForm form;
     form.Add("mobile_no", phone);
@@ -191,7 +225,7 @@ engine::Routine TitleScreen::NewLoginProcess(std::string phone) {
     }
 }
 
-void TitleScreen::Action_Otp_Ok() {
+void LoginSignup::Action_Otp_Ok() {
     Tap();
     const std::string otp = FieldText(inpOtp);
     if (otp.empty()) return;
@@ -204,7 +238,7 @@ void TitleScreen::Action_Otp_Ok() {
     }
 }
 
-engine::Routine TitleScreen::VerifyLoginProcess(std::string otp) {
+engine::Routine LoginSignup::VerifyLoginProcess(std::string otp) {
     HudShow();
     net::HttpForm form;
     form.Add("mobile_no", Mobile());
@@ -227,13 +261,13 @@ engine::Routine TitleScreen::VerifyLoginProcess(std::string otp) {
         Mobile(mobile);
         UserRecordResult record = StoreUserRecord(*data, UserRecordReader::LoginOtp);
         if (!record.complete) co_return;
-        if (!record.facebookId->empty()) HideChangePassword();
-        SetUserData();
-        Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
+        if (!record.facebookId->empty()) Title().Session().HideChangePassword();
+        Title().Session().SetUserData();
+        Title().Session().RegisterSocketSoon();
         if (*record.otpVerified) {
             SlideX(OtpUI, kAway);
             SlideY(LoginUI, -kAway);
-            ShowLobby();
+            Title().Lobby().ShowLobby();
             HudHide();
         }
         // An unverified number: the key is stored and the next start sends the verification code;
@@ -246,7 +280,7 @@ engine::Routine TitleScreen::VerifyLoginProcess(std::string otp) {
     }
 }
 
-engine::Routine TitleScreen::login_otp_Resend_Process() {
+engine::Routine LoginSignup::login_otp_Resend_Process() {
     net::HttpForm form;
     form.Add("mobile_no", mobile);
     ApiReply reply = co_await Api().Post("/send_login_otp", std::move(form));
@@ -254,13 +288,13 @@ engine::Routine TitleScreen::login_otp_Resend_Process() {
     if (std::optional<std::string> message = reply.Message()) SetText(txtOptinfo, *message);
 }
 
-engine::Routine TitleScreen::Otp_Resend_Process() {
+engine::Routine LoginSignup::Otp_Resend_Process() {
     ApiReply reply = co_await Api().Post("/send_otp", WebApi::FormWithToken());
     if (reply.Empty()) co_return;
     if (std::optional<std::string> message = reply.Message()) SetText(txtOptinfo, *message);
 }
 
-void TitleScreen::Action_Otp_Resend() {
+void LoginSignup::Action_Otp_Resend() {
     Tap();
     Begin(Otp_ResendTimer(), "Otp_ResendTimer");
     if (ResendProcess == kLoginResend) Begin(login_otp_Resend_Process(), kLoginResend);
@@ -268,12 +302,12 @@ void TitleScreen::Action_Otp_Resend() {
     if (btnotpresend) btnotpresend->interactable = false;
 }
 
-void TitleScreen::StartTrackedCountdown() {
+void LoginSignup::StartTrackedCountdown() {
     Routines().Stop(otpTimer_);
     otpTimer_ = Begin(Otp_ResendTimer(), "Otp_ResendTimer");
 }
 
-engine::Routine TitleScreen::Otp_ResendTimer() {
+engine::Routine LoginSignup::Otp_ResendTimer() {
     if (btnotpresend) btnotpresend->interactable = false;
     if (btnotpresendLabel) btnotpresendLabel->fontSize = 17;
     for (int i = 0;;) {
@@ -291,21 +325,18 @@ engine::Routine TitleScreen::Otp_ResendTimer() {
 
 // ---- Sign-up and mobile verification ----
 
-void TitleScreen::Action_Pick_Picture() {
+void LoginSignup::Action_Pick_Picture() {
     Tap();
-    // The sign-up picture takes the profile picture's route: the same checks and warnings, and
-    // with no key stored yet it is only held for the form.
-    pickerType = PickerType::profilePic;
-    OpenPicker();
+    Title().Profile().PickForSignUp();
 }
 
-void TitleScreen::Action_SignUp() {
+void LoginSignup::Action_SignUp() {
     Tap();
     SetText(txtsignupinfo, "");
     Begin(SignUpProcess(), "SignUpProcess");
 }
 
-engine::Routine TitleScreen::SignUpProcess() {
+engine::Routine LoginSignup::SignUpProcess() {
     co_await engine::NextFrame();
     SetText(txtsignupinfo, "");
     const std::string email = FieldText(inpsignnemail);
@@ -331,7 +362,7 @@ engine::Routine TitleScreen::SignUpProcess() {
     form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
     form.Add("referral_code", Trim(FieldText(inprefcode)));
     form.Add("username", Trim(FieldText(inpsignusername)));
-    form.AddFile("profile_pic", pictureForUpload, "pic.png");
+    form.AddFile("profile_pic", Title().Profile().PictureForSignUp(), "pic.png");
     WebApi::AddDeviceFields(form, Application().Services().device, DeviceFieldOrder::PlatformFirst);
     ApiReply reply = co_await Api().Post("/signup", std::move(form));
     if (reply.Empty()) {
@@ -369,7 +400,7 @@ engine::Routine TitleScreen::SignUpProcess() {
     }
 }
 
-engine::Routine TitleScreen::Otp_Verify_Process(std::string otp) {
+engine::Routine LoginSignup::Otp_Verify_Process(std::string otp) {
     net::HttpForm form = WebApi::FormWithToken();
     form.Add("numeric_id", GameDefaults::USERID());
     form.Add("otp", otp);
@@ -383,13 +414,10 @@ engine::Routine TitleScreen::Otp_Verify_Process(std::string otp) {
         if (!data) co_return;
         UserRecordResult record = StoreUserRecord(*data, UserRecordReader::SignUpVerify);
         if (!record.complete) co_return;
-        IsRefer = *record.canRefer;
-        IsWithdraw = *record.canWithdraw;
-        IsDeposit = *record.canDeposit;
-        UserCheck();
-        SetUserData();
+        Title().Session().UserCheck(record);
+        Title().Session().SetUserData();
         SlideX(OtpUI, 500);
-        ShowLobby();
+        Title().Lobby().ShowLobby();
         HudHide();
     } else {
         HudHide();
@@ -399,13 +427,13 @@ engine::Routine TitleScreen::Otp_Verify_Process(std::string otp) {
 
 // ---- Passwords and e-mail ----
 
-void TitleScreen::Action_Forgot() {
+void LoginSignup::Action_Forgot() {
     Tap();
     SetText(txtforgotinfo, "");
     Begin(ForgotProcess(), "ForgotProcess");
 }
 
-engine::Routine TitleScreen::ForgotProcess() {
+engine::Routine LoginSignup::ForgotProcess() {
     HudShow();
     net::HttpForm form;
     form.Add("email", FieldText(inpforgotemail));
@@ -420,13 +448,13 @@ engine::Routine TitleScreen::ForgotProcess() {
     HudHide();
 }
 
-void TitleScreen::Action_Change_Password() {
+void LoginSignup::Action_Change_Password() {
     Tap();
     SetText(txtChangePwsinfo, "");
     Begin(Change_pass_process(), "Change_pass_process");
 }
 
-engine::Routine TitleScreen::Change_pass_process() {
+engine::Routine LoginSignup::Change_pass_process() {
     const std::string oldPassword = FieldText(inpCPOldPws);
     const std::string newPassword = FieldText(inpCPNewPws1);
     if (oldPassword.empty() || newPassword.empty() || FieldText(inpCPNewPws2).empty()) {
@@ -460,12 +488,12 @@ engine::Routine TitleScreen::Change_pass_process() {
     HudHide();
 }
 
-void TitleScreen::Action_Verify_Email() {
+void LoginSignup::Action_Verify_Email() {
     Tap();
     Begin(Email_Verfy_Process(), "Email_Verfy_Process");
 }
 
-engine::Routine TitleScreen::Email_Verfy_Process() {
+engine::Routine LoginSignup::Email_Verfy_Process() {
     const std::string email = FieldText(inpVerifyEmail);
     if (email.empty()) {
         SetText(txtVerifyemailInfo, "Enter your Email ID");
@@ -523,23 +551,46 @@ void AddFacebookDeviceFields(net::HttpForm& form, const engine::DeviceInfo& devi
 
 // The identity service's sign-in runs in the browser; its token leads to the profile (and its
 // picture), then to "/fb_login", where the web API asks the service who the token belongs to.
-void TitleScreen::Action_FbLogin() {
-    SetText(txtFbLoginFalied, "");
+void LoginSignup::Action_FbLogin() {
+    ShowSignInResult("");
     GameApiManager* identity = GameApiManager::Instance;
     if (!identity) {
-        SetText(txtFbLoginFalied, "Facebook login Denied");
+        ShowSignInResult("Facebook login Denied");
         return;
     }
-    HudShow();
+    // The sign-in's own results show on this panel. No indicator while the browser is up: the
+    // user may leave the sign-in there, and the title screen stays as it was.
+    identity->text = txtFbLoginFalied;
     // The manager outlives this scene: a sign-in finished after the title screen is gone does nothing.
     std::weak_ptr<bool> alive = alive_;
     identity->onSignedIn = [this, alive] {
-        if (!alive.expired()) Begin(FacebookProfileProcess(), "FacebookProfileProcess");
+        if (alive.expired()) return;
+        ShowSignInResult("");
+        HudShow();
+        Begin(FacebookProfileProcess(), "FacebookProfileProcess");
+    };
+    // A refusal or a failed exchange ends the sign-in at once, with the service's error when it
+    // gave one.
+    identity->onFailed = [this, alive] {
+        if (alive.expired()) return;
+        FacebookFailed(txtFbLoginFalied && !txtFbLoginFalied->text.empty() ? txtFbLoginFalied->text : "Facebook login Denied");
     };
     identity->Action_SignIn();
 }
 
-engine::Routine TitleScreen::FacebookProfileProcess() {
+void LoginSignup::ShowSignInResult(const std::string& text) {
+    SetText(txtFbLoginFalied, text);
+    // The result takes the place of the title panel's hint line while it has something to say.
+    if (engine::Element* titlePanel = Title().TitleUI)
+        if (engine::Element* hint = titlePanel->Find("Hint")) hint->SetActive(text.empty());
+}
+
+void LoginSignup::FacebookFailed(const std::string& message) {
+    ShowSignInResult(message);
+    HudHide();
+}
+
+engine::Routine LoginSignup::FacebookProfileProcess() {
     GameApiManager* identity = GameApiManager::Instance;
     net::HttpClient* http = Application().Find<net::HttpClient>();
     if (!identity || !http) co_return;
@@ -553,17 +604,12 @@ engine::Routine TitleScreen::FacebookProfileProcess() {
         net::HttpRequest download = net::HttpRequest::Get(picture);
         download.maxBodyBytes = 2u << 20;
         const net::HttpReply bytes = co_await http->Fetch(std::move(download));
-        if (!bytes.Failed() && bytes.status == 200 && !bytes.body.empty()) SetFBPic(bytes.body);
+        if (!bytes.Failed() && bytes.status == 200 && !bytes.body.empty()) Title().Profile().SetFBPic(bytes.body);
     }
     co_await FacebookLoginProcess();
 }
 
-void TitleScreen::SetFBPic(const std::string& bytes) {
-    pictureForUpload = bytes;
-    ShowUserPicture(bytes);
-}
-
-engine::Routine TitleScreen::FacebookLoginProcess() {
+engine::Routine LoginSignup::FacebookLoginProcess() {
     GameApiManager* identity = GameApiManager::Instance;
     net::HttpForm form;
     form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
@@ -571,15 +617,14 @@ engine::Routine TitleScreen::FacebookLoginProcess() {
     form.Add("access_token", identity ? identity->AccessToken() : std::string());
     ApiReply reply = co_await Api().Post("/fb_login", std::move(form));
     if (reply.Empty()) {
-        SetText(txtFbLoginFalied, "Facebook login Denied");
-        HudHide();
+        FacebookFailed("Facebook login Denied");
         co_return;
     }
     std::optional<int> status = reply.Status();
     if (!status) co_return;
     if (*status == 2) {
         SlideX(FacbookSignUpUI, 0);
-        SlideY(TitleUI, -700);
+        SlideY(Title().TitleUI, -700);
         HudHide();
     } else if (*status == 1) {
         const nlohmann::json* data = reply.Data();
@@ -587,18 +632,18 @@ engine::Routine TitleScreen::FacebookLoginProcess() {
         std::optional<std::string> token = ReplyValue::Text(*data, "token");
         if (!token) co_return;
         if (!token->empty()) GameDefaults::AUTH_KEY(*token);
-        UserRecordResult record = StoreUserRecord(*data, UserRecordReader::Refresh);
+        UserRecordResult record = StoreUserRecord(*data, UserRecordReader::FacebookLogin);
         if (!record.complete) co_return;
-        HideChangePassword();
-        SetUserData();
-        Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
+        Title().Session().HideChangePassword();
+        Title().Session().SetUserData();
+        Title().Session().RegisterSocketSoon();
         if (record.otpVerified.value_or(false)) {
             SlideX(OtpUI, kAway);
-            SlideY(TitleUI, -800);
-            ShowLobby();
+            SlideY(Title().TitleUI, -800);
+            Title().Lobby().ShowLobby();
             HudHide();
         } else {
-            SlideY(TitleUI, -kAway);
+            SlideY(Title().TitleUI, -kAway);
             SlideX(FacbookSignUpUI, -500);
             ApiReply sent = co_await Api().Post("/send_otp", WebApi::FormWithToken());
             if (sent.Empty()) co_return;
@@ -611,22 +656,21 @@ engine::Routine TitleScreen::FacebookLoginProcess() {
         }
     } else {
         std::optional<std::string> message = reply.Message();
-        if (message) SetText(txtFbLoginFalied, *message);
-        HudHide();
+        FacebookFailed(message.value_or(""));
     }
 }
 
-void TitleScreen::Action_FBSignUpClose() {
+void LoginSignup::Action_FBSignUpClose() {
     SlideX(FacbookSignUpUI, -500);
-    SlideY(TitleUI, 0);
+    SlideY(Title().TitleUI, 0);
 }
 
-void TitleScreen::Action_FB_Signup() {
+void LoginSignup::Action_FB_Signup() {
     SetText(txtfbsignupinfo, "");
     Begin(SignUpFBProcess(), "SignUpFBProcess");
 }
 
-engine::Routine TitleScreen::SignUpFBProcess() {
+engine::Routine LoginSignup::SignUpFBProcess() {
     const std::string name = FieldText(inpfbname);
     const std::string email = FieldText(inpfbemail);
     const std::string phone = FieldText(inpfbphone);
@@ -648,7 +692,7 @@ engine::Routine TitleScreen::SignUpFBProcess() {
     form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
     form.Add("referral_code", FieldText(inpfbrefcode));
     form.Add("username", username);
-    if (!pictureForUpload.empty()) form.AddFile("profile_pic", pictureForUpload, "pic.png");
+    form.AddFile("profile_pic", Title().Profile().PictureForSignUp(), "pic.png");
     std::string pushId = KnownPushId();
     // Without any push id the placeholder is kept for later, and none is sent.
     if (pushId.empty()) GameDefaults::PUSHID("ABCD");
@@ -669,7 +713,7 @@ engine::Routine TitleScreen::SignUpFBProcess() {
         if (!token || !numericId) co_return;
         if (!token->empty()) GameDefaults::AUTH_KEY(*token);
         if (!numericId->empty()) GameDefaults::USERID(*numericId);
-        Routines().Delay(kRegisterDelaySeconds, [this] { RegisterSocket(); }, this);
+        Title().Session().RegisterSocketSoon();
         std::optional<std::string> message = reply.Message();
         Clear(inpOtp);
         VerifyProcess = kVerifyMode;
