@@ -7,6 +7,7 @@
 //   {"event":"startGame","payload":{...}}
 //   {"ack":"dice_rolled","payload":{...}}      the acknowledgement of an event the client sent
 //   {"event":"dice_rolled","payload":{...}}
+//   {"sent":"move_made","payload":{...}}       what the local player sent: his moves, for a replay
 //   {"event":"end_game","payload":{...}}
 //
 // The writer flushes each line, so a program that stops mid-match leaves whole lines behind.
@@ -23,7 +24,7 @@
 namespace tolvani {
 
 struct MatchLogEntry {
-    enum class Kind { Event, Acknowledgement };
+    enum class Kind { Event, Acknowledgement, Sent };
     Kind kind = Kind::Event;
     std::string name;  // the event's name; for an acknowledgement, the name of the event sent
     nlohmann::json payload;
@@ -38,6 +39,7 @@ public:
     bool IsOpen() const { return file_.is_open() && file_.good(); }
     void AppendEvent(std::string_view event, const nlohmann::json& payload);
     void AppendAcknowledgement(std::string_view sentEvent, const nlohmann::json& reply);
+    void AppendSent(std::string_view event, const nlohmann::json& payload);
 
     static std::string HeaderLine();
     static std::string EntryLine(const MatchLogEntry& entry);

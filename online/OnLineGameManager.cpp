@@ -107,8 +107,23 @@ void OnLineGameManager::Subscribe(const char* event, void (OnLineGameManager::*h
     subscriptions_.push_back(client->On(name, [this, handler, name](const json& data) {
         // The verifier sees every payload as it came; it ignores other tables and bad rolls itself.
         verifier_.OnEvent(name, data);
+        if (matchLog_) matchLog_->AppendEvent(name, data);
         (this->*handler)(data);
     }));
+}
+
+void OnLineGameManager::StartMatchLog() {
+    if (matchLog_ || matchLogPath.empty()) return;
+    matchLog_ = std::make_unique<MatchLogWriter>(matchLogPath);
+    if (!matchLog_->IsOpen()) {
+        engine::Log::Warning("online: cannot write the match log " + matchLogPath);
+        matchLog_.reset();
+    }
+}
+
+void OnLineGameManager::Acknowledged(const char* event, const json& reply) {
+    verifier_.OnAcknowledgement(event, reply);
+    if (matchLog_) matchLog_->AppendAcknowledgement(event, reply);
 }
 
 void OnLineGameManager::Reject(const char* event, const std::string& why) {
@@ -227,7 +242,8 @@ void OnLineGameManager::OnJoinReply(const json& reply, bool privateJoin) {
         return Reject(event, "table snapshot out of range");
     if (size == 2 && snapshot.position % 2 != 0) return Reject(event, "a two-player seat must be 0 or 2");
     if (size == 3 && snapshot.position == 3) return Reject(event, "a three-player table has no seat 3");
-    verifier_.OnAcknowledgement(event, reply);
+    StartMatchLog();
+    Acknowledged(event, reply);
 
     IsJoinSuccess = true;
     Routines().Stop(joinTimeOut_);
@@ -720,6 +736,8 @@ void OnLineGameManager::SendMove(int token, int value, std::function<void()> onA
         .AddBool("skip_turn", SkipTurn)
         .AddDiceQueue("pending_dices", DiceArray);
     moveInFlight_ = true;
+    json sent = payload.Take();
+    if (matchLog_) matchLog_->AppendSent("move_made", sent);
     std::weak_ptr<char> alive = alive_;
     net::AckOptions options;
     options.onFailure = [this, alive](net::AckOutcome) {
@@ -738,7 +756,7 @@ void OnLineGameManager::SendMove(int token, int value, std::function<void()> onA
         }
         onAck();
     };
-    client->Emit("move_made", payload.Take(), std::move(answered), std::move(options));
+    client->Emit("move_made", std::move(sent), std::move(answered), std::move(options));
 }
 
 // ---- Turn events ----
@@ -788,7 +806,7 @@ void OnLineGameManager::DiceThrow(int seat) {
     std::weak_ptr<char> alive = alive_;
     client->Emit("dice_rolled", payload.Take(), [this, alive, seat](const json& reply) {
         if (alive.expired()) return;
-        verifier_.OnAcknowledgement("dice_rolled", reply);
+        Acknowledged("dice_rolled", reply);
         const auto dice = JsonToInt(KeyOf(reply, "dice"));
         const auto queue = ReadQueue(KeyOf(reply, "dices_rolled"));
         if (!dice || !ValidDice(*dice) || !queue) return Reject("dice_rolled", "acknowledgement without a dice or queue");

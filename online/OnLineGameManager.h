@@ -36,6 +36,7 @@
 #include "engine/Routine.h"
 #include "net/Subscription.h"
 #include "online/DiceVerifier.h"
+#include "online/MatchLog.h"
 #include "online/OnlineConnectionUpkeep.h"
 #include "online/Emoji.h"
 #include "online/OnlinePlayClasses.h"
@@ -266,6 +267,9 @@ public:
     // where the move ends.
     bool TokenMoving(int seat, int token) const;
     bool AnyTokenMoving() const { return walker_.AnyMoving(); }
+    // Where the board writes the match's log (online/MatchLog.h) from its join on, replacing the
+    // last one; empty writes none. The app keeps it in its data folder for a replay.
+    static inline std::string matchLogPath;
     // Where the rolls and the revealed seed were checked; set at the end of the match.
     std::optional<DiceVerdict> diceVerdict;
     // Random choices of the automatic move; a test seeds them.
@@ -387,6 +391,10 @@ private:
     // move's choices.
     std::mt19937 faces_{std::random_device{}()};
     DiceVerifier verifier_;
+    // Opened at the join's answer, so a board that never sits at a table keeps the last match's.
+    std::unique_ptr<MatchLogWriter> matchLog_;
+    void StartMatchLog();
+    void Acknowledged(const char* event, const nlohmann::json& reply);
     TokenWalker walker_{*this};
     OnlineConnectionUpkeep upkeep_{*this, *this};
     std::vector<net::Subscription> subscriptions_;

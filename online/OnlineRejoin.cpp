@@ -141,7 +141,8 @@ void OnLineGameManager::OnJoinPreviousReply(const json& reply, RejoinScene scene
     snapshot.current_turn_type = ReadTextByValue(KeyOf(reply, "current_turn_type"));
     if (const std::string fault = RejoinSnapshotFault(reply, snapshot); !fault.empty())
         return Reject("join_previous", fault);
-    verifier_.OnAcknowledgement("join_previous", reply);
+    StartMatchLog();
+    Acknowledged("join_previous", reply);
 
     // A running scene that was never seated (it went to the background during the join) is
     // seated as a fresh one would be.

@@ -376,7 +376,26 @@ TEST_F(OnlineMatchEndToEndTest, AMatchOnSeededDiceEndsWithTheDiceVerifiedOnBothS
     }
     EXPECT_EQ(winners, 1);
     ExpectMoneyConserved();
+    std::vector<std::string> liveBoards;
+    for (Player& player : players) liveBoards.push_back(player.game->MatchTree());
     for (Player& player : players) player.game->Send("quit");
+
+    // Each player's board keeps the match's log; played back, it ends where the live board did,
+    // at the same results, with the dice verified again.
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        SCOPED_TRACE(players[i].name);
+        const std::filesystem::path log = folder / players[i].name / "last-match.log";
+        ASSERT_TRUE(std::filesystem::exists(log));
+        tolvani::testing::LineProcess replay(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", (folder / "replay").string(),
+                                                                   "--replay", log.string()});
+        const nlohmann::json report = replay.ReadJson(120).value("replay", nlohmann::json::object());
+        EXPECT_EQ(report.value("failure", std::string("no report")), "");
+        EXPECT_TRUE(report.value("finished", false));
+        ASSERT_NE(liveBoards[i], "");
+        EXPECT_EQ(report.value("board", std::string()), liveBoards[i]);
+        EXPECT_TRUE(report.value("verified", false)) << report.value("verdict", std::string());
+        EXPECT_NE(report.value("results", std::string()), "");
+    }
 }
 
 TEST_F(OnlineMatchEndToEndTest, APlayerWhoLeavesTheWaitingRoomIsBackInTheLobbyWithTheFeeRefunded) {
