@@ -882,6 +882,8 @@ engine::Routine OnLineGameManager::LocalMoveProcess() {
             co_await engine::Seconds(0.5);
             const int token = plan.token;
             const int value = plan.value;
+            // Sent once: a tap during the pause may have used the value already.
+            if (std::find(DiceArray.begin(), DiceArray.end(), value) == DiceArray.end()) co_return;
             if (match_.Index(LOCALPLAYERID, token) < 0 && !CloseForMe(value)) co_return;
             MakeInert(LOCALPLAYERID);
             SkipTurn = false;
@@ -938,7 +940,12 @@ void OnLineGameManager::Action_DButton_Move(int value) {
     SendMove(token, value, [this, token, value] {
         ApplyMove(LOCALPLAYERID, token, value);
         RemoveDice(value);
-        Routines().Start(Later(1.5, [this] { SkipCheck(); }), this, "skip check");
+        // The check belongs to this move phase: a later phase has a move decision of its own.
+        const engine::RoutineHandle phase = move_;
+        Routines().Start(Later(1.5, [this, phase] {
+                             if (move_ == phase) SkipCheck();
+                         }),
+                         this, "skip check");
     });
 }
 
@@ -948,7 +955,9 @@ engine::Routine OnLineGameManager::Later(double seconds, std::function<void()> a
 }
 
 void OnLineGameManager::SkipCheck() {
-    if (CurrentTurn != LOCALPLAYERID || phase_ != Phase::Playing) return;
+    // Only inside the move phase it was started in: by the time it runs, the server may have
+    // opened a roll phase (a bonus roll after a capture), whose tokens are not to be tapped.
+    if (CurrentTurn != LOCALPLAYERID || phase_ != Phase::Playing || lastMoveType != "MakeMove") return;
     const std::vector<int> movable = match_.Tokens(LOCALPLAYERID).Movable(DiceArray);
     if (!movable.empty()) return Highlight(LOCALPLAYERID, movable, true);
     DiceArray.clear();
