@@ -9,6 +9,7 @@
 #include "net/CurlHttpClient.h"
 #include "net/FakeSocketIoClient.h"
 #include "net/MatchConnection.h"
+#include "net/NetworkLoop.h"
 #include "net/WebSocketTransport.h"
 #include "offline/OfflineBoardScene.h"
 #include "online/AutoPlayer.h"
@@ -43,11 +44,22 @@ private:
     net::MatchConnection& connection_;
 };
 
+// The one I/O loop of the Socket.IO connections, polled by the frame loop before their clients.
+// Its pollers hold it as well: pollers go after the app-wide objects, so the loop outlives every
+// connection made on it.
+net::NetworkLoop& OpenNetworkLoop(engine::App& app) {
+    auto loop = std::make_shared<net::NetworkLoop>();
+    app.AddPoller([loop] { loop->Poll(); });
+    // Between frames only the loop runs: pings are answered, what arrives waits in the backlogs.
+    app.AddIdlePoller([loop] { loop->Poll(); });
+    return app.Keep(loop);
+}
+
 // The one connection to the match server, in the app root for the whole run.
-void OpenMatchConnection(engine::App& app) {
+void OpenMatchConnection(engine::App& app, net::NetworkLoop& loop) {
     net::SocketIoOptions options;
     options.url = GameDefaults::SOCKETURL();
-    auto connection = std::make_shared<net::MatchConnection>(net::CreateSocketIoClient(options, *app.Services().clock));
+    auto connection = std::make_shared<net::MatchConnection>(net::CreateSocketIoClient(options, *app.Services().clock, loop));
     connection->EnsureConnected();
     net::MatchConnection* kept = &app.Keep(connection);
     app.AddPoller([kept] { kept->Poll(); });
@@ -64,11 +76,11 @@ void OpenHttpClient(engine::App& app) {
 
 // The push service and its manager, in the app root for the whole run. The manager starts the
 // service with the root's first frame.
-void StartPush(engine::App& app, const std::string& pushUrl) {
+void StartPush(engine::App& app, net::NetworkLoop& loop, const std::string& pushUrl) {
     net::SocketIoOptions options;
     options.url = StandInPushService::SocketUrlFor(pushUrl);
     auto service = std::make_shared<StandInPushService>(pushUrl, *app.Find<net::HttpClient>(),
-                                                        net::CreateSocketIoClient(options, *app.Services().clock), app.Device());
+                                                        net::CreateSocketIoClient(options, *app.Services().clock, loop), app.Device());
     StandInPushService* kept = &app.Keep(service);
     app.AddPoller([kept] { kept->Poll(); });
     engine::App* owner = &app;
@@ -103,8 +115,9 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     OpenHttpClient(app);
     // A replay plays the match server itself (InstallReplay) and needs no push service.
     if (!options.replay) {
-        OpenMatchConnection(app);
-        StartPush(app, options.pushUrl.empty() ? std::string(build::kPushUrl) : options.pushUrl);
+        net::NetworkLoop& loop = OpenNetworkLoop(app);
+        OpenMatchConnection(app, loop);
+        StartPush(app, loop, options.pushUrl.empty() ? std::string(build::kPushUrl) : options.pushUrl);
         // The last online match stays in the data folder, to be verified or replayed.
         if (!app.Services().dataDirectory.empty())
             OnLineGameManager::matchLogPath = (std::filesystem::path(app.Services().dataDirectory) / "last-match.log").string();

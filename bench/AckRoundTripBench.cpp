@@ -4,8 +4,10 @@
 //                     [--warmup W]
 //
 // Sends W acknowledged emits to warm up (5,000 unless told), then N one after another, and prints
-// one JSON line with each round trip in microseconds, then M more and the process CPU time they took. The client is polled as soon as
-// the network has news, so the figures are the client's own cost, not a frame loop's wait.
+// one JSON line with each round trip in microseconds, then M more and the process CPU time they took.
+// Instead of a frame loop, the bench blocks on the connection's loop (NetworkLoop::Wait) and
+// polls the client as soon as the network has news, on the same one thread as the app's frame
+// loop would: the figures are the protocol's own cost, not a frame's wait.
 // bench/ack_roundtrip.sh runs it against the official JavaScript client, alternating.
 #include <sys/resource.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "engine/Clock.h"
+#include "net/NetworkLoop.h"
 #include "net/WebSocketTransport.h"
 
 using namespace tolvani;
@@ -28,11 +31,11 @@ double CpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-bool AwaitAck(net::SocketIoCore& client, const bool& answered) {
+bool AwaitAck(net::NetworkLoop& loop, net::SocketIoCore& client, const bool& answered) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!answered) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        client.WaitForNetwork(std::chrono::milliseconds(100));
+        loop.Wait(std::chrono::milliseconds(100));
         client.Poll();
     }
     return true;
@@ -59,11 +62,12 @@ int main(int argc, char** argv) {
     engine::SteadyClock clock;
     net::SocketIoOptions options;
     options.url = url;
-    auto client = net::CreateSocketIoClient(options, clock);
+    net::NetworkLoop loop;
+    auto client = net::CreateSocketIoClient(options, clock, loop);
     client->Connect();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!client->IsConnected() && std::chrono::steady_clock::now() < deadline) {
-        client->WaitForNetwork(std::chrono::milliseconds(100));
+        loop.Wait(std::chrono::milliseconds(100));
         client->Poll();
     }
     if (!client->IsConnected()) {
@@ -74,7 +78,7 @@ int main(int argc, char** argv) {
     auto emitOnce = [&]() {
         bool answered = false;
         client->Emit("bench", payload, [&](const nlohmann::json&) { answered = true; });
-        return AwaitAck(*client, answered);
+        return AwaitAck(loop, *client, answered);
     };
     for (int i = 0; i < warmup; ++i) {
         if (!emitOnce()) return 1;
@@ -101,5 +105,6 @@ int main(int argc, char** argv) {
             ",\"wall_s\":" + std::to_string(wall) + "}";
     std::puts(line.c_str());
     client->Close();
+    loop.Poll();
     return 0;
 }

@@ -1,5 +1,6 @@
 // A frame loop at 60 frames a second against a flooding match server (tests/net/fixture/
-// hostile-server.js), on the real clock: how long each frame's Poll() takes, the frame rate kept,
+// hostile-server.js), on the real clock: how long each frame's network work takes (the loop's
+// reads and writes and the client's handling, both on the frame thread), the frame rate kept,
 // the process's peak resident memory, and how often the client dropped the connection.
 //
 //   FloodFrameBench --url ws://127.0.0.1:PORT/socket.io/?EIO=4&transport=websocket [--seconds S]
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/Clock.h"
+#include "net/NetworkLoop.h"
 #include "net/WebSocketTransport.h"
 
 using namespace tolvani;
@@ -34,7 +36,8 @@ int main(int argc, char** argv) {
     engine::SteadyClock clock;
     net::SocketIoOptions options;
     options.url = url;
-    auto client = net::CreateSocketIoClient(options, clock);
+    net::NetworkLoop loop;
+    auto client = net::CreateSocketIoClient(options, clock, loop);
     int events = 0, drops = 0;
     net::Subscription onFlood = client->On("flood", [&](const nlohmann::json&) { ++events; });
     net::Subscription onDrop = client->On("disconnect", [&](const nlohmann::json&) { ++drops; });
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
         auto begin = Steady::now();
         intervalMs.push_back(std::chrono::duration<double, std::milli>(begin - last).count());
         last = begin;
+        loop.Poll();
         client->Poll();
         pollMs.push_back(std::chrono::duration<double, std::milli>(Steady::now() - begin).count());
         next += frame;

@@ -38,7 +38,7 @@ def start_display():
 
 
 def launch(command, env, run_for):
-    """Returns (seconds to first frame, CPU seconds used, wall seconds)."""
+    """Returns (seconds to first frame, CPU seconds used, wall seconds, peak resident MB)."""
     started = time.monotonic_ns()
     process = subprocess.Popen(command + ["--run-for", str(run_for)], stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, env=env, text=True)
@@ -50,7 +50,7 @@ def launch(command, env, run_for):
     wall = (time.monotonic_ns() - started) / 1e9
     if first is None:
         sys.exit(f"{command[0]} drew no frame (status {status})")
-    return (first - started) / 1e9, usage.ru_utime + usage.ru_stime, wall
+    return (first - started) / 1e9, usage.ru_utime + usage.ru_stime, wall, usage.ru_maxrss / 1024
 
 
 def main():
@@ -81,13 +81,17 @@ def main():
             for name, command in commands.items():
                 starts[name].append(launch(command, env, 0.001)[0])
         idle = {}
+        resident = {}
         for name, command in commands.items():
             if name == "eager":
                 continue
-            # A long and a short run: the difference is the cost of the idle seconds alone.
-            _, cpu_long, wall_long = launch(command, env, args.idle_seconds + 1)
-            _, cpu_short, wall_short = launch(command, env, 1)
+            # A long and a short run: the difference is the cost of the idle seconds alone. The
+            # long run's peak resident memory is the window's at the title screen (the game goes
+            # there from the splash within its first seconds; the bare program draws one frame).
+            _, cpu_long, wall_long, rss = launch(command, env, args.idle_seconds + 1)
+            _, cpu_short, wall_short, _ = launch(command, env, 1)
             idle[name] = (cpu_long - cpu_short) / max(1e-6, wall_long - wall_short)
+            resident[name] = rss
     finally:
         server.terminate()
         shutil.rmtree(data, ignore_errors=True)
@@ -101,10 +105,13 @@ def main():
               f"ratio {eager_start / bare_start:.2f}")
     print(f"idle CPU at 60 fps: tolvani {idle['tolvani'] * 100:.1f} % of a core, bare SDL2 "
           f"{idle['bare'] * 100:.1f} %, ratio {idle['tolvani'] / max(1e-9, idle['bare']):.2f}")
+    print(f"peak resident memory after {args.idle_seconds + 1:g} s: tolvani {resident['tolvani']:.1f} MB, bare SDL2 "
+          f"{resident['bare']:.1f} MB, ratio {resident['tolvani'] / max(1e-9, resident['bare']):.2f}")
     if args.baseline:
         base_start = statistics.median(starts["baseline"])
         print(f"baseline {args.baseline}: start-up {base_start * 1000:.1f} ms (ratio to bare "
-              f"{base_start / bare_start:.2f}), idle CPU {idle['baseline'] * 100:.1f} % of a core")
+              f"{base_start / bare_start:.2f}), idle CPU {idle['baseline'] * 100:.1f} % of a core, "
+          f"peak resident {resident['baseline']:.1f} MB")
 
 
 if __name__ == "__main__":

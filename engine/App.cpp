@@ -56,12 +56,15 @@ std::shared_ptr<SceneLoad> App::LoadSceneAsync(int number) {
     auto it = sceneSprites_.find(number);
     loadQueue_ = it == sceneSprites_.end() ? std::vector<std::string>{} : it->second;
     loadTotal_ = loadQueue_.size();
+    loadAskedAt_ = frameCount_;
     return load_;
 }
 
 void App::AdvanceLoad() {
     if (!load_ || load_->isDone) return;
-    // Prepare a few pictures per frame so the current scene keeps drawing.
+    // The frame that asked for the load (the splash's first) is shown before anything is
+    // prepared, then a few pictures per frame, so the current scene keeps drawing.
+    if (frameCount_ == loadAskedAt_ && !loadQueue_.empty()) return;
     for (int i = 0; i < 4 && !loadQueue_.empty(); ++i) {
         if (preloadSprite) preloadSprite(loadQueue_.back());
         loadQueue_.pop_back();
@@ -148,6 +151,8 @@ void App::Frame(double now) {
             Log::Error(std::string("network completion failed: ") + e.what());
         }
     }
+    // After the network: a picture that needs no decoding is shown in the frame that got it.
+    pictures_.Poll();
 
     persistent_->BeginFrame(now);
     if (scene_) scene_->BeginFrame(now);
@@ -158,6 +163,16 @@ void App::Frame(double now) {
     persistent_->StepTweens(now);
     if (scene_) scene_->StepTweens(now);
     AdvanceLoad();
+}
+
+void App::PollIdle() {
+    for (auto& poller : idlePollers_) {
+        try {
+            poller();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("network upkeep failed: ") + e.what());
+        }
+    }
 }
 
 void App::EndFrame() {

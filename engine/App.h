@@ -113,6 +113,10 @@ public:
     void QueueInput(InputEvent event) { input_.push_back(std::move(event)); }
     // Work that must run at the start of every frame on the frame thread (network completions).
     void AddPoller(std::function<void()> poller) { pollers_.push_back(std::move(poller)); }
+    // Work that keeps connections alive while no frame runs (a headless run waiting for its next
+    // command): reading, writing and answering pings, never game code.
+    void AddIdlePoller(std::function<void()> poller) { idlePollers_.push_back(std::move(poller)); }
+    void PollIdle();
     void Frame(double now);
     void EndFrame();
     double Time() const { return now_; }
@@ -159,9 +163,11 @@ private:
     std::shared_ptr<SceneLoad> load_;
     std::vector<std::string> loadQueue_;
     std::size_t loadTotal_ = 0;
+    std::uint64_t loadAskedAt_ = 0;  // the frame that asked: it is drawn before any preparing
     std::map<std::type_index, std::shared_ptr<void>> objects_;
     std::vector<InputEvent> input_;
     std::vector<std::function<void()>> pollers_;
+    std::vector<std::function<void()>> idlePollers_;
     EventSystem events_;
     PictureStore pictures_;
     double now_ = 0;

@@ -1,5 +1,7 @@
 #include "engine/NetworkAddress.h"
 
+#include "engine/NetworkChangeWatch.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -50,9 +52,25 @@ std::map<std::string, std::string> DefaultGateways() {
 
 }  // namespace
 
-NetworkAddress::NetworkAddress(Lister lister) : lister_(lister ? std::move(lister) : Lister(&SystemAddresses)) { Refresh(); }
+NetworkAddress::NetworkAddress(Lister lister) {
+    if (lister) {
+        lister_ = std::move(lister);
+    } else {
+        lister_ = &SystemAddresses;
+        watch_ = std::make_unique<NetworkChangeWatch>();
+    }
+    Refresh();
+}
 
-void NetworkAddress::Refresh() { addresses_ = lister_(); }
+NetworkAddress::~NetworkAddress() = default;
+NetworkAddress::NetworkAddress(NetworkAddress&&) noexcept = default;
+NetworkAddress& NetworkAddress::operator=(NetworkAddress&&) noexcept = default;
+
+void NetworkAddress::Refresh() {
+    if (watch_ && !watch_->Changed()) return;
+    addresses_ = lister_();
+    ++reads_;
+}
 
 std::string NetworkAddress::Current(AddressFamily family) const {
     const InterfaceAddress* loopback = nullptr;

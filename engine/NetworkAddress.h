@@ -4,15 +4,21 @@
 // Current() is the address the game reports as the device's own: the first non-loopback address
 // of the asked family that is up, or the loopback address when there is no other. Addresses()
 // keeps the system's order, for callers with rules of their own. Nothing is cached between calls
-// but the last Refresh, so a network change shows at the next Refresh.
+// but the last Refresh. With the system's list, Refresh reads it again only when the kernel has
+// announced a change of links, addresses or routes since (NetworkChangeWatch), so a change shows
+// at the first Refresh after it; a lister of the caller's is asked at every Refresh.
 //
-// Contract: frame thread. Refresh asks the kernel and costs a system call or two.
+// Contract: frame thread. A Refresh with no change is one non-blocking receive; reading the list
+// costs about 80 us (getifaddrs, /proc/net/route, /sys/class/net).
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tolvani::engine {
+
+class NetworkChangeWatch;
 
 enum class AddressFamily { IPv4 = 0, IPv6 = 1 };
 
@@ -37,6 +43,9 @@ public:
 
     // With no lister, the system's interfaces are read.
     explicit NetworkAddress(Lister lister = {});
+    ~NetworkAddress();
+    NetworkAddress(NetworkAddress&&) noexcept;
+    NetworkAddress& operator=(NetworkAddress&&) noexcept;
 
     void Refresh();
     const std::vector<InterfaceAddress>& Addresses() const { return addresses_; }
@@ -46,6 +55,8 @@ public:
     AddressFamily PreferredFamily() const;
 
     static std::vector<InterfaceAddress> SystemAddresses();
+    // How many times the list was read, for measurements.
+    std::size_t Reads() const { return reads_; }
     // Whether the system can open an IPv6 socket at all.
     static bool SystemSupportsIPv6();
     // Read once when made; a test sets what its device can do.
@@ -54,7 +65,9 @@ public:
 
 private:
     Lister lister_;
+    std::unique_ptr<NetworkChangeWatch> watch_;  // only for the system's list
     std::vector<InterfaceAddress> addresses_;
+    std::size_t reads_ = 0;
 };
 
 }  // namespace tolvani::engine

@@ -102,7 +102,7 @@ void BuildLobby(Element& root, TitleScreen& title) {
     auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {400, 800}, {100, 100});
     close->AddListener([&title] { title.Action_Lobby_Close(); });
 
-    auto* quick = AddButton(*card, "btnComputer", "title/card", "", {0, 40}, {860, 260});
+    auto* quick = AddButton(*card, "btnComputer", "title/card", "", {0, 70}, {860, 260});
     AddText(*quick, "Caption", "Play with Computer", 58, {0, 40}, {800, 80});
     AddText(*quick, "Detail", "Pick your colour and start", 36, {0, -40}, {800, 60}, Color::Rgba(0xffffffc0))->bold = false;
     quick->AddListener([&title] { title.Action_AIColor_Open(); });
@@ -189,15 +189,17 @@ void BuildComputerColour(Element& root, TitleScreen& title) {
     title.AIColorUI = overlay;
 }
 
-// The "How to play" button at the top of the title panel and the panel it opens.
-void BuildHowToPlayEntry(Element& root, Element& titlePanel) {
+// The "How to play" panel, opened from the top of the title panel and from the lobby, above the
+// ways to play, for players who are signed in and never see the title panel.
+void BuildHowToPlayEntry(Element& root, Element& titlePanel, Element* lobbyCard) {
     BuildHowToPlayPanel(root);
-    Element* panel = root.Find("HowToPlayUI");
-    auto* open = AddButton(titlePanel, "btnHowToPlay", "board/button_blue", "How to play", {0, 820}, {460, 120}, 46);
-    open->AddListener([panel = engine::Weak<Element>(panel)] {
+    const auto opener = [panel = engine::Weak<Element>(root.Find("HowToPlayUI"))] {
         if (auto* sound = SoundManager::Instance()) sound->PlayTapSound();
         if (Element* shown = panel.Get()) shown->SetActive(true);
-    });
+    };
+    AddButton(titlePanel, "btnHowToPlay", "board/button_blue", "How to play", {0, 820}, {460, 120}, 46)->AddListener(opener);
+    if (lobbyCard)
+        AddButton(*lobbyCard, "btnHowToPlay", "board/button_blue", "How to play", {0, -140}, {400, 96}, 38)->AddListener(opener);
 }
 
 }  // namespace
@@ -221,7 +223,7 @@ void BuildTitleScene(engine::Scene& scene) {
     BuildUpdateLink(*title->TitleUI, scene.Application());
     BuildLobby(root, *title);
     BuildComputerColour(root, *title);
-    BuildHowToPlayEntry(root, *title->TitleUI);
+    BuildHowToPlayEntry(root, *title->TitleUI, title->lobbyCard);
     BuildAccountPanels(root, *title);
     BuildLobbyRooms(root, *title->lobbyCard, *title);
     BuildProfilePanels(root, *title->lobbyCard, *title);

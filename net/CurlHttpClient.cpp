@@ -1,14 +1,18 @@
 #include "net/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +22,78 @@ namespace tolvani::net {
 namespace {
 
 using engine::Log;
+
+// libcurl and the two dozen libraries behind it (its TLS, Kerberos, LDAP, SSH, IDN) are opened
+// when the first client's thread starts, not when the program starts: the window's first frame
+// does not wait for them, and a program that makes no request never maps them.
+struct CurlApi {
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+
+const CurlApi* LoadedCurl = nullptr;
+
+// Opens the library and resolves every function; null, with why, when that fails. Once a process.
+const CurlApi* LoadCurl(std::string& error) {
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = dlerror();
+            failure = why ? why : "libcurl.so.4 cannot be opened";
+            return;
+        }
+        static CurlApi api;
+        bool complete = true;
+        auto resolve = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            complete = complete && function != nullptr;
+        };
+        resolve(api.easy_cleanup, "curl_easy_cleanup");
+        resolve(api.easy_getinfo, "curl_easy_getinfo");
+        resolve(api.easy_init, "curl_easy_init");
+        resolve(api.easy_setopt, "curl_easy_setopt");
+        resolve(api.easy_strerror, "curl_easy_strerror");
+        resolve(api.global_init, "curl_global_init");
+        resolve(api.multi_add_handle, "curl_multi_add_handle");
+        resolve(api.multi_cleanup, "curl_multi_cleanup");
+        resolve(api.multi_info_read, "curl_multi_info_read");
+        resolve(api.multi_init, "curl_multi_init");
+        resolve(api.multi_perform, "curl_multi_perform");
+        resolve(api.multi_poll, "curl_multi_poll");
+        resolve(api.multi_remove_handle, "curl_multi_remove_handle");
+        resolve(api.multi_wakeup, "curl_multi_wakeup");
+        resolve(api.slist_append, "curl_slist_append");
+        resolve(api.slist_free_all, "curl_slist_free_all");
+        if (!complete) {
+            failure = "libcurl.so.4 lacks a function the client needs";
+            return;
+        }
+        api.global_init(CURL_GLOBAL_DEFAULT);
+        LoadedCurl = &api;
+    });
+    error = failure;
+    return LoadedCurl;
+}
+
+// Only called where LoadCurl has succeeded: on the client's thread after it, or for handles
+// made there.
+const CurlApi& Curl() { return *LoadedCurl; }
 
 struct ProgressCell {
     std::atomic<std::uint64_t> received{0};
@@ -39,8 +115,8 @@ struct Transfer {
     std::shared_ptr<std::atomic<bool>> news;
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headers) curl_slist_free_all(headers);
+        if (easy) Curl().easy_cleanup(easy);
+        if (headers) Curl().slist_free_all(headers);
     }
 };
 
@@ -100,15 +176,13 @@ std::string BodyForLog(const std::string& body) {
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
-void InitialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 struct CurlHttpClient::Shared {
-    CURLM* multi = nullptr;
+    // Made by the worker once the library is open; until then there is no poll to wake, and the
+    // worker looks at the inbox before it first waits.
+    std::atomic<CURLM*> multi{nullptr};
+    std::mutex wakeLock;  // the handle is not cleaned up under a wake
 
     // Between the threads.
     std::mutex mutex;
@@ -130,19 +204,44 @@ struct CurlHttpClient::Shared {
     std::unordered_map<std::uint64_t, Waiting> waiting;
     std::uint64_t nextId = 1;
 
-    void Wake() { curl_multi_wakeup(multi); }
+    void Wake() {
+        std::lock_guard lock(wakeLock);
+        if (CURLM* handle = multi.load()) Curl().multi_wakeup(handle);
+    }
 };
 
-CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(options)), shared_(std::make_shared<Shared>()) {
-    InitialiseCurlOnce();
-    shared_->multi = curl_multi_init();
+CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(options)), shared_(std::make_shared<Shared>()) {}
+
+// The thread, and with it libcurl, start with the first request: a run that makes none (the
+// splash and title screen of a new install) never loads them.
+void CurlHttpClient::StartWorker() {
     Shared* shared = shared_.get();
     CurlHttpOptions settings = options_;
     worker_ = std::thread([shared, settings] {
+        std::string loadError;
+        CURLM* multi = LoadCurl(loadError) ? Curl().multi_init() : nullptr;
+        if (!multi) {
+            // Without the library every request fails at once, with why.
+            const std::string why = loadError.empty() ? "cannot start the HTTP client" : "no HTTP client: " + loadError;
+            Log::Error(why);
+            std::unique_lock lock(shared->mutex);
+            while (!shared->stopping) {
+                for (auto& transfer : shared->inbox) {
+                    HttpReply reply;
+                    reply.error = why;
+                    shared->done.emplace_back(transfer->id, std::move(reply));
+                }
+                if (!shared->inbox.empty()) shared->newsArrived.notify_all();
+                shared->inbox.clear();
+                shared->newsArrived.wait_for(lock, std::chrono::milliseconds(100));
+            }
+            return;
+        }
+        shared->multi.store(multi);
         std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> active;
         auto finish = [&](Transfer* transfer, HttpReply reply) {
             std::uint64_t id = transfer->id;
-            curl_multi_remove_handle(shared->multi, transfer->easy);
+            Curl().multi_remove_handle(multi, transfer->easy);
             active.erase(id);
             {
                 std::lock_guard lock(shared->mutex);
@@ -151,55 +250,55 @@ CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(opt
             shared->newsArrived.notify_all();
         };
         auto configure = [&](Transfer& transfer) -> bool {
-            transfer.easy = curl_easy_init();
+            transfer.easy = Curl().easy_init();
             if (!transfer.easy) return false;
             CURL* easy = transfer.easy;
             const HttpRequest& request = transfer.request;
-            curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-            curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, PrepareTls);
+            Curl().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+            Curl().easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+            Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+            Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+            Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+            Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+            Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+            Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+            Curl().easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, PrepareTls);
             transfer.maxBodyBytes = request.maxBodyBytes > 0 ? request.maxBodyBytes : settings.maxBodyBytes;
-            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBodyBytes));
-            if (!settings.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str());
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
-            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-            curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.userAgent.c_str());
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-            curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, TrackProgress);
-            curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
+            Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBodyBytes));
+            if (!settings.caFile.empty()) Curl().easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str());
+            Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
+            Curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+            Curl().easy_setopt(easy, CURLOPT_USERAGENT, settings.userAgent.c_str());
+            Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+            Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+            Curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+            Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, TrackProgress);
+            Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+            Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
             // The server answers at once; waiting for "100 Continue" would only add a round trip.
-            transfer.headers = curl_slist_append(transfer.headers, "Expect:");
+            transfer.headers = Curl().slist_append(transfer.headers, "Expect:");
             for (const auto& [name, value] : request.headers) {
                 if (HasLineBreak(name) || HasLineBreak(value) || name.empty()) continue;
-                transfer.headers = curl_slist_append(transfer.headers, (name + ": " + value).c_str());
+                transfer.headers = Curl().slist_append(transfer.headers, (name + ": " + value).c_str());
             }
             if (request.method == HttpMethod::Post) {
                 if (request.form.HasFiles()) {
                     std::string boundary = request.form.MakeBoundary();
                     transfer.requestBody = request.form.Multipart(boundary);
-                    transfer.headers = curl_slist_append(
+                    transfer.headers = Curl().slist_append(
                         transfer.headers, ("Content-Type: multipart/form-data; boundary=" + boundary).c_str());
                 } else {
                     transfer.requestBody = request.form.UrlEncoded();
                     transfer.headers =
-                        curl_slist_append(transfer.headers, "Content-Type: application/x-www-form-urlencoded");
+                        Curl().slist_append(transfer.headers, "Content-Type: application/x-www-form-urlencoded");
                 }
-                curl_easy_setopt(easy, CURLOPT_POST, 1L);
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.requestBody.data());
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.requestBody.size()));
+                Curl().easy_setopt(easy, CURLOPT_POST, 1L);
+                Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.requestBody.data());
+                Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.requestBody.size()));
             }
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
-            return curl_multi_add_handle(shared->multi, easy) == CURLM_OK;
+            Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+            return Curl().multi_add_handle(multi, easy) == CURLM_OK;
         };
 
         for (;;) {
@@ -223,34 +322,39 @@ CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(opt
             for (std::uint64_t id : cancels) {
                 auto it = active.find(id);
                 if (it == active.end()) continue;
-                curl_multi_remove_handle(shared->multi, it->second->easy);
+                Curl().multi_remove_handle(multi, it->second->easy);
                 active.erase(it);
             }
             int running = 0;
-            curl_multi_perform(shared->multi, &running);
+            Curl().multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(shared->multi, &left)) {
+            while (CURLMsg* message = Curl().multi_info_read(multi, &left)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 Transfer* transfer = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+                Curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
                 if (!transfer) continue;
                 HttpReply reply;
-                curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &reply.status);
+                Curl().easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &reply.status);
                 if (message->data.result == CURLE_OK) {
                     reply.body = std::move(transfer->body);
                     transfer->progress->received = reply.body.size();
                 } else if (transfer->bodyTooLong || message->data.result == CURLE_FILESIZE_EXCEEDED) {
                     reply.error = "the reply is longer than the limit of " + std::to_string(transfer->maxBodyBytes) + " bytes";
                 } else {
-                    reply.error = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(message->data.result);
+                    reply.error = transfer->errorText[0] ? transfer->errorText : Curl().easy_strerror(message->data.result);
                 }
                 finish(transfer, std::move(reply));
             }
             if (!active.empty()) shared->progressNews->store(true);
-            curl_multi_poll(shared->multi, nullptr, 0, active.empty() ? 1000 : 100, nullptr);
+            Curl().multi_poll(multi, nullptr, 0, active.empty() ? 1000 : 100, nullptr);
         }
-        for (auto& [id, transfer] : active) curl_multi_remove_handle(shared->multi, transfer->easy);
+        for (auto& [id, transfer] : active) Curl().multi_remove_handle(multi, transfer->easy);
         active.clear();
+        {
+            std::lock_guard lock(shared->wakeLock);
+            shared->multi.store(nullptr);
+        }
+        Curl().multi_cleanup(multi);
     });
 }
 
@@ -260,13 +364,13 @@ CurlHttpClient::~CurlHttpClient() {
         shared_->stopping = true;
     }
     shared_->Wake();
-    worker_.join();
-    curl_multi_cleanup(shared_->multi);
-    shared_->multi = nullptr;
+    shared_->newsArrived.notify_all();
+    if (worker_.joinable()) worker_.join();
     shared_->inbox.clear();
 }
 
 HttpRequestHandle CurlHttpClient::Send(HttpRequest request, HttpReplyHandler onReply) {
+    if (!worker_.joinable()) StartWorker();
     auto transfer = std::make_unique<Transfer>();
     transfer->id = shared_->nextId++;
     transfer->progress = std::make_shared<ProgressCell>();

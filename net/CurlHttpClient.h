@@ -1,5 +1,8 @@
 #pragma once
-// The real HTTP client: libcurl's multi interface on one worker thread.
+// The real HTTP client: libcurl's multi interface on one worker thread, started by the first
+// request, which opens libcurl itself (so the program does not load it, and the two dozen
+// libraries behind it, at start).
+// Where libcurl cannot be opened, every request fails with why.
 //
 // TLS is always verified (chain and host name, and only a name of the certificate's subject
 // alternative names counts); only http and https are spoken, redirects included. Reply bodies are
@@ -42,6 +45,8 @@ public:
     struct Shared;
 
 private:
+    void StartWorker();
+
     CurlHttpOptions options_;
     std::shared_ptr<Shared> shared_;
     std::thread worker_;

@@ -10,9 +10,9 @@ namespace tolvani::net {
 class FakeSocketIoClient::Server {
 public:
     explicit Server(const SocketIoOptions& options)
-        : queue(std::make_shared<TransportEventQueue>(options.maxQueuedEvents, options.maxQueuedBytes)) {}
+        : queue(std::make_shared<TransportBacklog>(options.maxQueuedEvents, options.maxQueuedBytes)) {}
 
-    std::shared_ptr<TransportEventQueue> queue;
+    std::shared_ptr<TransportBacklog> queue;
     std::vector<SentEvent> sent;
     std::vector<std::uint64_t> unanswered;
     std::uint64_t generation = 0;  // of the open connection, 0 when none
@@ -124,10 +124,16 @@ SocketIoOptions FakeSocketIoClient::DefaultOptions() {
 }
 
 FakeSocketIoClient::FakeSocketIoClient(engine::Clock& clock, SocketIoOptions options)
-    : FakeSocketIoClient(clock, options, std::make_shared<Server>(options)) {}
+    : FakeSocketIoClient(clock, clock, options, std::make_shared<Server>(options)) {}
 
-FakeSocketIoClient::FakeSocketIoClient(engine::Clock& clock, SocketIoOptions options, std::shared_ptr<Server> server)
-    : SocketIoCore(std::move(options), clock, server->queue, std::make_unique<FakeTransport>(server)), server_(server) {
+FakeSocketIoClient::FakeSocketIoClient(engine::Clock& gameClock, const engine::Clock& networkClock, SocketIoOptions options)
+    : FakeSocketIoClient(gameClock, networkClock, options, std::make_shared<Server>(options)) {}
+
+FakeSocketIoClient::FakeSocketIoClient(engine::Clock& gameClock, const engine::Clock& networkClock, SocketIoOptions options,
+                                       std::shared_ptr<Server> server)
+    : SocketIoCore(std::move(options), gameClock, networkClock, server->queue, std::make_unique<FakeTransport>(server)),
+      server_(server),
+      networkClock_(networkClock) {
     Server* raw = server.get();
     SetWallClock([raw] { return raw->wallTime; });
 }
@@ -138,7 +144,16 @@ void FakeSocketIoClient::AdvanceWallClock(double seconds) {
 
 FakeSocketIoClient::~FakeSocketIoClient() = default;
 
+void FakeSocketIoClient::KeepPinging(bool on) {
+    keepPinging_ = on;
+    lastPing_ = networkClock_.Now();
+}
+
 void FakeSocketIoClient::Poll() {
+    if (keepPinging_ && server_->engineOpen && networkClock_.Now() - lastPing_ >= server_->pingIntervalMs / 1000.0) {
+        lastPing_ = networkClock_.Now();
+        Ping();
+    }
     // Keep serving while each round makes the server answer, as an instant network would.
     std::shared_ptr<Server> server = server_;
     for (int round = 0; round < 64; ++round) {

@@ -4,7 +4,8 @@
 // It is the real protocol core over a scripted transport, so buffering, acknowledgements,
 // reconnection and the ping watchdog behave exactly as in the app. The network is "instant":
 // Poll() keeps going until the scripted server has nothing more to say, so after Connect() one
-// Poll() delivers "connect". Time moves only with the clock the test passes in.
+// Poll() delivers "connect". Time moves only with the clock the test passes in: the one clock
+// serves as game and network time, unless a separate network clock is given.
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ public:
     };
 
     explicit FakeSocketIoClient(engine::Clock& clock, SocketIoOptions options = DefaultOptions());
+    FakeSocketIoClient(engine::Clock& gameClock, const engine::Clock& networkClock, SocketIoOptions options = DefaultOptions());
     ~FakeSocketIoClient() override;
 
     static SocketIoOptions DefaultOptions();
@@ -51,6 +53,9 @@ public:
     bool AnswerLast(std::string_view event, const nlohmann::json& data);
     // The server pings (the client's transport answers it, as the real one does).
     void Ping();
+    // From now on the server also pings by itself at its interval on the network clock, as a live
+    // server does (checked at each Poll).
+    void KeepPinging(bool on);
     int Pongs() const;
 
     // The network goes: the open connection closes and attempts fail until it is restored.
@@ -72,8 +77,12 @@ public:
     class Server;
 
 private:
-    FakeSocketIoClient(engine::Clock& clock, SocketIoOptions options, std::shared_ptr<Server> server);
+    FakeSocketIoClient(engine::Clock& gameClock, const engine::Clock& networkClock, SocketIoOptions options,
+                       std::shared_ptr<Server> server);
     std::shared_ptr<Server> server_;
+    const engine::Clock& networkClock_;
+    bool keepPinging_ = false;
+    double lastPing_ = 0;
 };
 
 }  // namespace tolvani::net

@@ -31,11 +31,12 @@ std::string FrameForLog(std::string_view frame) {
 
 }  // namespace
 
-SocketIoCore::SocketIoCore(SocketIoOptions options, engine::Clock& clock, std::shared_ptr<TransportEventQueue> queue,
-                           std::unique_ptr<SocketIoTransport> transport)
+SocketIoCore::SocketIoCore(SocketIoOptions options, engine::Clock& gameClock, const engine::Clock& networkClock,
+                           std::shared_ptr<TransportBacklog> backlog, std::unique_ptr<SocketIoTransport> transport)
     : options_(std::move(options)),
-      clock_(clock),
-      queue_(std::move(queue)),
+      clock_(gameClock),
+      networkClock_(networkClock),
+      queue_(std::move(backlog)),
       transport_(std::move(transport)),
       backoff_(options_.backoff, options_.randomSeed) {
     url_ = SocketUrl::Parse(options_.url, &urlError_);
@@ -43,13 +44,13 @@ SocketIoCore::SocketIoCore(SocketIoOptions options, engine::Clock& clock, std::s
 
 SocketIoCore::~SocketIoCore() {
     alive_.reset();
-    // Stops the network thread before anything it might still report to goes away.
+    // Drops the connection before anything it might still report to goes away.
     transport_.reset();
 }
 
 double SocketIoCore::SecondsUntilReconnect() const {
     if (state_ != ConnectionState::Reconnecting) return 0;
-    return std::max(0.0, reconnectAt_ - clock_.Now());
+    return std::max(0.0, reconnectAt_ - networkClock_.Now());
 }
 
 void SocketIoCore::Connect() {
@@ -68,7 +69,7 @@ void SocketIoCore::StartAttempt() {
     generation_ = nextGeneration_++;
     state_ = ConnectionState::Connecting;
     engineOpen_ = false;
-    attemptStarted_ = clock_.Now();
+    attemptStarted_ = networkClock_.Now();
     if (Log::Enabled()) Log::Debug("Socket.IO: connecting to " + url_->HostHeader() + url_->target);
     transport_->Open(generation_, *url_);
 }
@@ -144,9 +145,9 @@ void SocketIoCore::Poll() {
     if (lifetime.expired()) return;
     WatchForFlood();
     if (lifetime.expired()) return;
-    double now = clock_.Now();
-    acks_.Expire(now);
+    acks_.Expire(clock_.Now());
     if (lifetime.expired()) return;
+    double now = networkClock_.Now();
     if (state_ == ConnectionState::Connecting && now - attemptStarted_ >= options_.connectTimeoutSeconds) {
         Lose("timeout");
         if (lifetime.expired()) return;
@@ -160,7 +161,7 @@ void SocketIoCore::Poll() {
 }
 
 void SocketIoCore::HandleBacklog(const Lifetime& lifetime) {
-    double started = budgetClock_->Now();
+    double started = budgetStart_ ? *budgetStart_ : budgetClock_->Now();
     while (std::optional<TransportEvent> event = queue_->Pop()) {
         // News of an abandoned connection is dropped unread and costs next to nothing.
         if (event->generation != generation_ || generation_ == 0) continue;
@@ -175,7 +176,7 @@ void SocketIoCore::WatchForFlood() {
         backlogFullSince_.reset();
         return;
     }
-    double now = clock_.Now();
+    double now = networkClock_.Now();
     if (!backlogFullSince_) backlogFullSince_ = now;
     if (now - *backlogFullSince_ < options_.floodSeconds) return;
     Log::Warning("Socket.IO: the server sends more than the client can handle (" + std::to_string(queue_->Count()) +
@@ -223,7 +224,7 @@ void SocketIoCore::HandleFrame(std::string_view frame, std::chrono::system_clock
         }
         case EngineIoType::Close: return Lose("transport close");
         case EngineIoType::Ping:
-            lastPing_ = clock_.Now();
+            lastPing_ = networkClock_.Now();
             lastPingWall_ = arrival;
             return;
         case EngineIoType::Pong:
@@ -240,21 +241,33 @@ void SocketIoCore::HandleFrame(std::string_view frame, std::chrono::system_clock
 }
 
 void SocketIoCore::AcceptHandshake(const EngineIoHandshake& handshake, std::chrono::system_clock::time_point arrival) {
-    auto bounded = [this](const char* name, std::int64_t milliseconds) {
-        double seconds = static_cast<double>(milliseconds) / 1000.0;
-        double kept = std::clamp(seconds, options_.minPingSeconds, options_.maxPingSeconds);
-        if (kept != seconds) {
-            Log::Warning(std::string("Socket.IO: the server's ") + name + " of " + std::to_string(milliseconds) +
-                         " ms is out of bounds; using " + std::to_string(kept) + " s");
-        }
-        return kept;
-    };
     engineOpen_ = true;
-    pingInterval_ = bounded("pingInterval", handshake.pingInterval);
-    pingTimeout_ = bounded("pingTimeout", handshake.pingTimeout);
-    lastPing_ = clock_.Now();
+    KeepPingSettings(handshake.pingInterval, handshake.pingTimeout);
+    lastPing_ = networkClock_.Now();
     lastPingWall_ = arrival;
     transport_->Send(generation_, EncodeSocketIoFrame(SocketIoPacket::Bare(SocketIoType::Connect)));
+}
+
+// The connection counts as lost when no ping came for interval plus time-out. Each is kept at
+// least minPingSeconds; when the two add up to more than maxPingSeconds they are scaled down
+// together, so that a silent server is noticed within that bound whatever it offered.
+void SocketIoCore::KeepPingSettings(std::int64_t intervalMs, std::int64_t timeoutMs) {
+    const double offeredInterval = static_cast<double>(intervalMs) / 1000.0;
+    const double offeredTimeout = static_cast<double>(timeoutMs) / 1000.0;
+    double interval = std::max(offeredInterval, options_.minPingSeconds);
+    double timeout = std::max(offeredTimeout, options_.minPingSeconds);
+    const double bound = std::max(options_.maxPingSeconds, 2 * options_.minPingSeconds);
+    if (interval + timeout > bound) {
+        interval = std::max(interval * bound / (interval + timeout), options_.minPingSeconds);
+        timeout = bound - interval;
+    }
+    if (interval != offeredInterval || timeout != offeredTimeout) {
+        Log::Warning("Socket.IO: the server's pingInterval of " + std::to_string(intervalMs) + " ms and pingTimeout of " +
+                     std::to_string(timeoutMs) + " ms are out of bounds; using " + std::to_string(interval) + " s and " +
+                     std::to_string(timeout) + " s");
+    }
+    pingInterval_ = interval;
+    pingTimeout_ = timeout;
 }
 
 void SocketIoCore::HandlePacket(const SocketIoPacket& packet) {
@@ -264,7 +277,7 @@ void SocketIoCore::HandlePacket(const SocketIoPacket& packet) {
             if (state_ != ConnectionState::Connecting) return;
             state_ = ConnectionState::Connected;
             backoff_.Reset();
-            lastPing_ = clock_.Now();
+            lastPing_ = networkClock_.Now();
             Log::Info("Socket.IO: connected");
             FlushBuffer();
             return Dispatch("connect", nullptr);
@@ -301,7 +314,7 @@ void SocketIoCore::Lose(const std::string& reason, const nlohmann::json* refusal
     engineOpen_ = false;
     if (options_.reconnect) {
         state_ = ConnectionState::Reconnecting;
-        reconnectAt_ = clock_.Now() + backoff_.NextDelay();
+        reconnectAt_ = networkClock_.Now() + backoff_.NextDelay();
     } else {
         state_ = ConnectionState::Closed;
     }

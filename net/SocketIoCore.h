@@ -2,6 +2,11 @@
 // The Socket.IO protocol on the frame thread, over any transport: connection states, the
 // namespace handshake, events and acknowledgements, the emit buffer, the ping watchdog and
 // reconnection with backoff. The real client and the fake one differ only in their transport.
+//
+// Two clocks: the acknowledgements' time-outs are the game's waits and run on the game's clock;
+// the heartbeat, the connect time-out, the reconnection delays and the flood watch measure the
+// network and run on the network's clock (real time in the app, also when the game's clock is
+// virtual, as in headless runs that play a match in a few real seconds).
 
 #include <chrono>
 #include <deque>
@@ -23,9 +28,9 @@ namespace tolvani::net {
 
 class SocketIoCore : public SocketIoClient {
 public:
-    // The transport pushes into `queue`; the clock times pings, acknowledgements and reconnection.
-    SocketIoCore(SocketIoOptions options, engine::Clock& clock, std::shared_ptr<TransportEventQueue> queue,
-                 std::unique_ptr<SocketIoTransport> transport);
+    // The transport pushes into `backlog`.
+    SocketIoCore(SocketIoOptions options, engine::Clock& gameClock, const engine::Clock& networkClock,
+                 std::shared_ptr<TransportBacklog> backlog, std::unique_ptr<SocketIoTransport> transport);
     ~SocketIoCore() override;
 
     void Connect() override;
@@ -38,23 +43,32 @@ public:
     void Poll() override;
     void CheckAlive() override;
 
-    // Blocks until the transport has news or the time is up (for tools and tests without a frame loop).
-    bool WaitForNetwork(std::chrono::milliseconds timeout) { return queue_->WaitForEvents(timeout); }
     std::size_t WaitingAcks() const { return acks_.Count(); }
     // Events received and not yet handled, and their bytes.
-    const TransportEventQueue& Backlog() const { return *queue_; }
+    const TransportBacklog& Backlog() const { return *queue_; }
     std::size_t BufferedEmits() const { return buffer_.size(); }
     // Seconds from now until the next reconnection attempt (0 when none is planned).
     double SecondsUntilReconnect() const;
-    // The server's ping settings from the last open packet, in seconds.
+    // The server's ping settings from the last open packet, in seconds, as kept (see SocketIoOptions).
     double PingInterval() const { return pingInterval_; }
     double PingTimeout() const { return pingTimeout_; }
 
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
     // The wall time that CheckAlive() compares ping arrivals against (the system clock unless set).
     void SetWallClock(WallClock wallClock) { wallClock_ = std::move(wallClock); }
-    // The real time that Poll() measures its budget with (a steady clock unless set).
-    void SetBudgetClock(const engine::Clock& clock) { budgetClock_ = &clock; }
+    // The real time that Poll() measures its budget with (a steady clock unless set), from the
+    // start of each Poll.
+    void SetBudgetClock(const engine::Clock& clock) {
+        budgetClock_ = &clock;
+        budgetStart_ = nullptr;
+    }
+    // Shares a budget begun earlier in the frame (by the loop that read the events): Poll() counts
+    // from `*start` on `clock`, and still handles at least one event.
+    void ShareBudget(const engine::Clock& clock, const double* start, double seconds) {
+        budgetClock_ = &clock;
+        budgetStart_ = start;
+        options_.pollBudgetSeconds = seconds;
+    }
 
 protected:
     SocketIoTransport& Transport() { return *transport_; }
@@ -78,6 +92,7 @@ private:
     void HandleFrame(std::string_view frame, std::chrono::system_clock::time_point arrival);
     void HandlePacket(const SocketIoPacket& packet);
     void AcceptHandshake(const EngineIoHandshake& handshake, std::chrono::system_clock::time_point arrival);
+    void KeepPingSettings(std::int64_t intervalMs, std::int64_t timeoutMs);
     void Lose(const std::string& reason, const nlohmann::json* refusal = nullptr);
     void Dispatch(std::string_view event, const nlohmann::json& data) { handlers_.Dispatch(event, data); }
     void SendNow(const Outgoing& outgoing);
@@ -87,7 +102,8 @@ private:
     std::optional<SocketUrl> url_;
     std::string urlError_;
     engine::Clock& clock_;
-    std::shared_ptr<TransportEventQueue> queue_;
+    const engine::Clock& networkClock_;
+    std::shared_ptr<TransportBacklog> queue_;
     std::unique_ptr<SocketIoTransport> transport_;
     EventHandlers handlers_;
     PendingAcks acks_;
@@ -108,6 +124,7 @@ private:
     WallClock wallClock_ = [] { return std::chrono::system_clock::now(); };
     engine::SteadyClock steadyClock_;
     const engine::Clock* budgetClock_ = &steadyClock_;
+    const double* budgetStart_ = nullptr;
     // Expires when the client is destroyed; see Lifetime.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -1,10 +1,10 @@
 #pragma once
-// The I/O side of a Socket.IO client: one WebSocket at a time, run on the transport's own thread.
+// The I/O side of a Socket.IO client: one WebSocket at a time.
 //
-// The client calls Open, Send, Close and Abort from the frame thread; the transport reports what
-// happens by pushing events into the queue, tagged with the generation given to Open, so that
-// late news of an abandoned connection is recognised and dropped. The transport answers Engine.IO
-// pings itself, at once, and still reports each ping so the client can watch the connection.
+// The client calls Open, Send, Close and Abort; the transport reports what happens by pushing
+// events into the client's backlog, tagged with the generation given to Open, so that late news
+// of an abandoned connection is recognised and dropped. The transport answers Engine.IO pings
+// itself, at once, and still reports each ping so the client can watch the connection.
 
 #include <chrono>
 #include <condition_variable>
@@ -31,20 +31,57 @@ struct TransportEvent {
     bool binary = false;
 };
 
-// Events waiting for the frame thread, bounded by count and bytes. A push is always taken (a frame
-// already read cannot be put back), but the transport stops reading while Full() holds, so the
-// server meets TCP back-pressure instead of the client growing without end.
-class TransportEventQueue {
+// Where a transport's sessions report to. A push is always taken (a frame already read cannot be
+// put back), but a session stops reading while Full() holds, so the server meets TCP
+// back-pressure instead of the client growing without end.
+class TransportEvents {
+public:
+    virtual ~TransportEvents() = default;
+    virtual void Push(TransportEvent event) = 0;
+    virtual bool Full() const = 0;
+};
+
+// Events received and not yet handled by a client whose connection runs on the same thread as
+// the client (a NetworkLoop): bounded by count and bytes, with no locking.
+class TransportBacklog final : public TransportEvents {
+public:
+    static constexpr std::size_t kDefaultMaxEvents = 4096;
+    static constexpr std::size_t kDefaultMaxBytes = 4u << 20;
+
+    explicit TransportBacklog(std::size_t maxEvents = kDefaultMaxEvents, std::size_t maxBytes = kDefaultMaxBytes);
+
+    void Push(TransportEvent event) override;
+    // The oldest waiting event, if any.
+    std::optional<TransportEvent> Pop();
+    bool Full() const override { return events_.size() >= maxEvents_ || bytes_ >= maxBytes_; }
+    // At least half full: the client is not catching up (a burst soon drops below this).
+    bool Behind() const { return events_.size() >= (maxEvents_ + 1) / 2 || bytes_ >= (maxBytes_ + 1) / 2; }
+    std::size_t Count() const { return events_.size(); }
+    std::size_t Bytes() const { return bytes_; }
+    // The most bytes that were ever waiting at once.
+    std::size_t PeakBytes() const { return peakBytes_; }
+
+private:
+    const std::size_t maxEvents_;
+    const std::size_t maxBytes_;
+    std::deque<TransportEvent> events_;
+    std::size_t bytes_ = 0;
+    std::size_t peakBytes_ = 0;
+};
+
+// The same bounds between a transport's own I/O thread and the thread that polls it (the voice
+// relay, which is paced by the audio device rather than by frames).
+class TransportEventQueue final : public TransportEvents {
 public:
     static constexpr std::size_t kDefaultMaxEvents = 4096;
     static constexpr std::size_t kDefaultMaxBytes = 4u << 20;
 
     explicit TransportEventQueue(std::size_t maxEvents = kDefaultMaxEvents, std::size_t maxBytes = kDefaultMaxBytes);
 
-    void Push(TransportEvent event);
+    void Push(TransportEvent event) override;
     // The oldest waiting event, if any.
     std::optional<TransportEvent> Pop();
-    bool Full() const;
+    bool Full() const override;
     // At least half full: the frame thread is not catching up (a burst soon drops below this).
     bool Behind() const;
     std::size_t Count() const;

@@ -1,5 +1,6 @@
 #pragma once
-// One WebSocket connection of WebSocketTransport, on the transport's I/O thread. Internal to net/.
+// One WebSocket connection of WebSocketTransport, on the thread that runs the transport's loop.
+// Internal to net/.
 //
 // The plain and the TLS sessions are one template, explicitly instantiated in a file each
 // (WebSocketSessionPlain.cpp, WebSocketSessionTls.cpp): Beast is the costliest code of the build
@@ -35,7 +36,7 @@ struct WebSocketSessionSetup {
     boost::asio::ssl::context& tls;  // used by secure sessions only
     SocketUrl url;
     std::uint64_t generation = 0;
-    std::shared_ptr<TransportEventQueue> queue;
+    std::shared_ptr<TransportEvents> queue;
     std::size_t maxFrameBytes = 0;
     // Binary sessions (the voice relay) send binary messages, pass every message on as it came and
     // report the peer's close reason; text sessions (Socket.IO) answer Engine.IO pings themselves.

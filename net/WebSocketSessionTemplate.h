@@ -19,6 +19,7 @@
 #include <string>
 #include <type_traits>
 
+#include "net/HostResolver.h"
 #include "net/WebSocketSession.h"
 
 namespace tolvani::net {
@@ -31,7 +32,10 @@ namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
 constexpr auto kConnectTimeout = std::chrono::seconds(30);
-// While the frame thread's backlog is full, the session looks again this often before reading on.
+// The loop's own executor type rather than Beast's type-erased default: every read and write
+// would otherwise copy and destroy a polymorphic executor a few times.
+using TcpStream = beast::basic_stream<tcp, asio::io_context::executor_type, beast::unlimited_rate_policy>;
+// While the backlog is full, the session looks again this often before reading on.
 constexpr auto kBacklogRetry = std::chrono::milliseconds(2);
 }  // namespace websocket_detail
 
@@ -40,8 +44,8 @@ class WebSocketSessionOf final : public WebSocketSession {
     using tcp = websocket_detail::tcp;
     using Stream = std::conditional_t<
         Secure,
-        websocket_detail::websocket::stream<websocket_detail::beast::ssl_stream<websocket_detail::beast::tcp_stream>>,
-        websocket_detail::websocket::stream<websocket_detail::beast::tcp_stream>>;
+        websocket_detail::websocket::stream<websocket_detail::beast::ssl_stream<websocket_detail::TcpStream>>,
+        websocket_detail::websocket::stream<websocket_detail::TcpStream>>;
     using ErrorCode = websocket_detail::beast::error_code;
 
 public:
@@ -59,7 +63,7 @@ private:
 
     void Report(TransportEvent::Kind kind, std::string text);
     void Finish(std::string reason);
-    void OnResolve(ErrorCode error, tcp::resolver::results_type results);
+    void OnResolve(const std::string& error, HostResolver::Endpoints endpoints);
     void OnConnect(ErrorCode error);
     void OnTlsHandshake(ErrorCode error);
     void StartWebSocket();
@@ -71,13 +75,13 @@ private:
     void OnWrite(ErrorCode error);
     void SendClose();
 
-    tcp::resolver resolver_;
+    HostResolver resolver_;
     websocket_detail::asio::steady_timer backlogTimer_;
     std::optional<Stream> stream_;
     websocket_detail::beast::flat_buffer buffer_;
     SocketUrl url_;
     std::uint64_t generation_;
-    std::shared_ptr<TransportEventQueue> queue_;
+    std::shared_ptr<TransportEvents> queue_;
     std::size_t maxFrameBytes_;
     std::deque<std::string> writes_;
     bool binaryFrames_;
@@ -102,8 +106,8 @@ WebSocketSessionOf<Secure>::WebSocketSessionOf(WebSocketSessionSetup setup)
 
 template <bool Secure>
 void WebSocketSessionOf<Secure>::Start() {
-    resolver_.async_resolve(url_.host, url_.port, [self = Self()](ErrorCode error, tcp::resolver::results_type results) {
-        self->OnResolve(error, std::move(results));
+    resolver_.Resolve(url_.host, url_.port, [self = Self()](const std::string& error, HostResolver::Endpoints endpoints) {
+        self->OnResolve(error, std::move(endpoints));
     });
 }
 
@@ -128,7 +132,7 @@ void WebSocketSessionOf<Secure>::Close() {
 template <bool Secure>
 void WebSocketSessionOf<Secure>::Abort() {
     finished_ = true;
-    resolver_.cancel();
+    resolver_.Cancel();
     backlogTimer_.cancel();
     ErrorCode ignored;
     websocket_detail::beast::get_lowest_layer(*stream_).socket().close(ignored);
@@ -147,12 +151,12 @@ void WebSocketSessionOf<Secure>::Finish(std::string reason) {
 }
 
 template <bool Secure>
-void WebSocketSessionOf<Secure>::OnResolve(ErrorCode error, tcp::resolver::results_type results) {
+void WebSocketSessionOf<Secure>::OnResolve(const std::string& error, HostResolver::Endpoints endpoints) {
     if (finished_) return;
-    if (error) return Finish("cannot resolve " + url_.host + ": " + error.message());
+    if (!error.empty()) return Finish("cannot resolve " + url_.host + ": " + error);
     auto& lowest = websocket_detail::beast::get_lowest_layer(*stream_);
     lowest.expires_after(websocket_detail::kConnectTimeout);
-    lowest.async_connect(results, [self = Self()](ErrorCode error, const tcp::endpoint&) { self->OnConnect(error); });
+    lowest.async_connect(endpoints, [self = Self()](ErrorCode error, const tcp::endpoint&) { self->OnConnect(error); });
 }
 
 template <bool Secure>
@@ -209,7 +213,7 @@ void WebSocketSessionOf<Secure>::OnWebSocketHandshake(ErrorCode error) {
     else if (closing_) SendClose();
 }
 
-// While the frame thread is behind, nothing more is read: the rest stays in the socket and the
+// While the client is behind, nothing more is read: the rest stays in the socket and the
 // server meets TCP back-pressure, instead of the client's memory growing without end.
 template <bool Secure>
 void WebSocketSessionOf<Secure>::ReadWhenThereIsRoom() {
@@ -243,7 +247,7 @@ void WebSocketSessionOf<Secure>::OnRead(ErrorCode error) {
         queue_->Push(std::move(event));
     } else if (stream_->got_text()) {
         std::string frame = websocket_detail::beast::buffers_to_string(buffer_.data());
-        // Pings are answered here, at once, whatever the frame loop is doing.
+        // Pings are answered here, at once, before the client has even looked at the frame.
         if (frame == "2") Send("3");
         Report(TransportEvent::Kind::Text, std::move(frame));
     }
@@ -290,7 +294,7 @@ extern template void WebSocketSessionOf<true>::Close();
 extern template void WebSocketSessionOf<true>::Abort();
 extern template void WebSocketSessionOf<true>::Report(TransportEvent::Kind, std::string);
 extern template void WebSocketSessionOf<true>::Finish(std::string);
-extern template void WebSocketSessionOf<true>::OnResolve(websocket_detail::beast::error_code, websocket_detail::tcp::resolver::results_type);
+extern template void WebSocketSessionOf<true>::OnResolve(const std::string&, HostResolver::Endpoints);
 extern template void WebSocketSessionOf<true>::OnConnect(websocket_detail::beast::error_code);
 extern template void WebSocketSessionOf<true>::OnTlsHandshake(websocket_detail::beast::error_code);
 extern template void WebSocketSessionOf<true>::StartWebSocket();

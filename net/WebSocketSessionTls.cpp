@@ -14,7 +14,7 @@ template void TlsSession::Close();
 template void TlsSession::Abort();
 template void TlsSession::Report(TransportEvent::Kind, std::string);
 template void TlsSession::Finish(std::string);
-template void TlsSession::OnResolve(ErrorCode, websocket_detail::tcp::resolver::results_type);
+template void TlsSession::OnResolve(const std::string&, HostResolver::Endpoints);
 template void TlsSession::OnConnect(ErrorCode);
 template void TlsSession::OnTlsHandshake(ErrorCode);
 template void TlsSession::StartWebSocket();

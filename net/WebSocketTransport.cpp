@@ -1,5 +1,5 @@
-// The transport's thread and its sessions; the sessions themselves (and Beast) live in
-// WebSocketSessionPlain.cpp and WebSocketSessionTls.cpp.
+// The transport's sessions, on the caller's loop or on a thread of its own; the sessions
+// themselves (and Beast) live in WebSocketSessionPlain.cpp and WebSocketSessionTls*.cpp.
 #include "net/WebSocketTransport.h"
 
 #include <openssl/ssl.h>
@@ -10,6 +10,7 @@
 #include <boost/asio/ssl/context.hpp>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -23,29 +24,48 @@ namespace asio = boost::asio;
 namespace ssl = asio::ssl;
 using Session = WebSocketSession;
 
+// A loop of the transport's own, run by its thread until the transport goes.
+struct OwnThread {
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+    std::thread thread;
+};
+
 }  // namespace
 
 class WebSocketTransport::Impl {
 public:
-    Impl(std::shared_ptr<TransportEventQueue> queue, const std::string& caFile, std::size_t maxFrameBytes, bool binaryFrames)
-        : caFile_(caFile), queue_(std::move(queue)), maxFrameBytes_(maxFrameBytes), binaryFrames_(binaryFrames) {
-        thread_ = std::thread([this] { io_.run(); });
+    // On the caller's loop: every call acts at once.
+    Impl(NetworkLoop& loop, std::shared_ptr<TransportEvents> queue, const std::string& caFile, std::size_t maxFrameBytes)
+        : io_(loop.Context()), caFile_(caFile), queue_(std::move(queue)), maxFrameBytes_(maxFrameBytes), binaryFrames_(false) {}
+
+    // On a thread of its own: every call is handed to it.
+    Impl(std::unique_ptr<OwnThread> own, std::shared_ptr<TransportEvents> queue, const std::string& caFile,
+         std::size_t maxFrameBytes, bool binaryFrames)
+        : own_(std::move(own)),
+          io_(own_->io),
+          caFile_(caFile),
+          queue_(std::move(queue)),
+          maxFrameBytes_(maxFrameBytes),
+          binaryFrames_(binaryFrames) {
+        own_->thread = std::thread([this] { own_->io.run(); });
     }
 
     ~Impl() {
+        if (!own_) {
+            AbortAll();
+            return;
+        }
         asio::post(io_, [this] {
-            for (auto& [generation, session] : sessions_) {
-                if (auto alive = session.lock()) alive->Abort();
-            }
-            sessions_.clear();
+            AbortAll();
             io_.stop();
         });
-        work_.reset();
-        thread_.join();
+        own_->work.reset();
+        own_->thread.join();
     }
 
     void Open(std::uint64_t generation, SocketUrl url) {
-        asio::post(io_, [this, generation, url = std::move(url)]() mutable {
+        Run([this, generation, url = std::move(url)]() mutable {
             std::erase_if(sessions_, [](const auto& entry) { return entry.second.expired(); });
             if (url.secure) PrepareTls();
             if (!tlsError_.empty() && url.secure) {
@@ -61,8 +81,8 @@ public:
         });
     }
 
-    // Loading the system's authorities takes tens of milliseconds: done once, on the I/O thread,
-    // and only when a secure connection is first wanted.
+    // Loading the system's authorities takes tens of milliseconds: done once, and only when a
+    // secure connection is first wanted.
     void PrepareTls() {
         if (tlsReady_) return;
         tlsReady_ = true;
@@ -82,7 +102,7 @@ public:
 
     template <typename Action>
     void WithSession(std::uint64_t generation, Action action) {
-        asio::post(io_, [this, generation, action = std::move(action)]() mutable {
+        Run([this, generation, action = std::move(action)]() mutable {
             auto it = sessions_.find(generation);
             if (it == sessions_.end()) return;
             if (auto session = it->second.lock()) action(*session);
@@ -90,27 +110,44 @@ public:
     }
 
     void Forget(std::uint64_t generation) {
-        asio::post(io_, [this, generation] { sessions_.erase(generation); });
+        Run([this, generation] { sessions_.erase(generation); });
     }
 
 private:
+    template <typename Action>
+    void Run(Action action) {
+        if (own_) asio::post(io_, std::move(action));
+        else action();
+    }
+
+    void AbortAll() {
+        for (auto& [generation, session] : sessions_) {
+            if (auto alive = session.lock()) alive->Abort();
+        }
+        sessions_.clear();
+    }
+
+    std::unique_ptr<OwnThread> own_;
+    asio::io_context& io_;
     ssl::context tls_{ssl::context::tls_client};
     std::string caFile_;
     bool tlsReady_ = false;
     std::string tlsError_;
-    asio::io_context io_;
-    asio::executor_work_guard<asio::io_context::executor_type> work_{io_.get_executor()};
-    std::shared_ptr<TransportEventQueue> queue_;
+    std::shared_ptr<TransportEvents> queue_;
     std::size_t maxFrameBytes_;
     bool binaryFrames_;
-    // Touched on the I/O thread only. Sessions are kept alive by their pending operations.
+    // Touched on the loop's thread only. Sessions are kept alive by their pending operations.
     std::unordered_map<std::uint64_t, std::weak_ptr<Session>> sessions_;
-    std::thread thread_;
 };
+
+WebSocketTransport::WebSocketTransport(NetworkLoop& loop, std::shared_ptr<TransportBacklog> backlog, const std::string& caFile,
+                                       std::size_t maxFrameBytes)
+    : impl_(std::make_unique<Impl>(loop, std::move(backlog), caFile, maxFrameBytes)) {}
 
 WebSocketTransport::WebSocketTransport(std::shared_ptr<TransportEventQueue> queue, const std::string& caFile,
                                        std::size_t maxFrameBytes, Frames frames)
-    : impl_(std::make_unique<Impl>(std::move(queue), caFile, maxFrameBytes, frames == Frames::Binary)) {}
+    : impl_(std::make_unique<Impl>(std::make_unique<OwnThread>(), std::move(queue), caFile, maxFrameBytes,
+                                   frames == Frames::Binary)) {}
 
 WebSocketTransport::~WebSocketTransport() = default;
 
@@ -130,10 +167,14 @@ void WebSocketTransport::Abort(std::uint64_t generation) {
     impl_->Forget(generation);
 }
 
-std::unique_ptr<SocketIoCore> CreateSocketIoClient(SocketIoOptions options, engine::Clock& clock) {
-    auto queue = std::make_shared<TransportEventQueue>(options.maxQueuedEvents, options.maxQueuedBytes);
-    auto transport = std::make_unique<WebSocketTransport>(queue, options.caFile, options.maxFrameBytes);
-    return std::make_unique<SocketIoCore>(std::move(options), clock, std::move(queue), std::move(transport));
+std::unique_ptr<SocketIoCore> CreateSocketIoClient(SocketIoOptions options, engine::Clock& clock, NetworkLoop& loop) {
+    auto backlog = std::make_shared<TransportBacklog>(options.maxQueuedEvents, options.maxQueuedBytes);
+    auto transport = std::make_unique<WebSocketTransport>(loop, backlog, options.caFile, options.maxFrameBytes);
+    auto client = std::make_unique<SocketIoCore>(std::move(options), clock, loop.NetworkClock(), std::move(backlog),
+                                                 std::move(transport));
+    // Reading and handling share one budget a frame.
+    client->ShareBudget(loop.BudgetClock(), loop.BudgetStart(), loop.BudgetSeconds());
+    return client;
 }
 
 }  // namespace tolvani::net

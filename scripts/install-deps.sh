@@ -14,6 +14,7 @@ debian_packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libopus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader dbus-daemon
+  zlib1g-dev libjpeg62-turbo-dev
   fonts-dejavu-core xvfb xauth
   xdg-utils
   nftables util-linux iproute2

@@ -1,6 +1,7 @@
 #include "services/PushManager.h"
 
 #include "engine/Element.h"
+#include "engine/Log.h"
 #include "services/GameDefaults.h"
 
 namespace tolvani {
@@ -42,12 +43,12 @@ void PushManager::Start() {
 std::string PushManager::GetPushID() const { return service_.SubscriptionState().userId; }
 
 void PushManager::HandleNotificationReceived(const PushNotification& notification) {
-    GameDefaults::MyLog("push received: " + notification.body + " " + notification.additionalData.dump());
+    if (engine::Log::Enabled()) GameDefaults::MyLog("push received: " + notification.body + " " + notification.additionalData.dump());
 }
 
 void PushManager::HandleNotificationOpened(const PushOpenedResult& result) {
     const nlohmann::json& data = result.notification.additionalData;
-    GameDefaults::MyLog("push opened: " + result.notification.body + " " + data.dump());
+    if (engine::Log::Enabled()) GameDefaults::MyLog("push opened: " + result.notification.body + " " + data.dump());
     // A tap on the notification itself only brings the app to the front.
     if (result.actionId.empty()) return;
     if (!data.is_object()) return;

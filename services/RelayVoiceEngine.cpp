@@ -35,7 +35,11 @@ int LevelOf(const std::vector<std::int16_t>& samples) {
     return std::min(255, peak * 255 / 32767);
 }
 
-void Log(const std::string& line) { engine::Log::Info("voice: " + line); }
+// The text is made only while the log is on.
+template <class Make>
+void Log(Make&& make) {
+    if (engine::Log::Enabled()) engine::Log::Info("voice: " + make());
+}
 
 }  // namespace
 
@@ -45,6 +49,8 @@ struct RelayVoiceEngine::Speaker {
     std::optional<std::uint16_t> lastSequence;
     int level = 0;
     bool muted = false;
+    double credit = kDecodeBurst;  // packets that may be decoded now
+    double creditAt = 0;
 };
 
 RelayVoiceEngine::RelayVoiceEngine(std::string appId, std::string relayUrl, engine::Microphone* microphone,
@@ -57,13 +63,13 @@ RelayVoiceEngine::~RelayVoiceEngine() {
 }
 
 int RelayVoiceEngine::SetLogFilter(VoiceLogFilter filter) {
-    Log("log filter " + std::to_string(static_cast<int>(filter)));
+    Log([&] { return "log filter " + std::to_string(static_cast<int>(filter)); });
     return 0;
 }
 
 int RelayVoiceEngine::SetChannelProfile(VoiceChannelProfile profile) {
     // The relay is a call among equals: every member may speak, so both profiles behave alike.
-    Log(profile == VoiceChannelProfile::Communication ? "channel profile communication" : "channel profile broadcasting");
+    Log([&] { return std::string(profile == VoiceChannelProfile::Communication ? "channel profile communication" : "channel profile broadcasting"); });
     return 0;
 }
 
@@ -87,7 +93,8 @@ int RelayVoiceEngine::JoinChannel(const std::string& token, const std::string& c
     joinStartedAt_ = now_;
     stats_ = VoiceCallStats{};
     dropped_ = 0;
-    Log("joining channel " + channel + " as " + std::to_string(uid));
+    decoded_ = 0;
+    Log([&] { return "joining channel " + channel + " as " + std::to_string(uid); });
     return 0;
 }
 
@@ -197,14 +204,21 @@ void RelayVoiceEngine::OnFrame(const std::vector<std::uint8_t>& frame, double no
         else SendMute();
         if (callbacks_.onJoinChannelSuccess)
             callbacks_.onJoinChannelSuccess(channel_, uid_, static_cast<int>((now - joinStartedAt_) * 1000));
+        std::size_t ignored = 0;
         if (members.is_object() && members.contains("members") && members["members"].is_array()) {
             for (const auto& member : members["members"]) {
                 if (!member.is_number_unsigned() || member.get<std::uint64_t>() > 0xffffffffu) continue;
                 const auto uid = member.get<std::uint32_t>();
+                if (uid == uid_ || speakers_.count(uid)) continue;
+                if (speakers_.size() >= kMaxSpeakers) {
+                    ++ignored;
+                    continue;
+                }
                 SpeakerFor(uid);
                 if (callbacks_.onUserJoined) callbacks_.onUserJoined(uid, 0);
             }
         }
+        if (ignored > 0) engine::Log::Warning("voice: " + std::to_string(ignored) + " members beyond the speaker limit are not heard");
         return;
     }
     if (state_ != State::InChannel) return;
@@ -215,6 +229,7 @@ void RelayVoiceEngine::OnFrame(const std::vector<std::uint8_t>& frame, double no
             if (frame.size() != 5) return Drop("a short member frame");
             const std::uint32_t uid = ReadU32(frame, 1);
             if (kind == kUserJoined) {
+                if (uid == uid_) return Drop("ourselves joining");
                 if (speakers_.size() >= kMaxSpeakers && !speakers_.count(uid)) return Drop("too many speakers");
                 SpeakerFor(uid);
                 if (callbacks_.onUserJoined) callbacks_.onUserJoined(uid, static_cast<int>((now - joinedAt_) * 1000));
@@ -243,16 +258,18 @@ void RelayVoiceEngine::OnAudio(const std::vector<std::uint8_t>& frame) {
     if (!speakers_.count(uid) && speakers_.size() >= kMaxSpeakers) return Drop("too many speakers");
     Speaker& speaker = SpeakerFor(uid);
     if (!speaker.decoder->Ready()) return Drop("no decoder");
-    if (speaker.lastSequence) {
-        const std::uint16_t gap = static_cast<std::uint16_t>(sequence - *speaker.lastSequence);
-        if (gap == 0 || gap > 0x8000) return Drop("a late or repeated audio frame");
-        // A few lost frames are concealed; after a longer gap the stream just goes on.
-        for (int lost = 1; lost < gap && lost <= 3; ++lost) {
-            const std::vector<std::int16_t> concealed = speaker.decoder->Decode({});
-            if (speaker.stream && !concealed.empty()) speaker.stream->Write(concealed.data(), concealed.size());
-        }
+    const std::uint16_t gap = speaker.lastSequence ? static_cast<std::uint16_t>(sequence - *speaker.lastSequence) : 1;
+    if (gap == 0 || gap > 0x8000) return Drop("a late or repeated audio frame");
+    if (!TakeDecodeCredit(speaker)) return Drop("audio faster than speech");
+    // A few lost frames are concealed while the speaker's share allows (the packet itself is paid
+    // for); after a longer gap the stream just goes on.
+    for (int lost = 1; lost < gap && lost <= 3 && TakeDecodeCredit(speaker); ++lost) {
+        const std::vector<std::int16_t> concealed = speaker.decoder->Decode({});
+        ++decoded_;
+        if (speaker.stream && !concealed.empty()) speaker.stream->Write(concealed.data(), concealed.size());
     }
     speaker.lastSequence = sequence;
+    ++decoded_;
     const std::vector<std::int16_t> samples = speaker.decoder->Decode(std::vector<std::uint8_t>(frame.begin() + 7, frame.end()));
     if (samples.empty()) return Drop("an audio packet that does not decode");
     speaker.level = std::max(speaker.level, LevelOf(samples));
@@ -344,22 +361,35 @@ void RelayVoiceEngine::EndCall() {
     speakers_.clear();
     state_ = State::Idle;
     token_.clear();
-    Log("left channel " + channel_);
+    Log([&] { return "left channel " + channel_; });
 }
 
 void RelayVoiceEngine::Drop(const char* why) {
     // One line for the first and then every hundredth, so garbage cannot flood the log.
-    if (dropped_++ % 100 == 0) engine::Log::Warning(std::string("voice: dropped ") + why + " (" + std::to_string(dropped_) + " so far)");
+    if (dropped_++ % 100 == 0 && engine::Log::Enabled()) engine::Log::Warning(std::string("voice: dropped ") + why + " (" + std::to_string(dropped_) + " so far)");
 }
 
 RelayVoiceEngine::Speaker& RelayVoiceEngine::SpeakerFor(std::uint32_t uid) {
     std::unique_ptr<Speaker>& slot = speakers_[uid];
     if (!slot) {
         slot = std::make_unique<Speaker>();
+        slot->creditAt = now_;
         slot->decoder = std::make_unique<engine::OpusVoiceDecoder>(kSampleRate);
         slot->stream = audio_.OpenStream("voice-" + std::to_string(uid), kSampleRate, 1);
     }
     return *slot;
+}
+
+// Each decode, concealed frames included, spends one packet of the speaker's share, which refills
+// at the pace of speech on the time given to Poll.
+bool RelayVoiceEngine::TakeDecodeCredit(Speaker& speaker) {
+    if (now_ > speaker.creditAt) {
+        speaker.credit = std::min(kDecodeBurst, speaker.credit + (now_ - speaker.creditAt) * kDecodesPerSecond);
+        speaker.creditAt = now_;
+    }
+    if (speaker.credit < 1) return false;
+    speaker.credit -= 1;
+    return true;
 }
 
 void RelayVoiceEngine::ReportVolumes() {

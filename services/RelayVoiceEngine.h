@@ -8,6 +8,11 @@
 // Nothing the relay sends is trusted: unknown or short frames and packets that do not decode are
 // dropped and counted, and a relay that goes away ends the call with onConnectionLost while the
 // game goes on. The access token is never written to the log.
+//
+// Decoding runs on the frame thread, so its cost is bounded there: at most kMaxSpeakers members
+// are heard (the rest of a member list and their audio are ignored), and each speaker may have at
+// most kDecodesPerSecond packets decoded, with a burst of kDecodeBurst after a pause or a slow
+// frame. Audio faster than speech is dropped, so a flooding relay costs a frame a few decodes.
 
 #include <cstdint>
 #include <map>
@@ -41,6 +46,9 @@ public:
     static constexpr double kStatsSeconds = 2;
     static constexpr double kVolumeSeconds = 1;
     static constexpr std::size_t kMaxSpeakers = 8;
+    // A speaker sends 50 packets of 20 ms a second; a little more is allowed for jitter.
+    static constexpr double kDecodesPerSecond = 60;
+    static constexpr double kDecodeBurst = 10;
 
     // Error codes (negative from calls, positive in onError).
     static constexpr int kErrorGeneral = 1;
@@ -73,6 +81,8 @@ public:
     State CurrentState() const { return state_; }
     const VoiceCallStats& Stats() const { return stats_; }
     std::uint64_t DroppedFrames() const { return dropped_; }
+    // Packets decoded since the join, concealed ones included.
+    std::uint64_t DecodedFrames() const { return decoded_; }
 
     // For measurements: told when a frame is sent and when a speaker's frame reaches playback.
     std::function<void(std::uint16_t sequence)> onFrameSent;
@@ -93,6 +103,7 @@ private:
     void EndCall();
     void Drop(const char* why);
     Speaker& SpeakerFor(std::uint32_t uid);
+    bool TakeDecodeCredit(Speaker& speaker);
     void ReportVolumes();
 
     std::string appId_;
@@ -125,6 +136,7 @@ private:
     // The leave is reported at the next Poll, never inside LeaveChannel itself.
     std::optional<VoiceCallStats> leaveToReport_;
     std::uint64_t dropped_ = 0;
+    std::uint64_t decoded_ = 0;
 };
 
 }  // namespace tolvani

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/App.h"
+#include "engine/Log.h"
 #include "engine/Microphone.h"
 #include "engine/Platform.h"
 #include "services/GameDefaults.h"
@@ -107,43 +108,44 @@ void VoiceChatManager::CheckAppId() {
     if (appID.empty()) label->color = kUndefinedRed;
 }
 
+// The callbacks only write to the development log, so their text is made only while it is on.
 void VoiceChatManager::RegisterCallbacks() {
     VoiceEngineCallbacks callbacks;
     callbacks.onJoinChannelSuccess = [this](const std::string& channel, std::uint32_t uid, int) {
-        Log("joinChannel callback uid: " + std::to_string(uid) + ", channel: " + channel + ", version: " + getSdkVersion());
+        if (engine::Log::Enabled()) Log("joinChannel callback uid: " + std::to_string(uid) + ", channel: " + channel + ", version: " + getSdkVersion());
     };
     callbacks.onLeaveChannel = [this](const VoiceCallStats& stats) {
-        Log("onLeaveChannel callback duration " + std::to_string(stats.durationSeconds) + ", tx: " + std::to_string(stats.txBytes) +
+        if (engine::Log::Enabled()) Log("onLeaveChannel callback duration " + std::to_string(stats.durationSeconds) + ", tx: " + std::to_string(stats.txBytes) +
             ", rx: " + std::to_string(stats.rxBytes) + ", tx kbps: " + std::to_string(stats.txKbps) +
             ", rx kbps: " + std::to_string(stats.rxKbps));
         if (isMicOn) MuteButtonTapped();
     };
     callbacks.onUserJoined = [](std::uint32_t uid, int elapsed) {
-        Log("onUserJoined uid: " + std::to_string(uid) + " elapsed: " + std::to_string(elapsed));
+        if (engine::Log::Enabled()) Log("onUserJoined uid: " + std::to_string(uid) + " elapsed: " + std::to_string(elapsed));
     };
     callbacks.onUserOffline = [](std::uint32_t uid, int reason) {
-        Log("onUserOffline uid: " + std::to_string(uid) + " reason: " + std::to_string(reason));
+        if (engine::Log::Enabled()) Log("onUserOffline uid: " + std::to_string(uid) + " reason: " + std::to_string(reason));
     };
     callbacks.onVolumeIndication = [](const std::vector<VoiceSpeakerVolume>& speakers, int total) {
-        Log("onVolumeIndication speakers: " + std::to_string(speakers.size()) + " total: " + std::to_string(total));
+        if (engine::Log::Enabled()) Log("onVolumeIndication speakers: " + std::to_string(speakers.size()) + " total: " + std::to_string(total));
     };
     callbacks.onUserMuted = [](std::uint32_t uid, bool muted) {
-        Log("onUserMuted uid: " + std::to_string(uid) + (muted ? " muted" : " unmuted"));
+        if (engine::Log::Enabled()) Log("onUserMuted uid: " + std::to_string(uid) + (muted ? " muted" : " unmuted"));
     };
     callbacks.onWarning = [this](int code, const std::string& message) {
-        Log("warning: " + std::to_string(code) + " " + message + " (" + mRtcEngine->GetErrorDescription(code) + ")");
+        if (engine::Log::Enabled()) Log("warning: " + std::to_string(code) + " " + message + " (" + mRtcEngine->GetErrorDescription(code) + ")");
     };
     callbacks.onError = [this](int code, const std::string& message) {
-        Log("error: " + std::to_string(code) + " " + message + " (" + mRtcEngine->GetErrorDescription(code) + ")");
+        if (engine::Log::Enabled()) Log("error: " + std::to_string(code) + " " + message + " (" + mRtcEngine->GetErrorDescription(code) + ")");
     };
     callbacks.onRtcStats = [](const VoiceCallStats& stats) {
-        Log("onRtcStats users: " + std::to_string(stats.users) + " tx: " + std::to_string(stats.txBytes) + " rx: " + std::to_string(stats.rxBytes));
+        if (engine::Log::Enabled()) Log("onRtcStats users: " + std::to_string(stats.users) + " tx: " + std::to_string(stats.txBytes) + " rx: " + std::to_string(stats.rxBytes));
     };
     callbacks.onAudioRouteChanged = [](VoiceAudioRoute route) {
-        Log("onAudioRouteChanged: " + std::string(route == VoiceAudioRoute::Speakerphone ? "speakerphone" : route == VoiceAudioRoute::Headset ? "headset" : "earpiece"));
+        if (engine::Log::Enabled()) Log("onAudioRouteChanged: " + std::string(route == VoiceAudioRoute::Speakerphone ? "speakerphone" : route == VoiceAudioRoute::Headset ? "headset" : "earpiece"));
     };
     // The client never renews its token; the request is only noted.
-    callbacks.onRequestToken = [] { Log("onRequestToken"); };
+    callbacks.onRequestToken = [] { if (engine::Log::Enabled()) Log("onRequestToken"); };
     callbacks.onConnectionInterrupted = [] { Log("onConnectionInterrupted"); };
     callbacks.onConnectionLost = [] { Log("onConnectionLost"); };
     mRtcEngine->SetCallbacks(std::move(callbacks));

@@ -19,12 +19,15 @@ void LoadPicture(engine::App& app, const std::string& url, std::vector<engine::W
             return;
         }
         const std::string name = engine::PictureStore::NameForUrl(url);
-        if (!owner->Pictures().Put(name, std::move(reply.body))) {
-            engine::Log::Info("picture not loaded: not a readable picture");
-            return;
-        }
-        for (const auto& slot : slots)
-            if (engine::Image* image = slot.Get()) image->sprite = name;
+        // Decoded off the frame thread; the slots switch at the frame that gets it back.
+        owner->Pictures().PutInBackground(name, std::move(reply.body), [name, slots](bool stored) {
+            if (!stored) {
+                engine::Log::Info("picture not loaded: not a readable picture of at most 4096 px a side");
+                return;
+            }
+            for (const auto& slot : slots)
+                if (engine::Image* image = slot.Get()) image->sprite = name;
+        });
     }).Detach();
 }
 

@@ -52,11 +52,11 @@ int main(int argc, char** argv) {
     engine::HeadlessApp headless;
     SecurePrefs::Attach(&headless.Store(), [] { return std::string("bench-device"); });
     engine::App& app = headless.Application();
-    // The title screen needs a match connection; a scripted one that never drops will do.
+    // The title screen needs a match connection; a scripted one that keeps pinging never drops.
     auto socket = std::make_unique<net::FakeSocketIoClient>(headless.Time());
     net::FakeSocketIoClient* fake = socket.get();
     auto& connection = app.Keep(std::make_shared<net::MatchConnection>(std::move(socket)));
-    fake->SetPingSettings(24 * 3600 * 1000, 24 * 3600 * 1000);
+    fake->KeepPinging(true);
     app.AddPoller([&connection] { connection.Poll(); });
     connection.EnsureConnected();
     connection.Poll();

@@ -59,8 +59,16 @@ bool Complete(const std::string& format, const std::vector<char>& bytes) {
     return false;
 }
 
+// Asks the loader for the fitted size as soon as it knows the real one; the JPEG loader then
+// decodes at the nearest reduced scale libjpeg offers instead of at full size.
+void AskForFittedSize(GdkPixbufLoader* loader, int width, int height, gpointer maxSide) {
+    int fittedWidth = 0, fittedHeight = 0;
+    PictureConverter::FittedSize(width, height, GPOINTER_TO_INT(maxSide), fittedWidth, fittedHeight);
+    if (fittedWidth != width || fittedHeight != height) gdk_pixbuf_loader_set_size(loader, fittedWidth, fittedHeight);
+}
+
 // Decodes through a loader fed the whole file and closed, after the checks above.
-Pixbuf Decode(const std::string& source, std::string& error) {
+Pixbuf Decode(const std::string& source, int maxSide, std::string& error) {
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(source, sizeError);
     if (!sizeError && static_cast<long long>(size) > PictureConverter::kMaxFileBytes) {
@@ -92,7 +100,9 @@ Pixbuf Decode(const std::string& source, std::string& error) {
         error = "only PNG, JPEG and WebP pictures are accepted";
         return nullptr;
     }
-    if (static_cast<long long>(claimedWidth) * claimedHeight > PictureConverter::kMaxPixels) {
+    const long long claimedPixels = static_cast<long long>(claimedWidth) * claimedHeight;
+    const long long limit = claimedFormat == "jpeg" ? PictureConverter::kMaxPixels : PictureConverter::kMaxWholePixels;
+    if (claimedWidth <= 0 || claimedHeight <= 0 || claimedPixels > limit) {
         error = "the picture is too large";
         return nullptr;
     }
@@ -101,7 +111,13 @@ Pixbuf Decode(const std::string& source, std::string& error) {
         return nullptr;
     }
     GError* gerror = nullptr;
-    Loader loader(gdk_pixbuf_loader_new());
+    // The claimed format's own loader, so that the file's contents cannot pick another one.
+    Loader loader(gdk_pixbuf_loader_new_with_type(claimedFormat.c_str(), &gerror));
+    if (!loader) {
+        error = TakeMessage(gerror, "only PNG, JPEG and WebP pictures are accepted");
+        return nullptr;
+    }
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(AskForFittedSize), GINT_TO_POINTER(maxSide));
     const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
                                                  bytes.size(), &gerror);
     if (!written) {
@@ -140,7 +156,7 @@ void PictureConverter::FittedSize(int width, int height, int maxSide, int& fitte
 
 ConvertedPicture PictureConverter::Convert(const std::string& source, const std::string& destination, int maxSide) {
     ConvertedPicture result;
-    Pixbuf picture = Decode(source, result.error);
+    Pixbuf picture = Decode(source, maxSide, result.error);
     if (!picture) return result;
     // Phone cameras store pictures sideways and say so in EXIF; the game wants them upright.
     if (GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(picture.get())) picture.reset(upright);

@@ -2,6 +2,10 @@
 // Turns a picked picture into the PNG the game uploads: PNG, JPEG or WebP in, decoded by
 // gdk-pixbuf, turned upright by its EXIF orientation, scaled down so the longest side is at most
 // `maxSide` pixels, written as PNG. No display is needed.
+//
+// The size is read from the header before anything is decoded. A JPEG is decoded straight to
+// the target size (libjpeg scales while it decodes, so a 100-megapixel photo costs a few
+// megabytes); PNG and WebP are decoded whole, so they are refused above kMaxWholePixels.
 
 #include <string>
 
@@ -14,6 +18,8 @@ public:
     static constexpr int kMaxSide = 1024;
     // Pictures larger than this are refused before decoding: a small file can claim a huge size.
     static constexpr long long kMaxPixels = 100LL * 1000 * 1000;
+    // PNG and WebP are decoded at full size before they are scaled: about 100 MB at this bound.
+    static constexpr long long kMaxWholePixels = 24LL * 1000 * 1000;
     // A gallery photo is a few megabytes; the whole file is read into memory, so a bound is kept.
     static constexpr long long kMaxFileBytes = 64LL * 1024 * 1024;
 

@@ -1,7 +1,12 @@
 #include "engine/headless/Automation.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <sstream>
 
 #include "engine/Elements.h"
@@ -294,10 +299,50 @@ nlohmann::json Automation::Execute(const std::string& line) {
     return Fail("unknown command '" + command + "'");
 }
 
+namespace {
+
+// The next line from a file descriptor; while no whole line has come, `idle` runs every few
+// milliseconds. False at the end of the input.
+bool ReadLineWaiting(int fd, std::string& pending, std::string& line, const std::function<void()>& idle) {
+    for (;;) {
+        const std::size_t newline = pending.find('\n');
+        if (newline != std::string::npos) {
+            line.assign(pending, 0, newline);
+            pending.erase(0, newline + 1);
+            return true;
+        }
+        pollfd input{fd, POLLIN, 0};
+        const int ready = poll(&input, 1, 20);
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready <= 0) {
+            idle();
+            continue;
+        }
+        char chunk[4096];
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (pending.empty()) return false;
+            line.swap(pending);
+            pending.clear();
+            return true;
+        }
+        pending.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+}  // namespace
+
 int Automation::Run(std::istream& in, std::ostream& out) {
     int refused = 0;
     std::string line;
-    while (!quit_ && std::getline(in, line)) {
+    // Commands from standard input may be far apart: meanwhile the app's connections are kept
+    // alive (pings answered), though no frame runs.
+    const bool fromStdin = &in == &std::cin;
+    std::string pending;
+    auto idle = [this] { app_.Application().PollIdle(); };
+    auto next = [&] { return fromStdin ? ReadLineWaiting(STDIN_FILENO, pending, line, idle) : static_cast<bool>(std::getline(in, line)); };
+    while (!quit_ && next()) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         nlohmann::json reply;
         try {

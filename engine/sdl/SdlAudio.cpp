@@ -8,6 +8,9 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/Log.h"
@@ -45,7 +48,19 @@ struct SdlAudio::Mixer {
     bool open = false;
     bool closed = false;  // the system was destroyed: channels must leave the device alone
     float masterVolume = 1.0f;
+    // A long clip (the music loop: 2.8 MB of samples from 46 KB of Ogg) takes about 14 ms to
+    // decode, so it is decoded on a thread of its own and starts playing when it is ready; short
+    // ones are decoded at once. Guarded by loadLock, which the loaders take to hand a clip over.
+    static constexpr std::uintmax_t kBackgroundLoadBytes = 32 * 1024;
+    std::mutex loadLock;
     std::map<std::string, Mix_Chunk*> clips;  // null: the clip could not be loaded
+    std::set<std::string> loading;
+    struct PendingStart {
+        std::string clip;
+        bool loop = false;
+    };
+    std::map<int, PendingStart> pendingStarts;  // by mixer channel: started when the clip is loaded
+    std::vector<std::thread> loaders;
     std::vector<bool> channelInUse;
     int deviceRate = 0;
     Uint16 deviceFormat = AUDIO_S16SYS;
@@ -106,8 +121,11 @@ struct SdlAudio::Mixer {
         if (closed) return;
         closed = true;
         if (!open) return;
+        for (std::thread& loader : loaders) loader.join();
+        loaders.clear();
         Mix_HookMusic(nullptr, nullptr);
         Mix_HaltChannel(-1);
+        pendingStarts.clear();
         for (auto& [name, chunk] : clips) {
             if (chunk) Mix_FreeChunk(chunk);
         }
@@ -117,15 +135,61 @@ struct SdlAudio::Mixer {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
+    // The clip, or null while it is still loading in the background (or could not be loaded).
     Mix_Chunk* Clip(const std::string& name) {
         if (!Usable() || name.empty()) return nullptr;
-        auto found = clips.find(name);
-        if (found != clips.end()) return found->second;
+        std::unique_lock lock(loadLock);
+        if (auto found = clips.find(name); found != clips.end()) return found->second;
+        if (loading.count(name)) return nullptr;
         const std::filesystem::path file = folder / (name + ".ogg");
+        std::error_code error;
+        if (std::filesystem::file_size(file, error) > kBackgroundLoadBytes && !error) {
+            loading.insert(name);
+            loaders.emplace_back([this, name, file] { Loaded(name, file, Mix_LoadWAV(file.string().c_str())); });
+            return nullptr;
+        }
+        lock.unlock();
         Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
-        if (!chunk) Log::Warning("sound clip " + name + " could not be loaded from " + file.string() + ": " + Mix_GetError());
-        clips.emplace(name, chunk);
+        Loaded(name, file, chunk);
         return chunk;
+    }
+
+    void Loaded(const std::string& name, const std::filesystem::path& file, Mix_Chunk* chunk) {
+        if (!chunk) Log::Warning("sound clip " + name + " could not be loaded from " + file.string() + ": " + Mix_GetError());
+        std::lock_guard lock(loadLock);
+        clips.emplace(name, chunk);
+        loading.erase(name);
+        for (auto it = pendingStarts.begin(); it != pendingStarts.end();) {
+            if (it->second.clip != name) {
+                ++it;
+                continue;
+            }
+            if (chunk) Mix_PlayChannel(it->first, chunk, it->second.loop ? -1 : 0);
+            it = pendingStarts.erase(it);
+        }
+    }
+
+    bool Loading(const std::string& name) {
+        std::lock_guard lock(loadLock);
+        return loading.count(name) != 0;
+    }
+
+    // Starts the clip on the channel once it is loaded; false when it is not loading (any more).
+    bool StartWhenLoaded(int index, const std::string& name, bool loop) {
+        std::lock_guard lock(loadLock);
+        if (!loading.count(name)) return false;
+        pendingStarts[index] = PendingStart{name, loop};
+        return true;
+    }
+
+    bool CancelStart(int index) {
+        std::lock_guard lock(loadLock);
+        return pendingStarts.erase(index) != 0;
+    }
+
+    bool StartPending(int index) {
+        std::lock_guard lock(loadLock);
+        return pendingStarts.count(index) != 0;
     }
 
     int AcquireChannel() {
@@ -143,6 +207,7 @@ struct SdlAudio::Mixer {
 
     void ReleaseChannel(int index) {
         if (index < 0 || !Usable()) return;
+        CancelStart(index);
         Mix_HaltChannel(index);
         channelInUse[static_cast<std::size_t>(index)] = false;
     }
@@ -169,10 +234,15 @@ public:
 
     void Play() override {
         if (!Ready()) return;
+        if (!chunk_) chunk_ = mixer_->Clip(clip_);
         if (!chunk_) {
             Mix_HaltChannel(index_);
+            Mix_Volume(index_, MixerVolume(volume_));
+            // A clip still loading starts when it is ready, unless the channel is told otherwise.
+            mixer_->StartWhenLoaded(index_, clip_, loop_);
             return;
         }
+        mixer_->CancelStart(index_);
         Mix_Volume(index_, MixerVolume(volume_));
         // Playing on a busy channel replaces its clip and starts from the beginning, paused or not.
         if (Mix_PlayChannel(index_, chunk_, loop_ ? -1 : 0) < 0) {
@@ -180,10 +250,14 @@ public:
         }
     }
     void Pause() override {
-        if (Ready()) Mix_Pause(index_);
+        if (!Ready()) return;
+        mixer_->CancelStart(index_);
+        Mix_Pause(index_);
     }
     void Stop() override {
-        if (Ready()) Mix_HaltChannel(index_);
+        if (!Ready()) return;
+        mixer_->CancelStart(index_);
+        Mix_HaltChannel(index_);
     }
     void SetVolume(float volume) override {
         volume_ = std::clamp(volume, 0.0f, 1.0f);
@@ -193,7 +267,9 @@ public:
     // The mixer fixes the loop count when a clip starts, so a change applies from the next Play.
     void SetLoop(bool loop) override { loop_ = loop; }
     bool IsPlaying() const override {
-        return Ready() && chunk_ && Mix_Playing(index_) != 0 && Mix_Paused(index_) == 0;
+        if (!Ready()) return false;
+        if (mixer_->StartPending(index_)) return true;  // it plays as soon as its clip is decoded
+        return Mix_Playing(index_) != 0 && Mix_Paused(index_) == 0;
     }
 
 private:
@@ -293,5 +369,7 @@ void SdlAudio::SetMasterVolume(float volume) {
 float SdlAudio::MasterVolume() const { return mixer_->masterVolume; }
 
 bool SdlAudio::DeviceOpen() const { return mixer_->Usable(); }
+
+bool SdlAudio::Loading(const std::string& clip) const { return mixer_->Loading(clip); }
 
 }  // namespace tolvani::engine

@@ -1,6 +1,8 @@
 #pragma once
 // Sound on SDL2_mixer. Each channel owns one mixer channel; clips are Ogg files NAME.ogg in the
-// sounds folder given at construction, each loaded once, on first use.
+// sounds folder given at construction, each loaded once, on first use. A long clip is decoded on
+// a thread of its own, so that its first use does not hold up the frame: a channel told to play
+// it meanwhile starts it as soon as it is ready (and reports that it plays).
 //
 // When the audio device cannot be opened (no sound device, a failing driver) the system logs a
 // warning and stays silent: every call is still accepted, channels report that nothing plays,
@@ -34,6 +36,8 @@ public:
 
     // Whether a sound device was opened; false means every sound is silent.
     bool DeviceOpen() const;
+    // Whether the clip is being decoded in the background now.
+    bool Loading(const std::string& clip) const;
 
     struct Mixer;
 

@@ -1,11 +1,15 @@
 #include "engine/sdl/SdlRenderer.h"
 
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -644,7 +648,7 @@ void SdlRenderer::DrawParticles(const ParticleEffect& effect, const Affine& worl
     }
 }
 
-SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixelWidth, int pixelHeight) {
+SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixelWidth, int pixelHeight, bool drawing) {
     const std::string* downloaded = pictures_ ? pictures_->Find(name) : nullptr;
     if (!downloaded && missingSprites_.count(name)) return nullptr;
     const int bucket = SizeBucket(std::max({pixelWidth, pixelHeight, 1}));
@@ -653,12 +657,22 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
                             (downloaded ? "#" + std::to_string(pictures_->Generation(name)) : std::string());
     if (auto it = sprites_.find(key); it != sprites_.end()) {
         it->second.lastUsed = frame_;
+        it->second.drawn = it->second.drawn || drawing;
         return &it->second;
     }
     SDL_Surface* surface = nullptr;
     const std::filesystem::path svg = spritesFolder_ / (name + ".svg");
     const std::filesystem::path png = spritesFolder_ / (name + ".png");
-    if (downloaded) {
+    if (const DecodedPicture* decoded = downloaded ? pictures_->Decoded(name) : nullptr) {
+        // Decoded already, off the frame thread: only the texture is made here.
+        surface = SDL_CreateRGBSurfaceWithFormat(0, decoded->width, decoded->height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (surface) {
+            for (int y = 0; y < decoded->height; ++y)
+                std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
+                            decoded->rgba.data() + static_cast<std::size_t>(y) * decoded->width * 4,
+                            static_cast<std::size_t>(decoded->width) * 4);
+        }
+    } else if (downloaded) {
         SDL_RWops* rw = SDL_RWFromConstMem(downloaded->data(), static_cast<int>(downloaded->size()));
         surface = IMG_Load_RW(rw, 1);
     } else if (std::filesystem::exists(svg)) {
@@ -675,7 +689,7 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
         return nullptr;
     }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    CachedSprite cached{texture, surface->w, surface->h, frame_};
+    CachedSprite cached{texture, surface->w, surface->h, frame_, drawing};
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -683,18 +697,43 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
     return &(sprites_[key] = cached);
 }
 
-bool SdlRenderer::CanDecode(const std::string& bytes) {
-    if (bytes.empty()) return false;
+std::shared_ptr<const DecodedPicture> SdlRenderer::DecodePicture(const std::string& bytes) {
+    if (bytes.empty()) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* surface = IMG_Load_RW(rw, 1);
-    if (!surface) return false;
-    SDL_FreeSurface(surface);
-    return true;
+    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    if (!loaded) return nullptr;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return nullptr;
+    int width = rgba->w, height = rgba->h;
+    const int longest = std::max(width, height);
+    if (longest > kMaxDecodedSide) {
+        width = std::max(1, static_cast<int>(std::lround(double(width) * kMaxDecodedSide / longest)));
+        height = std::max(1, static_cast<int>(std::lround(double(height) * kMaxDecodedSide / longest)));
+        SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!scaled || SDL_SoftStretchLinear(rgba, nullptr, scaled, nullptr) != 0) {
+            if (scaled) SDL_FreeSurface(scaled);
+            SDL_FreeSurface(rgba);
+            return nullptr;
+        }
+        SDL_FreeSurface(rgba);
+        rgba = scaled;
+    }
+    auto picture = std::make_shared<DecodedPicture>();
+    picture->width = width;
+    picture->height = height;
+    picture->rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
+        std::copy(row, row + width * 4, picture->rgba.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
+    }
+    SDL_FreeSurface(rgba);
+    return picture;
 }
 
 void SdlRenderer::Preload(const std::string& sprite) {
     // Most pictures are shown at a few hundred pixels; prepare that size.
-    Sprite(sprite, static_cast<int>(256 * fit_.scale * 2), static_cast<int>(256 * fit_.scale * 2));
+    Sprite(sprite, static_cast<int>(256 * fit_.scale * 2), static_cast<int>(256 * fit_.scale * 2), false);
 }
 
 TTF_Font* SdlRenderer::Font(int pixelSize, bool bold) {
@@ -777,6 +816,17 @@ void SdlRenderer::Trim() {
         SDL_DestroyTexture(entry.second.texture);
         return true;
     });
+    // A preloaded picture that the scene did not draw within two seconds (a panel not open, or
+    // drawn at another size) goes: it only held memory.
+    const std::size_t dropped = std::erase_if(sprites_, [&](auto& entry) {
+        if (entry.second.drawn || frame_ - entry.second.lastUsed < 120) return false;
+        SDL_DestroyTexture(entry.second.texture);
+        return true;
+    });
+#if defined(__GLIBC__)
+    // The software renderer's textures are heap blocks, which the allocator keeps unless asked.
+    if (dropped > 0) malloc_trim(0);
+#endif
     // Textures not drawn for a while go first once the cache is large: a timer text changes
     // every second and must not pile up.
     if (texts_.size() + sprites_.size() < kMaximumCachedTextures / 2) return;

@@ -31,11 +31,15 @@ public:
     bool Draw(App& app, bool force = false);
     // Pixel position of the window <-> point of the reference canvas.
     Vec2 ToReference(float pixelX, float pixelY) const;
-    // Rasterises a sprite at the size it is most likely shown, ahead of its first use.
+    // Rasterises a sprite at the size it is most likely shown, ahead of its first use; if it is
+    // not drawn at that size within two seconds, Trim lets it go again.
     void Preload(const std::string& sprite);
 
-    // Whether SDL_image can read these bytes as a picture (the decoder of the app's PictureStore).
-    static bool CanDecode(const std::string& bytes);
+    // The decoder of the app's PictureStore: SDL_image's pixels as RGBA, scaled down to at most
+    // kMaxDecodedSide a side (pictures from the web are shown at a few hundred pixels); null when
+    // SDL_image cannot read the bytes. Safe on any thread.
+    static constexpr int kMaxDecodedSide = 1024;
+    static std::shared_ptr<const DecodedPicture> DecodePicture(const std::string& bytes);
 
     std::size_t CachedTextures() const { return sprites_.size() + texts_.size(); }
 
@@ -51,6 +55,7 @@ private:
         int width = 0;
         int height = 0;
         std::uint64_t lastUsed = 0;
+        bool drawn = false;  // false while only preloaded
     };
     // The texture a video is shown through, refreshed when the player's picture changes.
     struct CachedVideo {
@@ -108,7 +113,7 @@ private:
     void DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, bool clockwise, const Affine& world, Color color);
     // The ellipse inscribed in rect, showing the part `uv` of the texture (or plain colour).
     void DrawEllipse(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color);
-    CachedSprite* Sprite(const std::string& name, int pixelWidth, int pixelHeight);
+    CachedSprite* Sprite(const std::string& name, int pixelWidth, int pixelHeight, bool drawing = true);
     CachedText* TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
     bool DrawPixelAligned(SDL_Texture* texture, int width, int height, Rect rect, const Affine& world, Color color);
     CachedVideo* VideoTexture(const Image& image);

@@ -175,7 +175,7 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
         SdlRenderer drawing(renderer, options.spritesFolder);
         PointerMapper mapper{window, renderer, drawing};
         app.preloadSprite = [&drawing](const std::string& sprite) { drawing.Preload(sprite); };
-        app.Pictures().SetDecoder(&SdlRenderer::CanDecode);
+        app.Pictures().SetDecoder(&SdlRenderer::DecodePicture);
         app.Events().textEntryChanged = [](bool editing) { editing ? SDL_StartTextInput() : SDL_StopTextInput(); };
         SDL_StopTextInput();
         auto* desktop = dynamic_cast<SdlPlatform*>(&app.Device());

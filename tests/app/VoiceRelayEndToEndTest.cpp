@@ -1,7 +1,8 @@
 // The relay voice engine against the real voice relay of the stand-in servers (started by the
 // test on free loopback ports): two engines in one channel, a tone spoken into one microphone is
 // heard at the other's playback, mute stops it, wrong and expired tokens are refused, and a relay
-// that sends garbage or goes away is survived. Time here is real: the relay and the network are.
+// that sends garbage, floods or goes away is survived. Time here is real: the relay and the
+// network are; the flood test gives the engine frame times of its own, so its bound is counted.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include "engine/Platform.h"
 #include "engine/headless/RecordingAudio.h"
 #include "engine/headless/RecordingMicrophone.h"
+#include "engine/media/OpusVoiceCodec.h"
 #include "services/RelayVoiceEngine.h"
 #include "tests/app/LineProcess.h"
 
@@ -218,6 +220,72 @@ TEST_F(VoiceRelayEndToEndTest, ARelaySendingGarbageIsSurvived) {
     EXPECT_GT(side.engine.DroppedFrames(), 5u);
     EXPECT_LE(side.others.size(), 1u) << "only the one valid member number is taken";
     EXPECT_EQ(side.engine.CurrentState(), RelayVoiceEngine::State::Idle);
+}
+
+// One 20 ms packet of the tone, as hex, for a relay fixture to send.
+std::string TonePacketHex() {
+    engine::OpusVoiceEncoder encoder(kRate);
+    const std::vector<std::int16_t> tone = Tone(0.02);
+    const std::vector<std::uint8_t> packet = encoder.Encode(tone.data(), tone.size());
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (std::uint8_t byte : packet) hex += {digits[byte >> 4], digits[byte & 15]};
+    return hex;
+}
+
+TEST_F(VoiceRelayEndToEndTest, AFloodingRelayIsHeardFromEightMembersAtThePaceOfSpeechOnly) {
+    const std::string packet = TonePacketHex();
+    ASSERT_FALSE(packet.empty());
+    LineProcess hostile("node", {SourceDir() + "/tests/app/hostile_voice_relay.js", packet});
+    const json relay = hostile.ReadJson(20);
+    ASSERT_TRUE(relay.contains("url")) << relay.dump();
+    Side side(relay["url"]);
+    engine::Log::SetSinkForTesting([](engine::LogLevel, std::string_view) {});
+    ASSERT_EQ(side.engine.JoinChannel("any", "1", "Tolvani Voice Chat", 500), 0);
+
+    // The engine's clock moves a tenth of a game frame per poll while the relay fills the
+    // backlog between polls in real time: however slowly the flood comes in on a busy machine,
+    // on the engine's clock it is far faster than speech.
+    constexpr double kFrame = 1.0 / 600;
+    constexpr std::uint64_t kFloodFrames = 402 + 2500 * 8;
+    const double cap = RelayVoiceEngine::kMaxSpeakers;
+    double now = 0, joinedAt = -1;
+    std::uint64_t mostInOneFrame = 0;
+    const double realEnd = Now() + 60;
+    while (side.engine.DecodedFrames() + side.engine.DroppedFrames() < kFloodFrames && Now() < realEnd) {
+        const std::uint64_t before = side.engine.DecodedFrames();
+        side.engine.Poll(now);
+        if (side.joined && joinedAt < 0) joinedAt = now;
+        const std::uint64_t decoded = side.engine.DecodedFrames();
+        mostInOneFrame = std::max(mostInOneFrame, decoded - before);
+        if (joinedAt >= 0) {
+            ASSERT_LE(decoded, cap * (RelayVoiceEngine::kDecodeBurst + (now - joinedAt) * RelayVoiceEngine::kDecodesPerSecond))
+                << "no more than the pace of speech for eight speakers, at " << now << " s";
+        }
+        now += kFrame;
+        pollfd none{-1, 0, 0};
+        poll(&none, 0, 2);
+    }
+    engine::Log::SetSinkForTesting(nullptr);
+    ASSERT_TRUE(side.joined);
+    ASSERT_GE(side.engine.DecodedFrames() + side.engine.DroppedFrames(), kFloodFrames) << "the whole flood arrived";
+    EXPECT_LE(mostInOneFrame, cap * RelayVoiceEngine::kDecodeBurst);
+    // Past the one frame of each of the 394 members who are not heard, audio faster than speech
+    // from the eight was dropped unread too.
+    EXPECT_GT(side.engine.DroppedFrames(), 402u - 8u);
+    EXPECT_LT(side.engine.DecodedFrames(), kFloodFrames / 2) << "the flood was far over the pace of speech";
+
+    // Only the first eight of the 402 members are heard, each through one stream.
+    const std::vector<std::uint32_t> firstEight{1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(side.others, firstEight);
+    EXPECT_EQ(side.audio.StreamNames().size(), firstEight.size());
+    for (std::uint32_t uid : firstEight) {
+        ASSERT_NE(side.Heard(uid), nullptr) << uid;
+        EXPECT_GT(side.Heard(uid)->writtenFrames, 0u) << uid;
+    }
+    EXPECT_EQ(side.Heard(9), nullptr);
+    EXPECT_EQ(side.Heard(402), nullptr);
+    EXPECT_EQ(side.engine.CurrentState(), RelayVoiceEngine::State::InChannel) << "the call goes on";
 }
 
 }  // namespace

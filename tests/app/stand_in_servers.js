@@ -249,12 +249,10 @@ async function main() {
   });
   const api = servers.apiUrl;
   const db = servers.store.db;
-  // The games run on a virtual clock that a test moves on far faster than real time (a step of
-  // a match can take 2 ms and advance 0.5 s), and they call a connection lost when pingInterval +
-  // pingTimeout pass on that clock without a ping. A ping every 100 ms of real time (the shortest
-  // interval the client accepts) with the longest timeout it takes (60 s) keeps the connection
-  // alive while the clock runs up to 600 times faster than real time.
-  for (const io of [servers.match.io, servers.push.io]) Object.assign(io.engine.opts, { pingInterval: 100, pingTimeout: 60000 });
+  // The games' connections watch the server's pings on real time, whatever their game clock
+  // does, and answer them also while they wait for the test's next command. Short settings make a
+  // link that goes silent (a firewall rule that drops everything) noticed within 6 s.
+  for (const io of [servers.match.io, servers.push.io]) Object.assign(io.engine.opts, { pingInterval: 1000, pingTimeout: 5000 });
   if (process.env.TOLVANI_RELAY_LOG) logRelays(servers.match, process.env.TOLVANI_RELAY_LOG);
   if (process.env.TOLVANI_E2E_CORPUS) recordPayloads(servers.match.io, process.env.TOLVANI_E2E_CORPUS);
   const devPost = async (endpoint, fields) => {

@@ -241,8 +241,14 @@ TEST_F(AccountEndToEndTest, LoginByOneTimePasswordOnASecondPhoneThenSignOut) {
 TEST_F(AccountEndToEndTest, PasswordResetThenChange) {
     StartServers();
     if (IsSkipped()) return;
+    {
+        GameRun first(*servers, folder / "phone", "device-a");
+        SignUp(first, "9876500003", "asha3@example.test");
+    }
+    // The sign-up does not register the user on the match connection; the next start does, and
+    // only a registered connection is the server's to drop.
     GameRun run(*servers, folder / "phone", "device-a");
-    SignUp(run, "9876500003", "asha3@example.test");
+    ASSERT_TRUE(run.RunUntil([&] { return run.OnTitle() && run.Title()->Session().ISRegistred && !run.Hud(); }));
     run.Title()->Login().Action_ForgotOpen();
     run.Type("ForgotUI/Panel/inpforgotemail", "asha3@example.test");
     run.Title()->Login().Action_Forgot();

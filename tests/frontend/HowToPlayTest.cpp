@@ -76,5 +76,17 @@ TEST_F(HowToPlayTest, TheTitlePanelOpensThePagerAndOnlyItsClipCardPlays) {
     EXPECT_EQ(app.Video().Players().size(), 1u) << "the same clip, not a second player";
 }
 
+TEST_F(HowToPlayTest, TheLobbyOpensItTooForPlayersWhoNeverSeeTheTitlePanel) {
+    Title().Action_Lobby_Open();
+    app.Advance(0.6);
+    ASSERT_TRUE(Shown("LobbyUI/Panel/btnHowToPlay"));
+    Tap("LobbyUI/Panel/btnHowToPlay");
+    EXPECT_TRUE(Shown("HowToPlayUI"));
+    ASSERT_NE(Player(), nullptr);
+    EXPECT_TRUE(Player()->IsPlaying());
+    Tap("HowToPlayUI/Panel/btnClose");
+    EXPECT_TRUE(Shown("LobbyUI")) << "closing goes back to the lobby";
+}
+
 }  // namespace
 }  // namespace tolvani

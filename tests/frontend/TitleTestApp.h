@@ -52,9 +52,9 @@ public:
         InstallUiKit(root);
         for (int scene : {0, 2, 3}) root.RegisterScene(scene, [](engine::Scene&) {});
         root.RegisterScene(1, BuildTitleScene);
-        // The scripted server never pings; without this the client would call the link dead
-        // after the usual interval and the title screen would go back to the splash.
-        socket->SetPingSettings(24 * 3600 * 1000, 24 * 3600 * 1000);
+        // The scripted server pings at its interval, as a live one does; without pings the client
+        // would call the link dead and the title screen would go back to the splash.
+        socket->KeepPinging(true);
         connection->EnsureConnected();
         connection->Poll();
     }

@@ -11,6 +11,7 @@
 #include "engine/Elements.h"
 #include "engine/EventSystem.h"
 #include "offline/OfflineBoardScene.h"
+#include "online/OnLineGameManager.h"
 #include "tests/frontend/TitleTestApp.h"
 #include "wallet/RecordsPanels.h"
 
@@ -82,7 +83,7 @@ protected:
 
     // Controls drawn smaller than a thumb's target on a side, or that a tap on them does not
     // reach, as slash paths with their size.
-    std::vector<std::string> SmallControls(const engine::Element& root) {
+    std::vector<std::string> SmallControls(const engine::Element& root, bool checkReach = true) {
         std::vector<std::string> found;
         ShowEach(root, "Canvas", [&](const engine::Element& element, const std::string& path) {
             if (!dynamic_cast<const engine::Selectable*>(&element) || !element.ActiveInHierarchy()) return;
@@ -91,12 +92,17 @@ protected:
             const engine::Rect target = engine::EventSystem::TouchTarget(element);
             const bool small = std::min(drawn.Size().x, drawn.Size().y) < kSmallestDrawnControl;
             const bool thin = std::min(target.Size().x, target.Size().y) < engine::EventSystem::kMinimumTouchTarget;
-            const bool unreachable = app.Application().Events().ControlAt(drawn.Center()) != &element;
+            const bool unreachable = checkReach && app.Application().Events().ControlAt(drawn.Center()) != &element;
             if (small || thin || unreachable)
                 found.push_back(path + " " + std::to_string(static_cast<int>(drawn.Size().x)) + " x " +
-                                std::to_string(static_cast<int>(drawn.Size().y)) + (unreachable ? " (a tap does not reach it)" : ""));
+                                std::to_string(static_cast<int>(drawn.Size().y)) + (unreachable ? " (a tap does not reach it: " + Covering(drawn.Center()) + ")" : ""));
         });
         return found;
+    }
+
+    std::string Covering(engine::Vec2 point) {
+        const engine::Element* hit = app.Application().HitTest(point);
+        return hit ? "under " + hit->Path() : "nothing takes it";
     }
 
     static engine::Rect Covered(const engine::Element& element) {
@@ -152,7 +158,7 @@ TEST_F(WindowLayoutTest, TheOfflineBoardStaysOnScreenAtAnyWindowSize) {
     }
 }
 
-TEST_F(WindowLayoutTest, EveryControlIsLargeEnoughForAThumbAndATapOnItReachesIt) {
+TEST_F(WindowLayoutTest, EveryControlOfTheTitleScreenAndTheBoardsIsLargeEnoughForAThumbAndATapReachesIt) {
     app.Application().RegisterScene(1, BuildTitleSceneWithWallet);
     app.Application().RegisterScene(2, BuildOfflineBoardScene);
     app.Application().SetScreenSize(540, 960);
@@ -168,6 +174,15 @@ TEST_F(WindowLayoutTest, EveryControlIsLargeEnoughForAThumbAndATapOnItReachesIt)
     list.clear();
     for (const auto& path : SmallControls(app.Application().CurrentScene()->Root())) list += path + "\n";
     EXPECT_TRUE(list.empty()) << "offline board:\n" << list;
+
+    app.Application().RegisterScene(3, BuildOnlineBoardScene);
+    app.Application().Start(3);
+    app.Advance(0.6);
+    // This fake server seats nobody, so the board's notice of a failed join keeps coming back
+    // over it as the walk's time runs: only the sizes are checked here.
+    list.clear();
+    for (const auto& path : SmallControls(app.Application().CurrentScene()->Root(), false)) list += path + "\n";
+    EXPECT_TRUE(list.empty()) << "online board:\n" << list;
 }
 
 }  // namespace

@@ -210,29 +210,105 @@ TEST_F(SocketIoCoreLoadTest, TheServersPingSettingsAreKeptWithinBounds) {
         int intervalMs, timeoutMs;
         double interval, timeout;
     } cases[] = {
-        {2147483647, 2147483647, 60, 60},
+        // Together at most 60 s, shared in the server's proportion.
+        {2147483647, 2147483647, 30, 30},
+        {50000, 30000, 37.5, 22.5},
         {1, 1, 0.1, 0.1},
-        {50, 99999999, 0.1, 60},
+        {50, 99999999, 0.1, 59.9},
         {150, 200, 0.15, 0.2},
         {25000, 20000, 25, 20},
+        {40000, 20000, 40, 20},
     };
     for (const Case& c : cases) {
         MakeClient();
         client->SetPingSettings(c.intervalMs, c.timeoutMs);
         ConnectNow();
-        EXPECT_DOUBLE_EQ(client->PingInterval(), c.interval) << c.intervalMs;
-        EXPECT_DOUBLE_EQ(client->PingTimeout(), c.timeout) << c.timeoutMs;
+        EXPECT_NEAR(client->PingInterval(), c.interval, 1e-9) << c.intervalMs;
+        EXPECT_NEAR(client->PingTimeout(), c.timeout, 1e-9) << c.timeoutMs;
     }
-    // A server that offered for ever and then goes quiet is given up within the bounds.
-    MakeClient();
-    client->SetPingSettings(2147483647, 2147483647);
+}
+
+TEST_F(SocketIoCoreLoadTest, ASilentServerIsNoticedWithinAMinuteInEveryState) {
+    struct Case {
+        const char* state;
+        double silentFor;  // noticed after this, not before
+        std::string reported;
+    } cases[] = {
+        {"an attempt the server never answers", 20, "connect_error {\"message\":\"timeout\"}"},
+        {"connected to a server that offered the longest pings", 60, "disconnect ping timeout"},
+        {"away in the background with that server", 60, "disconnect ping timeout"},
+    };
+    for (const Case& c : cases) {
+        MakeClient();
+        client->SetPingSettings(2147483647, 2147483647);
+        std::string state = c.state;
+        if (state.rfind("an attempt", 0) == 0) {
+            client->SetUnresponsive(true);
+            client->Connect();
+            client->Poll();
+        } else {
+            ConnectNow();
+        }
+        auto silence = [&](double seconds) {
+            if (state.rfind("away", 0) == 0) {
+                // Frames stop while the app is away: only wall time moves, read on the way back.
+                client->AdvanceWallClock(seconds);
+                client->CheckAlive();
+            } else {
+                clock.Advance(seconds);
+                client->Poll();
+            }
+        };
+        silence(c.silentFor - 0.1);
+        EXPECT_TRUE(events.empty()) << c.state << ": " << ::testing::PrintToString(events);
+        silence(0.2);
+        EXPECT_EQ(events, std::vector<std::string>{c.reported}) << c.state;
+    }
+}
+
+TEST_F(SocketIoCoreLoadTest, NetworkTimersRunOnTheNetworksClockAndAcknowledgementsOnTheGames) {
+    engine::VirtualClock network;
+    subscriptions.clear();
+    client = std::make_unique<FakeSocketIoClient>(clock, network);
+    for (std::string name : {"connect", "disconnect", "connect_error"}) {
+        subscriptions.push_back(client->On(name, [this, name](const json& data) {
+            events.push_back(data.is_null() ? name : name + " " + (data.is_string() ? data.get<std::string>() : data.dump()));
+        }));
+    }
+    client->SetPingSettings(25000, 20000);
     ConnectNow();
-    clock.Advance(119.9);
+    std::vector<std::string> outcomes;
+    AckOptions withTimeout;
+    withTimeout.timeoutSeconds = 5;
+    withTimeout.onFailure = [&](AckOutcome outcome) { outcomes.push_back(outcome == AckOutcome::TimedOut ? "timed out" : "dropped"); };
+    client->Emit("dice_rolled", json::object(), [&](const json&) { outcomes.push_back("answered"); }, withTimeout);
+
+    // A headless game plays ten minutes in no time: the healthy connection stays, the game's
+    // own wait for the answer ends.
+    for (int frame = 0; frame < 600; ++frame) {
+        clock.Advance(1);
+        client->Poll();
+    }
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
+    EXPECT_EQ(outcomes, std::vector<std::string>{"timed out"});
+
+    // Real silence of interval plus time-out loses it, with the game's clock standing still.
+    network.Advance(44.9);
     client->Poll();
     EXPECT_TRUE(client->IsConnected());
-    clock.Advance(0.2);
+    network.Advance(0.2);
     client->Poll();
     EXPECT_EQ(events, std::vector<std::string>{"disconnect ping timeout"});
+    // The reconnection waits for the network's time as well.
+    double delay = client->SecondsUntilReconnect();
+    ASSERT_GT(delay, 0);
+    clock.Advance(delay + 100);
+    client->Poll();
+    EXPECT_FALSE(client->IsConnected());
+    network.Advance(delay + 0.01);
+    client->Poll();
+    EXPECT_TRUE(client->IsConnected());
 }
 
 }  // namespace

@@ -3,6 +3,12 @@
 #include "services/IPManager.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "engine/Log.h"
 #include "engine/headless/HeadlessApp.h"
@@ -90,6 +96,43 @@ TEST(SystemNetworkAddressesTest, EntriesSayWhatTheirInterfaceIs) {
         loopbackSeen |= address.kind == InterfaceKind::Loopback && address.address == "127.0.0.1";
     }
     EXPECT_TRUE(loopbackSeen) << "every Linux machine has 127.0.0.1 on its loopback";
+}
+
+bool HasLoopbackAddress(const engine::NetworkAddress& network) {
+    const auto& list = network.Addresses();
+    return std::any_of(list.begin(), list.end(), [](const auto& entry) { return entry.address == "127.0.0.1"; });
+}
+
+// In a network namespace of its own (a child process, so the machine's network is not touched),
+// the list is read once while nothing changes, and again as soon as the loopback comes up.
+// Exit codes: 0 as expected, 77 no namespace to be had, others say which step failed.
+int ReadsOnlyOnAnnouncedChanges() {
+    if (unshare(CLONE_NEWNET) != 0) return 77;
+    engine::NetworkAddress network;
+    if (network.Reads() != 1) return 2;
+    if (HasLoopbackAddress(network)) return 3;  // a new namespace's loopback is down
+    for (int i = 0; i < 1000; ++i) network.Refresh();
+    if (network.Reads() != 1) return 4;
+    if (std::system("ip link set lo up") != 0) return 77;
+    network.Refresh();
+    if (!HasLoopbackAddress(network)) return 5;
+    if (network.Reads() < 2) return 6;
+    const std::size_t afterChange = network.Reads();
+    for (int i = 0; i < 1000; ++i) network.Refresh();
+    if (network.Reads() != afterChange) return 7;
+    return 0;
+}
+
+TEST(SystemNetworkAddressesTest, TheListIsReadAgainOnlyWhenTheKernelAnnouncesAChange) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(ReadsOnlyOnAnnouncedChanges());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace of our own here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2 first read, 3 loopback up at start, 4 read without a change, "
+                                         "5 change not seen, 6 not read again, 7 read again after the change";
 }
 
 }  // namespace

@@ -1,16 +1,25 @@
 // The picker's picture path with real files: decoded, scaled to at most 1024 px and written as
-// a PNG that decodes again; broken and foreign files refused with the earlier result untouched.
+// a PNG that decodes again; broken and foreign files refused with the earlier result untouched;
+// picture bombs (small files of huge pictures, made here) cost no more than a normal photo.
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/gtk/PictureConverter.h"
 #include "engine/headless/Automation.h"
+#include "tests/PictureBombs.h"
 
 namespace fs = std::filesystem;
 using namespace tolvani::engine;
@@ -84,6 +93,85 @@ void ClaimSize(const fs::path& file, std::uint32_t width, std::uint32_t height) 
     png.seekp(12);
     png.write(reinterpret_cast<const char*>(chunk), sizeof chunk);
     png.write(reinterpret_cast<const char*>(crcBytes), sizeof crcBytes);
+}
+
+bool WritePngBomb(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+    const std::string png = tolvani::testing::PngBomb(width, height);
+    std::ofstream(file, std::ios::binary) << png;
+    return !png.empty() && fs::file_size(file) == png.size();
+}
+
+// A grey JPEG of width x height at the lowest quality, with an EXIF block that says "rotate 90
+// degrees clockwise to show" (orientation 6), as phone cameras write.
+bool WriteJpegBomb(const fs::path& file, int width, int height) {
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) return false;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 5, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,  // TIFF header
+                                  0, 1,                                                   // one entry
+                                  0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0,               // orientation 6
+                                  0, 0, 0, 0};                                            // no next IFD
+    jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) row[x] = static_cast<JSAMPLE>(x < width / 2 ? 40 : 200);
+    JSAMPROW rows[1] = {row.data()};
+    while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, rows, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(out) == 0;
+}
+
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+struct ChildConversion {
+    ConvertedPicture result;
+    long extraKilobytes = 0;  // the child's peak resident memory above the parent's at the fork
+};
+
+// Converts in a child process, so that its peak resident memory is the conversion's own.
+ChildConversion ConvertInChild(const fs::path& source, const fs::path& destination) {
+    ChildConversion conversion;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return conversion;
+    const long before = ResidentKilobytes();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const ConvertedPicture result = PictureConverter::Convert(source, destination);
+        const std::string report = std::to_string(result.width) + " " + std::to_string(result.height) + " " + result.error;
+        (void)!write(pipeEnds[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    std::istringstream fields(report);
+    fields >> conversion.result.width >> conversion.result.height;
+    std::getline(fields >> std::ws, conversion.result.error);
+    conversion.extraKilobytes = usage.ru_maxrss - before;
+    return conversion;
 }
 
 void Truncate(const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }
@@ -186,6 +274,40 @@ TEST_F(PictureFiles, BrokenOrForeignFilesAreRefusedAndLeaveTheEarlierPicture) {
         EXPECT_TRUE(kept == "earlier picture") << c.name << " replaced the earlier picture";
         EXPECT_FALSE(fs::exists(out.string() + ".part")) << c.name;
     }
+}
+
+TEST_F(PictureFiles, A100MegapixelPngBombIsRefusedFromItsHeaderWithoutDecoding) {
+    const fs::path bomb = folder / "bomb.png";
+    ASSERT_TRUE(WritePngBomb(bomb, 10000, 10000));
+    ASSERT_LT(fs::file_size(bomb), 1024u * 1024) << "a small file";
+    const ChildConversion conversion = ConvertInChild(bomb, folder / "out.png");
+    EXPECT_NE(conversion.result.error.find("too large"), std::string::npos) << conversion.result.error;
+    EXPECT_LT(conversion.extraKilobytes, 32 * 1024) << "decoding it would take 100 MB and more";
+    EXPECT_FALSE(fs::exists(folder / "out.png"));
+
+    // Just under the bound a PNG of the same kind still converts.
+    ASSERT_TRUE(WritePngBomb(folder / "big.png", 6000, 4000));
+    const ConvertedPicture big = PictureConverter::Convert(folder / "big.png", folder / "big.out.png");
+    ASSERT_TRUE(big.Ok()) << big.error;
+    EXPECT_EQ(big.width, 1024);
+    EXPECT_EQ(big.height, 683);
+}
+
+TEST_F(PictureFiles, A100MegapixelJpegWithARotationDecodesStraightToTheTargetSize) {
+    const fs::path bomb = folder / "bomb.jpg";
+    ASSERT_TRUE(WriteJpegBomb(bomb, 12000, 8000));
+    const ChildConversion conversion = ConvertInChild(bomb, folder / "out.png");
+    ASSERT_TRUE(conversion.result.Ok()) << conversion.result.error;
+    // Upright: the 12000 x 8000 picture turned a quarter, then fitted.
+    EXPECT_EQ(conversion.result.width, 683);
+    EXPECT_EQ(conversion.result.height, 1024);
+    EXPECT_LT(conversion.extraKilobytes, 64 * 1024) << "a full decode and its rotation take about 580 MB";
+    GdkPixbuf* decoded = gdk_pixbuf_new_from_file((folder / "out.png").c_str(), nullptr);
+    ASSERT_NE(decoded, nullptr);
+    // Turned clockwise, the dark left half is on top.
+    EXPECT_LT(PixelAt(decoded, 340, 100).r, 100);
+    EXPECT_GT(PixelAt(decoded, 340, 900).r, 150);
+    g_object_unref(decoded);
 }
 
 TEST_F(PictureFiles, HeadlessPickGoesThroughTheSameConversion) {

@@ -1,10 +1,13 @@
 // The real client against the real socket.io 4 server (tests/net/fixture/server.js) on loopback.
-// Waits are on events with deadlines; time-outs and backoff run on a virtual clock.
+// Waits are on events with deadlines; time-outs and backoff run on a virtual clock. The client's
+// connection runs on a NetworkLoop that the test polls, as the frame loop does in the app.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -12,7 +15,9 @@
 #include <vector>
 
 #include "FixtureProcess.h"
+#include "engine/App.h"
 #include "engine/Clock.h"
+#include "net/NetworkLoop.h"
 #include "net/WebSocketTransport.h"
 
 namespace tolvani::net {
@@ -37,6 +42,13 @@ std::size_t ResidentBytes() {
     return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
+// The threads of this process, the test's own included.
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
 // Poll() reads its budget from this clock: each reading moves it on by a step, so that a test
 // decides how many events a frame handles whatever the machine's speed.
 class TickingClock final : public engine::Clock {
@@ -52,6 +64,8 @@ private:
 class SocketIoIntegrationTest : public ::testing::Test {
 protected:
     engine::VirtualClock clock;
+    // Network time on the virtual clock too, so that the tests move pings and backoff on.
+    NetworkLoop loop{clock};
     std::unique_ptr<FixtureProcess> server;
     std::unique_ptr<SocketIoCore> client;
     std::vector<std::string> events;
@@ -71,7 +85,7 @@ protected:
 
     void MakeClient(SocketIoOptions options) {
         options.randomSeed = 5;
-        client = CreateSocketIoClient(options, clock);
+        client = CreateSocketIoClient(options, clock, loop);
         for (std::string name : {"connect", "disconnect", "connect_error"}) {
             subscriptions.push_back(client->On(name, [this, name](const json& data) {
                 events.push_back(data.is_null() ? name : name + " " + (data.is_string() ? data.get<std::string>() : data.dump()));
@@ -83,16 +97,28 @@ protected:
         return scheme + "://" + host + ":" + std::to_string(port) + "/socket.io/?EIO=4&transport=websocket";
     }
 
+    // What the frame loop does for the connection each frame.
+    void Poll() {
+        loop.Poll();
+        client->Poll();
+    }
+
     // Polls until the condition holds or the deadline passes.
     template <typename Condition>
     bool WaitFor(Condition condition, std::chrono::milliseconds deadline = kDeadline) {
         auto end = std::chrono::steady_clock::now() + deadline;
         for (;;) {
-            client->Poll();
+            Poll();
             if (condition()) return true;
             if (std::chrono::steady_clock::now() >= end) return false;
-            client->WaitForNetwork(std::chrono::milliseconds(20));
+            loop.Wait(std::chrono::milliseconds(20));
         }
+    }
+
+    // Runs the loop, without handling anything, until the backlog is full or the time is up.
+    void WaitUntilBacklogFull(std::chrono::milliseconds deadline) {
+        auto end = std::chrono::steady_clock::now() + deadline;
+        while (!client->Backlog().Full() && std::chrono::steady_clock::now() < end) loop.Wait(std::chrono::milliseconds(5));
     }
 
     bool WaitForEvent(const std::string& prefix) {
@@ -131,6 +157,73 @@ TEST_F(SocketIoIntegrationTest, ConnectsAndExchangesEventsAndAcknowledgements) {
     EXPECT_EQ(moved["position"], 2);
 }
 
+TEST_F(SocketIoIntegrationTest, TheFrameLoopAloneDrivesTheConnectionWithNoOtherThreadOfOurs) {
+    StartServer();
+    ASSERT_EQ(ThreadCount(), 1u) << "the test starts alone";
+    engine::AppServices services;
+    services.clock = &clock;
+    engine::App app(services);
+    MakeClient(Url(server->Port()));
+    app.AddPoller([this] { loop.Poll(); });
+    app.AddPoller([this] { client->Poll(); });
+    std::size_t mostThreads = 0;
+    // Frames at 60 a second, each waiting for its turn as a frame waits for the screen, with no
+    // wait on the network at all: only the frames' polls move the connection on.
+    auto framesUntil = [&](auto condition) {
+        auto end = std::chrono::steady_clock::now() + kDeadline;
+        while (!condition() && std::chrono::steady_clock::now() < end) {
+            clock.Advance(1.0 / 60);
+            app.Frame(clock.Now());
+            app.EndFrame();
+            mostThreads = std::max(mostThreads, ThreadCount());
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 1);
+        }
+        return condition();
+    };
+
+    client->Connect();
+    ASSERT_TRUE(framesUntil([&] { return client->IsConnected(); })) << ::testing::PrintToString(events);
+    json answer;
+    client->Emit("echo", {{"room", "1234"}}, [&](const json& data) { answer = data; });
+    ASSERT_TRUE(framesUntil([&] { return !answer.is_null(); }));
+    EXPECT_EQ(answer, json({{"room", "1234"}}));
+    json moved;
+    Subscription onMove = client->On("make_move", [&](const json& data) { moved = data; });
+    ASSERT_TRUE(server->Command("emit make_move {\"room\":\"1234\",\"position\":2}").is_object());
+    ASSERT_TRUE(framesUntil([&] { return !moved.is_null(); }));
+    EXPECT_EQ(moved["position"], 2);
+    EXPECT_EQ(mostThreads, 1u) << "a thread of ours ran beside the frame loop";
+    EXPECT_EQ(events, std::vector<std::string>{"connect"});
+}
+
+TEST_F(SocketIoIntegrationTest, AHealthyConnectionOutlivesAGameClockThatRacesAhead) {
+    // As in a headless run: the game's clock moves ten seconds a frame, the network's is real.
+    StartServer({"--ping-interval", "150", "--ping-timeout", "200"});
+    NetworkLoop realTime;
+    SocketIoOptions options;
+    options.url = Url(server->Port());
+    auto racing = CreateSocketIoClient(options, clock, realTime);
+    std::vector<std::string> seen;
+    Subscription onDrop = racing->On("disconnect", [&](const json& data) { seen.push_back(data.dump()); });
+    racing->Connect();
+    json stats = json::object();
+    auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (std::chrono::steady_clock::now() < end) {
+        clock.Advance(10);
+        realTime.Wait(std::chrono::milliseconds(5));
+        racing->Poll();
+        if (!racing->IsConnected()) continue;
+        stats = server->Command("stats");
+        if (stats.value("heartbeats", 0) >= 6) break;
+    }
+    EXPECT_GE(stats.value("heartbeats", 0), 6);
+    EXPECT_TRUE(racing->IsConnected());
+    EXPECT_GT(clock.Now(), 60.0) << "the game's clock went far past every ping bound";
+    EXPECT_TRUE(seen.empty()) << ::testing::PrintToString(seen);
+    EXPECT_EQ(stats["connections"], 1);
+}
+
 TEST_F(SocketIoIntegrationTest, AnAcknowledgementThatNeverComesEndsByItsTimeOutOrTheDrop) {
     StartServer();
     ConnectTo(Url(server->Port()));
@@ -148,7 +241,7 @@ TEST_F(SocketIoIntegrationTest, AnAcknowledgementThatNeverComesEndsByItsTimeOutO
     ASSERT_TRUE(WaitFor([&] { return echoed; }));
     EXPECT_TRUE(outcomes.empty());
     clock.Advance(3.01);
-    client->Poll();
+    Poll();
     EXPECT_EQ(outcomes, std::vector<std::string>{"timed out"});
     ASSERT_TRUE(server->Command("disconnect").is_object());
     ASSERT_TRUE(WaitForEvent("disconnect"));
@@ -212,10 +305,10 @@ TEST_F(SocketIoIntegrationTest, ADeadLinkIsNoticedWhenPingsStopComing) {
     ASSERT_TRUE(server->Command("freeze").is_object());
     // Nothing closes the socket: only the missing pings tell.
     clock.Advance(1.4);
-    client->Poll();
+    Poll();
     EXPECT_TRUE(client->IsConnected());
     clock.Advance(0.2);
-    client->Poll();
+    Poll();
     EXPECT_EQ(events, std::vector<std::string>{"disconnect ping timeout"});
     ASSERT_TRUE(server->Command("thaw").is_object());
     clock.Advance(client->SecondsUntilReconnect() + 0.01);
@@ -279,9 +372,9 @@ TEST_F(SocketIoIntegrationTest, AFloodingServerIsHeldToTheBacklogBoundsAndDroppe
         int frames = 0;
         while (events.empty() && std::chrono::steady_clock::now() < end) {
             // However busy the machine, each frame starts behind.
-            client->Backlog().WaitUntilFull(std::chrono::seconds(5));
+            WaitUntilBacklogFull(std::chrono::seconds(5));
             clock.Advance(1.0 / 60);
-            client->Poll();
+            Poll();
             ++frames;
             if (frames % 16 == 0) residentPeak = std::max(residentPeak, ResidentBytes());
         }
@@ -327,8 +420,8 @@ TEST_F(SocketIoIntegrationTest, CreatingConnectingAndDestroyingAtRandomMomentsIs
         switch (moment) {
             case 0: break;  // destroyed while the attempt starts
             case 1:  // a few milliseconds in, wherever that is
-                client->WaitForNetwork(std::chrono::milliseconds(random() % 4));
-                client->Poll();
+                loop.Wait(std::chrono::milliseconds(random() % 4));
+                Poll();
                 break;
             case 2:  // connected, with an acknowledgement on its way
             case 3:
@@ -339,8 +432,8 @@ TEST_F(SocketIoIntegrationTest, CreatingConnectingAndDestroyingAtRandomMomentsIs
                 }
                 break;
             case 4:  // in the middle of the namespace handshake
-                client->WaitForNetwork(std::chrono::milliseconds(5));
-                client->Poll();
+                loop.Wait(std::chrono::milliseconds(5));
+                Poll();
                 break;
             case 5:  // waiting to reconnect after a refused attempt
                 WaitFor([&] { return client->State() == ConnectionState::Reconnecting; });

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tolvani::engine {
@@ -49,6 +51,45 @@ TEST(SdlAudio, PlaysPausesAndStopsACommittedClipOnTheDummyDriver) {
 
     audio.SetMasterVolume(0.0f);
     EXPECT_FLOAT_EQ(audio.MasterVolume(), 0.0f);
+}
+
+TEST(SdlAudio, TheMusicIsDecodedInTheBackgroundAndStartsWhenReadyUnlessStoppedMeanwhile) {
+    ASSERT_GT(std::filesystem::file_size(SoundsFolder() / "music.ogg"), 32u * 1024) << "the music is a long clip";
+    UseAudioDriver("dummy");
+    SdlAudio audio(SoundsFolder());
+    ASSERT_TRUE(audio.DeviceOpen());
+
+    auto music = audio.CreateChannel("BG");
+    auto stopped = audio.CreateChannel("stopped");
+    auto paused = audio.CreateChannel("paused");
+    for (auto* channel : {music.get(), stopped.get(), paused.get()}) {
+        channel->SetClip("music");
+        channel->SetLoop(true);
+        channel->Play();
+    }
+    ASSERT_TRUE(audio.Loading("music")) << "SetClip and Play return before the clip is decoded";
+    EXPECT_TRUE(music->IsPlaying()) << "told to play, it counts as playing while it loads";
+    stopped->Stop();
+    paused->Pause();
+    EXPECT_FALSE(stopped->IsPlaying());
+    EXPECT_FALSE(paused->IsPlaying());
+
+    // The decode takes some milliseconds of a thread of its own.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (audio.Loading("music") && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    ASSERT_FALSE(audio.Loading("music"));
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_FALSE(stopped->IsPlaying()) << "a stop before the clip was ready holds";
+    EXPECT_FALSE(paused->IsPlaying());
+    paused->Play();
+    EXPECT_TRUE(paused->IsPlaying());
+
+    // A short clip is decoded at once.
+    auto tap = audio.CreateChannel("tap");
+    tap->SetClip("tap");
+    EXPECT_FALSE(audio.Loading("tap"));
+    tap->Play();
+    EXPECT_TRUE(tap->IsPlaying());
 }
 
 TEST(SdlAudio, ChannelsPlayTogetherAndMoreThanTheMixerDefaultCanBeMade) {

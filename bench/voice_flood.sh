@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# What a flooding voice relay costs the frame thread: runs the hostile relay fixture of the tests
+# (402 members, audio from 8 of them far faster than speech, ROUNDS rounds of 8 frames) and
+# VoiceFloodBench polling one engine at 60 frames a second for SECONDS; prints Poll's wall time.
+#   bash bench/voice_flood.sh [SECONDS] [ROUNDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-10}
+rounds=${2:-400000}
+bench=build/default/bench/VoiceFloodBench
+[ -x "$bench" ] || { echo "build it first: cmake --build --preset default --target VoiceFloodBench" >&2; exit 1; }
+packet=$("$bench" --packet)
+coproc RELAY { exec node tests/app/hostile_voice_relay.js "$packet" "$rounds"; }
+relay_in=${RELAY[1]}
+relay_pid=$RELAY_PID
+trap 'exec {relay_in}>&- ; wait "$relay_pid" 2>/dev/null || true' EXIT
+read -r ready <&"${RELAY[0]}"
+url=$(node -e "console.log(JSON.parse(process.argv[1]).url)" "$ready")
+"$bench" "$url" "$seconds"
