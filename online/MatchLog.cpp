@@ -1,5 +1,6 @@
 #include "online/MatchLog.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace tolvani {
@@ -52,20 +53,21 @@ std::string MatchLogWriter::EntryLine(const MatchLogEntry& entry) {
     nlohmann::json line = nlohmann::json::object();
     line[KeyOf(entry.kind)] = entry.name;
     line["payload"] = entry.payload;
+    if (entry.at >= 0) line["at"] = std::round(entry.at * 1000) / 1000;
     // Invalid UTF-8 from a peer is written replaced rather than failing the whole line.
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void MatchLogWriter::AppendEvent(std::string_view event, const nlohmann::json& payload) {
-    Append({MatchLogEntry::Kind::Event, std::string(event), payload});
+void MatchLogWriter::AppendEvent(std::string_view event, const nlohmann::json& payload, double at) {
+    Append({MatchLogEntry::Kind::Event, std::string(event), payload, at});
 }
 
-void MatchLogWriter::AppendAcknowledgement(std::string_view sentEvent, const nlohmann::json& reply) {
-    Append({MatchLogEntry::Kind::Acknowledgement, std::string(sentEvent), reply});
+void MatchLogWriter::AppendAcknowledgement(std::string_view sentEvent, const nlohmann::json& reply, double at) {
+    Append({MatchLogEntry::Kind::Acknowledgement, std::string(sentEvent), reply, at});
 }
 
-void MatchLogWriter::AppendSent(std::string_view event, const nlohmann::json& payload) {
-    Append({MatchLogEntry::Kind::Sent, std::string(event), payload});
+void MatchLogWriter::AppendSent(std::string_view event, const nlohmann::json& payload, double at) {
+    Append({MatchLogEntry::Kind::Sent, std::string(event), payload, at});
 }
 
 void MatchLogWriter::Append(const MatchLogEntry& entry) {
@@ -116,11 +118,14 @@ MatchLogReadResult MatchLogReader::Read(std::istream& in) {
                 ++kinds;
             }
         }
-        if (kinds != 1 || !json.contains("payload") || json.size() != 2) {
+        const bool timed = json.is_object() && json.contains("at");
+        if (kinds != 1 || !json.contains("payload") || json.size() != (timed ? 3u : 2u) ||
+            (timed && (!json["at"].is_number() || json["at"].get<double>() < 0))) {
             result.error = LineError(number, "is not a match log entry");
             break;
         }
         entry.name = json[KeyOf(entry.kind)].get<std::string>();
+        if (timed) entry.at = json["at"].get<double>();
         entry.payload = std::move(json["payload"]);
         result.entries.push_back(std::move(entry));
     }

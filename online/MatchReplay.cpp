@@ -1,6 +1,7 @@
 #include "online/MatchReplay.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "board/TitleChoices.h"
 #include "net/FakeSocketIoClient.h"
@@ -17,7 +18,7 @@ OnLineGameManager* Board() { return OnLineGameManager::Instance; }
 }  // namespace
 
 MatchReplay::MatchReplay(std::vector<MatchLogEntry> entries, net::FakeSocketIoClient& server, double speed)
-    : entries_(std::move(entries)), server_(server), step_(kStepSeconds / std::max(speed, 0.1)) {}
+    : entries_(std::move(entries)), server_(server), speed_(std::max(speed, 0.1)), step_(kStepSeconds / speed_) {}
 
 void MatchReplay::PrepareBoard(const std::vector<MatchLogEntry>& entries) {
     TitleScreenChoices::AlreadyJoined = false;
@@ -51,18 +52,18 @@ void MatchReplay::Update(double deltaSeconds) {
     }
     while (server_.AnswerLast("ping", {{"status", 1}})) {
     }
-}
-
-int MatchReplay::Requests(const std::string& event) const {
-    int count = 0;
-    for (const auto& sent : server_.Sent()) count += sent.event == event;
-    return count;
+    if (!inMove_) RefuseUnloggedMoves();
 }
 
 engine::Routine MatchReplay::Play() {
     while (!Board()) co_await engine::NextFrame{};
+    // Where the log's clock starts on the replay's: set by the first timed entry played.
+    double origin = -1;
     for (const MatchLogEntry& entry : entries_) {
-        co_await engine::Seconds(step_);
+        // A move the board makes by itself for this entry may come a frame before its time.
+        inMove_ = entry.kind == MatchLogEntry::Kind::Sent;
+        if (entry.at >= 0 && origin >= 0) co_await engine::Seconds(std::max(0.0, origin + entry.at / speed_ - Routines().Now()));
+        else co_await engine::Seconds(step_);
         if (!Board()) {
             failure_ = "the board closed after " + std::to_string(played_) + " entries";
             co_return;
@@ -74,7 +75,9 @@ engine::Routine MatchReplay::Play() {
                 if (entry.name == "move_made") co_await Move(entry.payload);
                 break;
         }
+        inMove_ = false;
         if (!failure_.empty()) co_return;
+        if (entry.at >= 0 && origin < 0) origin = Routines().Now() - entry.at / speed_;
         ++played_;
     }
     finished_ = true;
@@ -100,27 +103,53 @@ engine::Routine MatchReplay::Answer(const MatchLogEntry& entry) {
     failure_ = "the board did not send \"" + entry.name + "\" (entry " + std::to_string(played_ + 1) + ")";
 }
 
+std::vector<std::size_t> MatchReplay::NewMoveRequests() const {
+    std::vector<std::size_t> found;
+    const auto& sent = server_.Sent();
+    int seen = 0;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i].event != "move_made") continue;
+        if (seen++ >= movesSeen_) found.push_back(i);
+    }
+    return found;
+}
+
+void MatchReplay::RefuseUnloggedMoves() {
+    // The board decided a move the player never sent (in the match a newer event came first):
+    // refused, as the server refuses a move out of its phase, so the token stays.
+    for (std::size_t i : NewMoveRequests()) {
+        const auto& request = server_.Sent()[i];
+        if (request.ackId) server_.Answer(*request.ackId, {{"status", 0}, {"message", "not in the replayed match"}});
+        ++movesSeen_;
+    }
+}
+
 engine::Routine MatchReplay::Move(const json& sent) {
     OnLineGameManager* board = Board();
-    const int token = ReadIntByValue(KeyOf(sent, "token_index"));
-    const int value = ReadIntByValue(KeyOf(sent, "dice_value"));
-    // A move the board makes by itself may already have gone out while the replay waited.
-    auto sentByBoard = [this] { return Requests("move_made") > movesSeen_; };
+    const std::string token = ReadTextByValue(KeyOf(sent, "token_index"));
+    const std::string value = ReadTextByValue(KeyOf(sent, "dice_value"));
     const double until = Routines().Now() + kRequestWait;
-    while (Routines().Now() < until && Board() == board && !sentByBoard()) {
+    bool matched = false;
+    while (!matched && Routines().Now() < until && Board() == board) {
+        for (std::size_t i : NewMoveRequests()) {
+            const auto& request = server_.Sent()[i];
+            const bool same = ReadTextByValue(KeyOf(request.data, "token_index")) == token &&
+                              ReadTextByValue(KeyOf(request.data, "dice_value")) == value;
+            // The server took it; its acknowledgement is not part of the log.
+            if (request.ackId) server_.Answer(*request.ackId, same ? json{{"status", 1}} : json{{"status", 0}, {"message", "not in the replayed match"}});
+            ++movesSeen_;
+            if (same) {
+                matched = true;
+                break;
+            }
+        }
+        if (matched) break;
         // Where the board does not move by itself, the player's tap and his value.
-        if (!board->ValueChoices().empty()) board->Action_DButton_Move(value);
-        else if (board->TokenTappable(board->LOCALPLAYERID, token)) board->Action_MovePlayer(token);
-        if (sentByBoard()) break;
+        if (!board->ValueChoices().empty()) board->Action_DButton_Move(std::atoi(value.c_str()));
+        else if (board->TokenTappable(board->LOCALPLAYERID, std::atoi(token.c_str()))) board->Action_MovePlayer(std::atoi(token.c_str()));
         co_await engine::NextFrame{};
     }
-    if (!sentByBoard()) {
-        failure_ = "the board did not send the logged move of token " + std::to_string(token) + " by " + std::to_string(value);
-        co_return;
-    }
-    ++movesSeen_;
-    // The server took it; its acknowledgement is not part of the log.
-    server_.AnswerLast("move_made", {{"status", 1}});
+    if (!matched) failure_ = "the board did not send the logged move of token " + token + " by " + value;
 }
 
 }  // namespace tolvani

@@ -107,7 +107,7 @@ void OnLineGameManager::Subscribe(const char* event, void (OnLineGameManager::*h
     subscriptions_.push_back(client->On(name, [this, handler, name](const json& data) {
         // The verifier sees every payload as it came; it ignores other tables and bad rolls itself.
         verifier_.OnEvent(name, data);
-        if (matchLog_) matchLog_->AppendEvent(name, data);
+        if (matchLog_) matchLog_->AppendEvent(name, data, Application().Time() - matchLogStart_);
         (this->*handler)(data);
     }));
 }
@@ -115,6 +115,7 @@ void OnLineGameManager::Subscribe(const char* event, void (OnLineGameManager::*h
 void OnLineGameManager::StartMatchLog() {
     if (matchLog_ || matchLogPath.empty()) return;
     matchLog_ = std::make_unique<MatchLogWriter>(matchLogPath);
+    matchLogStart_ = Application().Time();
     if (!matchLog_->IsOpen()) {
         engine::Log::Warning("online: cannot write the match log " + matchLogPath);
         matchLog_.reset();
@@ -123,7 +124,7 @@ void OnLineGameManager::StartMatchLog() {
 
 void OnLineGameManager::Acknowledged(const char* event, const json& reply) {
     verifier_.OnAcknowledgement(event, reply);
-    if (matchLog_) matchLog_->AppendAcknowledgement(event, reply);
+    if (matchLog_) matchLog_->AppendAcknowledgement(event, reply, Application().Time() - matchLogStart_);
 }
 
 void OnLineGameManager::Reject(const char* event, const std::string& why) {
@@ -727,6 +728,10 @@ void OnLineGameManager::SendMove(int token, int value, std::function<void()> onA
     // One move at a time: a rejoin answered while a move waits for its acknowledgement describes
     // the turn from before that move and would decide it again.
     if (moveInFlight_) return Reject("move_made", "not sent: another move waits for its acknowledgement");
+    // A decision taken before a wait may find its value used meanwhile (by a tap): a value goes
+    // out only while it is queued, so one value is never sent twice.
+    if (std::find(DiceArray.begin(), DiceArray.end(), value) == DiceArray.end())
+        return Reject("move_made", "not sent: the value is no longer queued");
     if (!GameEventsMayGo("move_made")) return;
     SentPayload payload;
     payload.Add("room", rootObject.table.room)
@@ -737,7 +742,7 @@ void OnLineGameManager::SendMove(int token, int value, std::function<void()> onA
         .AddDiceQueue("pending_dices", DiceArray);
     moveInFlight_ = true;
     json sent = payload.Take();
-    if (matchLog_) matchLog_->AppendSent("move_made", sent);
+    if (matchLog_) matchLog_->AppendSent("move_made", sent, Application().Time() - matchLogStart_);
     std::weak_ptr<char> alive = alive_;
     net::AckOptions options;
     options.onFailure = [this, alive](net::AckOutcome) {
@@ -785,7 +790,7 @@ void OnLineGameManager::NewOnMakeDiceRoll(const json& data) {
     Cue(seat == LOCALPLAYERID ? &SoundManager::PlayYourTurn : &SoundManager::PlayOtherTurn);
     if (seat == LOCALPLAYERID) VibrateForTurn();
     StartTimer(seat, kTurnSeconds);
-    Routines().Stop(move_);
+    StopMoveDecision();
     HideValuePanel();
     MakeAllInert();
     HideAllHistory();
@@ -857,7 +862,7 @@ void OnLineGameManager::NewOnMakeMove(const json& data) {
     if (seat != CurrentTurn) match_.GiveTurn(seat);
     CurrentTurn = seat;
     lastMoveType = "MakeMove";
-    Routines().Stop(move_);
+    StopMoveDecision();
     HideValuePanel();
     if (seat == LOCALPLAYERID) {
         Cue(&SoundManager::PlayTokenTurn);
@@ -940,18 +945,19 @@ void OnLineGameManager::Action_DButton_Move(int value) {
     SendMove(token, value, [this, token, value] {
         ApplyMove(LOCALPLAYERID, token, value);
         RemoveDice(value);
-        // The check belongs to this move phase: a later phase has a move decision of its own.
-        const engine::RoutineHandle phase = move_;
-        Routines().Start(Later(1.5, [this, phase] {
-                             if (move_ == phase) SkipCheck();
-                         }),
-                         this, "skip check");
+        skipCheck_ = Routines().Start(Later(1.5, [this] { SkipCheck(); }), this, "skip check");
     });
 }
 
 engine::Routine OnLineGameManager::Later(double seconds, std::function<void()> action) {
     co_await engine::Seconds(seconds);
     action();
+}
+
+void OnLineGameManager::StopMoveDecision() {
+    Routines().Stop(move_);
+    // A skip check belongs to the phase it was started in: a new phase decides afresh.
+    Routines().Stop(skipCheck_);
 }
 
 void OnLineGameManager::SkipCheck() {
@@ -1018,7 +1024,7 @@ void OnLineGameManager::Onend_game(const json& data) {
     StopTimer();
     for (PlayerUI& panel : UIPlayer) panel.ShowTimerLook(PlayerUI::TimerLook::Idle);
     phase_ = Phase::Over;
-    Routines().Stop(move_);
+    StopMoveDecision();
     MakeAllInert();
     Routines().Start(Later(0.5, [this] { ShowResults(); }), this, "results");
 }
@@ -1121,7 +1127,7 @@ engine::Routine OnLineGameManager::Timer(int seat, double duration) {
 }
 
 void OnLineGameManager::AutoTurnManager() {
-    Routines().Stop(move_);
+    StopMoveDecision();
     move_ = Routines().Start(AutoMove(), this, "automatic move");
 }
 

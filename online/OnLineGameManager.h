@@ -393,6 +393,7 @@ private:
     DiceVerifier verifier_;
     // Opened at the join's answer, so a board that never sits at a table keeps the last match's.
     std::unique_ptr<MatchLogWriter> matchLog_;
+    double matchLogStart_ = 0;
     void StartMatchLog();
     void Acknowledged(const char* event, const nlohmann::json& reply);
     TokenWalker walker_{*this};
@@ -402,6 +403,9 @@ private:
     engine::RoutineHandle waiting_;
     engine::RoutineHandle joinTimeOut_;
     engine::RoutineHandle move_;
+    engine::RoutineHandle skipCheck_;
+    // Ends the local move decision and its pending skip check.
+    void StopMoveDecision();
     engine::RoutineHandle localDiceAnimationRoutine;
 };
 

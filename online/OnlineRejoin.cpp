@@ -191,7 +191,7 @@ void OnLineGameManager::RestoreTurn(const std::vector<int>& queue, RejoinScene s
     phase_ = Phase::Playing;
     match_.GiveTurn(turn);
     lastMoveType = rollPhase ? "DiceRoll" : "MakeMove";
-    Routines().Stop(move_);
+    StopMoveDecision();
     DiceArray = queue;
     ShowOnlyDice(turn);
     if (rollPhase && !DiceArray.empty()) DiceArray.pop_back();

@@ -315,6 +315,36 @@ TEST_F(OnlineBoardTest, ChoosingAValueOnThePanel) {
     EXPECT_EQ(server->LastSent("move_made")->data["dice_value"], "6");
 }
 
+// Seen in a recorded match: a value chosen on the panel leaves a skip check 1.5 s on; the server's
+// next move phase came just before it, the skip check then offered the token the board was about
+// to move by itself, a tap sent the move, and the board's own decision sent it again 50 ms later.
+TEST_F(OnlineBoardTest, ASkipCheckOfThePhaseBeforeDoesNotLetTheNextMoveGoOutTwice) {
+    Start(2, 0, 0);
+    Deliver("tokenList", {{"tokens", TokenList({{56, 20, 56, 56}, {}, {-1, -1, -1, -1}})}});
+    MakeMove(0, {6, 2});
+    app.Advance(0.2);
+    ASSERT_TRUE(gm->TokenTappable(0, 1));
+    gm->Action_MovePlayer(1);
+    gm->Action_DButton_Move(6);
+    ASSERT_EQ(Sent("move_made"), 1);
+    server->AnswerLast("move_made", {{"status", 1}});
+    Step();
+    // The server's phase for the five comes a moment before the skip check is due.
+    app.Advance(1.4);
+    MakeMove(0, {5});
+    app.Advance(0.15);
+    EXPECT_FALSE(gm->TokenTappable(0, 1)) << "the old phase's skip check offers nothing";
+    if (gm->TokenTappable(0, 1)) gm->Action_MovePlayer(1);
+    for (int i = 0; i < 60; ++i) {
+        server->AnswerLast("move_made", {{"status", 1}});
+        Step();
+    }
+    int fives = 0;
+    for (const auto& sent : server->Sent()) fives += sent.event == "move_made" && sent.data["dice_value"] == "5";
+    EXPECT_EQ(fives, 1);
+    EXPECT_EQ(gm->Model().Index(0, 1), 31);
+}
+
 TEST_F(OnlineBoardTest, OthersMovesAndCapturesReplayOnTheModel) {
     Start(2, 0, 2);
     Deliver("tokenList", {{"tokens", TokenList({{10, -1, -1, -1}, {}, {20, -1, -1, -1}})}});
