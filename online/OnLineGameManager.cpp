@@ -887,6 +887,8 @@ engine::Routine OnLineGameManager::LocalMoveProcess() {
             co_await engine::Seconds(0.5);
             const int token = plan.token;
             const int value = plan.value;
+            // Sent once: a tap during the pause may have used the value already.
+            if (std::find(DiceArray.begin(), DiceArray.end(), value) == DiceArray.end()) co_return;
             if (match_.Index(LOCALPLAYERID, token) < 0 && !CloseForMe(value)) co_return;
             MakeInert(LOCALPLAYERID);
             SkipTurn = false;
@@ -959,7 +961,9 @@ void OnLineGameManager::StopMoveDecision() {
 }
 
 void OnLineGameManager::SkipCheck() {
-    if (CurrentTurn != LOCALPLAYERID || phase_ != Phase::Playing) return;
+    // Only inside the move phase it was started in: by the time it runs, the server may have
+    // opened a roll phase (a bonus roll after a capture), whose tokens are not to be tapped.
+    if (CurrentTurn != LOCALPLAYERID || phase_ != Phase::Playing || lastMoveType != "MakeMove") return;
     const std::vector<int> movable = match_.Tokens(LOCALPLAYERID).Movable(DiceArray);
     if (!movable.empty()) return Highlight(LOCALPLAYERID, movable, true);
     DiceArray.clear();

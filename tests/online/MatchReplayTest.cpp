@@ -118,6 +118,8 @@ TEST_F(MatchReplayTest, TheReplayOfARecordedMatchEndsWithTheSameBoardResultsAndV
     ASSERT_EQ(liveTree, "0: 7 -1 0 -1\n1: -1 -1 -1 -1\n2: -1 0 -1 -1\n3: -1 -1 -1 -1\n");
     ASSERT_TRUE(gm->diceVerdict.has_value());
     const DiceVerdict liveVerdict = *gm->diceVerdict;
+    // The live board's element: gone once the replay has opened its own board.
+    const engine::Weak<engine::Element> liveBoard = app.Locate("OnLineGameManager");
 
     const MatchLogReadResult recorded = MatchLogReader::ReadFile(log);
     ASSERT_EQ(recorded.error, "");
@@ -143,7 +145,8 @@ TEST_F(MatchReplayTest, TheReplayOfARecordedMatchEndsWithTheSameBoardResultsAndV
     app.Advance(2);
     OnLineGameManager* board = OnLineGameManager::Instance;
     ASSERT_NE(board, nullptr);
-    ASSERT_NE(board, gm);
+    // A fresh board, not the live one (its address may well be reused).
+    ASSERT_FALSE(liveBoard);
     EXPECT_EQ(board->Tree(), liveTree);
     EXPECT_TRUE(board->WinUI->Active());
     ASSERT_TRUE(board->diceVerdict.has_value());

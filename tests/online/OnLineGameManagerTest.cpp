@@ -681,5 +681,37 @@ TEST_F(OnlineBoardTest, ATokenReachingHomePlaysTheHomeParticles) {
     EXPECT_FALSE(gm->UIPlayer[2].HomeParticle->Playing()) << "the move is over";
 }
 
+// The skip check 1.5 s after a value chosen on the panel belongs to its move phase: when the
+// server has opened a roll phase or a new move phase meanwhile, it offers nothing, so no token is
+// tappable in a roll phase and no move goes out twice.
+TEST_F(OnlineBoardTest, ASkipCheckFromAnEarlierPhaseOffersNothing) {
+    Start(2, 0, 0);
+    Deliver("tokenList", {{"tokens", TokenList({{10, 20, -1, -1}, {}, {-1, -1, -1, -1}})}});
+    MakeMove(0, {6, 4});
+    app.Advance(0.2);
+    gm->Action_MovePlayer(1);
+    gm->Action_DButton_Move(4);
+    server->AnswerLast("move_made", json::object());
+    Step();
+    // A bonus roll before the check runs.
+    MakeRoll(0, 0, {6}, TokenList({{10, 24, -1, -1}, {}, {-1, -1, -1, -1}}));
+    app.Advance(1.6);
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(gm->TokenTappable(0, k)) << "token " << k << " in a roll phase";
+
+    // A new move phase with one movable token: the board sends its move once, whatever the old
+    // check would have offered.
+    MakeMove(0, {6, 4});
+    app.Advance(0.2);
+    gm->Action_MovePlayer(1);
+    gm->Action_DButton_Move(4);
+    server->AnswerLast("move_made", json::object());
+    Step();
+    const int before = Sent("move_made");
+    Deliver("tokenList", {{"tokens", TokenList({{56, 56, 56, 10}, {}, {-1, -1, -1, -1}})}});
+    MakeMove(0, {5});
+    app.Advance(1.6);
+    EXPECT_EQ(Sent("move_made"), before + 1) << "token 3 by 5, once";
+}
+
 }  // namespace
 }  // namespace tolvani
