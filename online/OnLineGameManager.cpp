@@ -11,6 +11,7 @@
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "net/MatchConnection.h"
+#include "online/ReceivedEvents.h"
 #include "online/ReceivedKeys.h"
 #include "online/RoomFilter.h"
 #include "online/SentPayload.h"
@@ -27,19 +28,9 @@ namespace {
 using nlohmann::json;
 
 using rules::TwoDigits;
-using rules::ValidDice;
 using rules::ValidIndex;
 using rules::ValidSeat;
 using rules::ValidToken;
-
-// A dice queue from the server: at most three values of 1..6.
-std::optional<std::vector<int>> ReadQueue(const json& value) {
-    auto list = JsonToIntList(value);
-    if (!list || list->size() > 3) return std::nullopt;
-    for (int v : *list)
-        if (!ValidDice(v)) return std::nullopt;
-    return list;
-}
 
 void Cue(void (SoundManager::*cue)()) {
     if (SoundManager* sound = SoundManager::Instance()) (sound->*cue)();
@@ -229,27 +220,18 @@ void OnLineGameManager::JoinPublicTabel() {
 void OnLineGameManager::OnJoinReply(const json& reply, bool privateJoin) {
     const char* event = privateJoin ? "joinTable" : "joinPublicTabel";
     if (phase_ != Phase::Joining && phase_ != Phase::JoinFailed) return Reject(event, "reply after the join");
-    const auto status = JsonToInt(KeyOf(reply, "status"));
-    if (!status) return Reject(event, "reply without a status");
-    if (*status == 0) {
-        ShowJoinFailed(JsonToString(KeyOf(reply, "message")).value_or(""));
-        return;
-    }
-    if (*status != 1) return;
-    OnlinePlayClasses::RootObject snapshot = OnlinePlayClasses::RootObject::FromJson(reply);
-    const int size = snapshot.table.no_of_players;
-    if (!ValidSeat(snapshot.position) || size < 2 || size > 4 || snapshot.table.users.size() != 4 ||
-        snapshot.table.room.empty())
-        return Reject(event, "table snapshot out of range");
-    if (size == 2 && snapshot.position % 2 != 0) return Reject(event, "a two-player seat must be 0 or 2");
-    if (size == 3 && snapshot.position == 3) return Reject(event, "a three-player table has no seat 3");
+    auto answer = ReadJoinReply(reply);
+    if (!answer) return Reject(event, answer.Why());
+    if (answer->outcome == JoinAnswer::Outcome::Refused) return ShowJoinFailed(answer->message);
+    if (answer->outcome != JoinAnswer::Outcome::Seated) return;
+    const int size = answer->snapshot.table.no_of_players;
     StartMatchLog();
     Acknowledged(event, reply);
 
     IsJoinSuccess = true;
     Routines().Stop(joinTimeOut_);
     TitleScreenChoices::GameMode = privateJoin ? GAMEMODE::PRIVATE : GAMEMODE::ONLINE;
-    rootObject = std::move(snapshot);
+    rootObject = std::move((*answer).snapshot);
     if (txtroomcode) txtroomcode->text = rootObject.table.room;
     if (txtRoomAmount) txtRoomAmount->text = std::to_string(rootObject.table.room_fee * size);
     roomCode = std::atoi(rootObject.table.room.c_str());
@@ -449,22 +431,22 @@ void OnLineGameManager::SetTokens(const std::vector<TokenData>& tokenList) {
 void OnLineGameManager::OnplayerJoin(const json& data) {
     LogLazy([&] { return "playerJoin " + data.dump(); });
     if (!ForThisTable("playerJoin", data)) return;
-    const auto seat = JsonToInt(KeyOf(data, "position"));
-    const auto name = JsonToString(KeyOf(data, "name"));
-    if (!seat || !ValidSeat(*seat) || !name) return Reject("playerJoin", "bad position or name");
-    if (!available_[*seat]) return Reject("playerJoin", "seat not at this table");
-    auto& user = rootObject.table.users[*seat];
-    if (UIPlayer[*seat].Parent) UIPlayer[*seat].Parent->SetActive(true);
-    if (UIPlayer[*seat].txtPlayerName) UIPlayer[*seat].txtPlayerName->text = *name;
-    if (const auto profile = JsonToString(KeyOf(data, "profile"))) {
-        user.profile_pic = *profile;
-        LoadProfilePic(*profile, *seat);
+    const auto joined = ReadPlayerJoin(data);
+    if (!joined) return Reject("playerJoin", joined.Why());
+    const int seat = joined->seat;
+    if (!available_[seat]) return Reject("playerJoin", "seat not at this table");
+    auto& user = rootObject.table.users[seat];
+    if (UIPlayer[seat].Parent) UIPlayer[seat].Parent->SetActive(true);
+    if (UIPlayer[seat].txtPlayerName) UIPlayer[seat].txtPlayerName->text = joined->name;
+    if (joined->profile) {
+        user.profile_pic = *joined->profile;
+        LoadProfilePic(*joined->profile, seat);
     }
-    if (joinProfiles[*seat].txtname) joinProfiles[*seat].txtname->text = *name;
-    user.name = *name;
+    if (joinProfiles[seat].txtname) joinProfiles[seat].txtname->text = joined->name;
+    user.name = joined->name;
     user.is_active = true;
-    ShowTokens(*seat, true);
-    Toast(*name + " Join the game");
+    ShowTokens(seat, true);
+    Toast(joined->name + " Join the game");
 }
 
 void OnLineGameManager::OnplayerLeft(const json& data) {
@@ -472,9 +454,9 @@ void OnLineGameManager::OnplayerLeft(const json& data) {
     // Whoever left, and before the room filter, as the game has always done.
     LeaveVoiceChannel();
     if (!ForThisTable("playerLeft", data)) return;
-    const auto seat = JsonToInt(KeyOf(data, "position"));
-    if (!seat || !ValidSeat(*seat)) return Reject("playerLeft", "bad position");
-    const int s = *seat;
+    const auto left = ReadPlayerLeft(data);
+    if (!left) return Reject("playerLeft", left.Why());
+    const int s = left->seat;
     available_[s] = false;
     for (int k = 0; k < 4; ++k) {
         if (match_.Index(s, k) >= 0 && !match_.Finished(s, k)) PlaceToken(s, k, -1);
@@ -502,10 +484,9 @@ void OnLineGameManager::OnstartGame(const json& data) {
     // The snapshot names its table inside "table".
     if (!data.is_object() || !ForThisTable("startGame", KeyOf(data, "table"))) return;
     if (phase_ != Phase::Waiting) return Reject("startGame", "not waiting for the start");
-    OnlinePlayClasses::RootObject snapshot = OnlinePlayClasses::RootObject::FromJson(data);
-    if (!ValidSeat(snapshot.position) || snapshot.table.users.size() != 4) return Reject("startGame", "bad snapshot");
-    for (const auto& user : snapshot.table.users)
-        if (user.is_active && user.tokens.size() != 4) return Reject("startGame", "a seat without four tokens");
+    auto read = ReadStartGame(data);
+    if (!read) return Reject("startGame", read.Why());
+    OnlinePlayClasses::RootObject snapshot = std::move(*read);
     // The start may not change the table under the seats: keep the join's size and room.
     snapshot.table.no_of_players = rootObject.table.no_of_players;
     snapshot.table.room = rootObject.table.room;
@@ -770,22 +751,16 @@ void OnLineGameManager::NewOnMakeDiceRoll(const json& data) {
     LogLazy([&] { return "make_diceroll " + data.dump(); });
     if (!ForThisTable("make_diceroll", data)) return;
     if (phase_ != Phase::Playing) return Reject("make_diceroll", "the game is not running");
-    const int seat = ReadIntByValue(KeyOf(data, "position"));
-    const int dice = ReadIntByValue(KeyOf(data, "dice"));
-    const auto queue = ReadQueue(KeyOf(data, "dices_rolled"));
-    const auto tokenList = ReadTokenList(KeyOf(data, "tokens"));
-    if (!ValidSeat(seat) || !available_[seat]) return Reject("make_diceroll", "bad position");
-    if (!queue) return Reject("make_diceroll", "bad dices_rolled");
-    if (!tokenList) return Reject("make_diceroll", "bad token list");
-    for (const TokenData& entry : *tokenList)
-        for (int index : entry.tokenTiles)
-            if (!ValidIndex(index)) return Reject("make_diceroll", "token index off the path");
+    const auto roll = ReadMakeDiceRoll(data);
+    if (!roll) return Reject("make_diceroll", roll.Why());
+    const int seat = roll->seat;
+    if (!available_[seat]) return Reject("make_diceroll", "bad position");
     // Tokens are re-placed only from this table's list: another table's would move ours.
-    SetTokens(*tokenList);
+    SetTokens(roll->tokens);
     CurrentTurn = seat;
     match_.GiveTurn(seat);
-    DiceArray = *queue;
-    RemoveDice(dice);
+    DiceArray = roll->queue;
+    RemoveDice(roll->dice);
     lastMoveType = "DiceRoll";
     Cue(seat == LOCALPLAYERID ? &SoundManager::PlayYourTurn : &SoundManager::PlayOtherTurn);
     if (seat == LOCALPLAYERID) VibrateForTurn();
@@ -812,12 +787,11 @@ void OnLineGameManager::DiceThrow(int seat) {
     client->Emit("dice_rolled", payload.Take(), [this, alive, seat](const json& reply) {
         if (alive.expired()) return;
         Acknowledged("dice_rolled", reply);
-        const auto dice = JsonToInt(KeyOf(reply, "dice"));
-        const auto queue = ReadQueue(KeyOf(reply, "dices_rolled"));
-        if (!dice || !ValidDice(*dice) || !queue) return Reject("dice_rolled", "acknowledgement without a dice or queue");
-        DiceArray = *queue;
+        const auto roll = ReadDiceRollAck(reply);
+        if (!roll) return Reject("dice_rolled", roll.Why());
+        DiceArray = roll->queue;
         Cue(&SoundManager::PlayDiceSound);
-        localDiceAnimationRoutine = Routines().Start(LocalDiceAnimation(seat, *dice), this, "local dice");
+        localDiceAnimationRoutine = Routines().Start(LocalDiceAnimation(seat, roll->dice), this, "local dice");
     });
 }
 
@@ -842,23 +816,22 @@ engine::Routine OnLineGameManager::RollFaces(int seat, int value) {
 void OnLineGameManager::NewOnDiceRolled(const json& data) {
     if (!ForThisTable("dice_rolled", data)) return;
     if (phase_ != Phase::Playing) return Reject("dice_rolled", "the game is not running");
-    const int seat = ReadIntByValue(KeyOf(data, "position"));
-    const int value = ReadIntByValue(KeyOf(data, "dice_value"));
-    if (!ValidSeat(seat) || !ValidDice(value)) return Reject("dice_rolled", "bad position or dice_value");
+    const auto roll = ReadDiceRolled(data);
+    if (!roll) return Reject("dice_rolled", roll.Why());
     lastMoveType = "DiceRoll";
-    Routines().Start(DiceAnimation(seat, value), this, "dice");
+    Routines().Start(DiceAnimation(roll->seat, roll->value), this, "dice");
 }
 
 void OnLineGameManager::NewOnMakeMove(const json& data) {
     LogLazy([&] { return "make_move " + data.dump(); });
-    if (!data.is_object()) return Reject("make_move", "not an object");
     if (!ForThisTable("make_move", data)) return;
     if (phase_ != Phase::Playing) return Reject("make_move", "the game is not running");
-    const int seat = ReadIntByValue(KeyOf(data, "position"));
-    const auto queue = ReadQueue(KeyOf(data, "dices_rolled"));
-    if (!ValidSeat(seat) || !available_[seat] || !queue) return Reject("make_move", "bad position or dices_rolled");
+    const auto call = ReadMakeMove(data);
+    if (!call) return Reject("make_move", call.Why());
+    const int seat = call->seat;
+    if (!available_[seat]) return Reject("make_move", "bad position or dices_rolled");
     // The queue is this table's only after the room check, so it is replaced only then.
-    DiceArray = *queue;
+    DiceArray = call->queue;
     if (seat != CurrentTurn) match_.GiveTurn(seat);
     CurrentTurn = seat;
     lastMoveType = "MakeMove";
@@ -975,43 +948,34 @@ void OnLineGameManager::NewOnMoveMade(const json& data) {
     LogLazy([&] { return "move_made " + data.dump(); });
     if (!ForThisTable("move_made", data)) return;
     if (phase_ != Phase::Playing) return Reject("move_made", "the game is not running");
-    const int seat = ReadIntByValue(KeyOf(data, "player_index"));
-    const int token = ReadIntByValue(KeyOf(data, "token_index"));
-    const int value = ReadIntByValue(KeyOf(data, "dice_value"));
-    if (!ValidSeat(seat) || !ValidToken(token) || !ValidDice(value)) return Reject("move_made", "seat, token or value out of range");
+    const auto move = ReadMoveMade(data);
+    if (!move) return Reject("move_made", move.Why());
     // The mover walks his own token from the acknowledgement; a relay of it would walk it twice.
-    if (seat == LOCALPLAYERID) return Reject("move_made", "relay of the local player's own move");
-    if (!ApplyMove(seat, token, value)) return Reject("move_made", "a move the rules refuse");
+    if (move->seat == LOCALPLAYERID) return Reject("move_made", "relay of the local player's own move");
+    if (!ApplyMove(move->seat, move->token, move->value)) return Reject("move_made", "a move the rules refuse");
     for (int k = 0; k < 4; ++k)
-        if (Player* shown = cornerTokens[CornerOf(seat)][k]) shown->DeActivetOfOther();
+        if (Player* shown = cornerTokens[CornerOf(move->seat)][k]) shown->DeActivetOfOther();
 }
 
 void OnLineGameManager::Ontoken_killed(const json& data) {
     if (!ForThisTable("token_killed", data)) return;
     if (phase_ != Phase::Playing) return Reject("token_killed", "the game is not running");
-    const json& dead = KeyOf(data, "dead_tokens");
-    if (!dead.is_array()) return Reject("token_killed", "dead_tokens is not a list");
+    const auto killed = ReadTokenKilled(data);
+    if (!killed) return Reject("token_killed", killed.Why());
     kills = OnlinePlayClasses::KillElements::FromJson(data);
-    for (const auto& entry : dead) {
-        const auto seat = JsonToInt(KeyOf(entry, "user"));
-        const auto token = JsonToInt(KeyOf(entry, "token"));
-        if (!seat || !token || !ValidSeat(*seat) || !ValidToken(*token)) {
-            Reject("token_killed", "bad dead token");
-            continue;
-        }
-        Present(match_.Capture(*seat, *token));
-    }
+    for (int i = 0; i < killed->unread; ++i) Reject("token_killed", "bad dead token");
+    for (const TokensKilled::Dead& dead : killed->dead) Present(match_.Capture(dead.seat, dead.token));
 }
 
 void OnLineGameManager::Oncomplete_turn(const json& data) {
     if (!ForThisTable("complete_turn", data)) return;
-    const auto seat = JsonToInt(KeyOf(data, "player_position"));
-    const auto rank = JsonToInt(KeyOf(data, "rank"));
-    if (!seat || !rank || !ValidSeat(*seat) || *rank < 1 || *rank > 3) return Reject("complete_turn", "bad seat or rank");
-    won_[*seat] = true;
-    UIPlayer[*seat].ShowBadge(WinnerSprite[*rank - 1]);
-    SetTimerText(*seat, "");
-    if (UIPlayer[*seat].Dice) UIPlayer[*seat].Dice->SetActive(false);
+    const auto done = ReadCompleteTurn(data);
+    if (!done) return Reject("complete_turn", done.Why());
+    const int seat = done->seat;
+    won_[seat] = true;
+    UIPlayer[seat].ShowBadge(WinnerSprite[done->rank - 1]);
+    SetTimerText(seat, "");
+    if (UIPlayer[seat].Dice) UIPlayer[seat].Dice->SetActive(false);
     HideValuePanel();
 }
 
@@ -1019,8 +983,9 @@ void OnLineGameManager::Onend_game(const json& data) {
     Cue(&SoundManager::TimerSoundoff);
     if (!ForThisTable("end_game", data)) return;
     if (phase_ != Phase::Playing && phase_ != Phase::Waiting) return Reject("end_game", "no game to end");
-    if (!KeyOf(data, "game_data").is_array()) return Reject("end_game", "game_data is not a list");
-    gameRanks = OnlinePlayClasses::GameRanks::FromJson(data);
+    auto ranks = ReadEndGame(data);
+    if (!ranks) return Reject("end_game", ranks.Why());
+    gameRanks = std::move(*ranks);
     StopTimer();
     for (PlayerUI& panel : UIPlayer) panel.ShowTimerLook(PlayerUI::TimerLook::Idle);
     phase_ = Phase::Over;
@@ -1043,25 +1008,23 @@ void OnLineGameManager::ShowResults() {
 void OnLineGameManager::Onlife_deduct(const json& data) {
     HideValuePanel();
     if (!ForThisTable("life_deduct", data)) return;
-    const auto seat = JsonToInt(KeyOf(data, "position"));
-    if (!seat || !ValidSeat(*seat)) return Reject("life_deduct", "bad position");
-    lives_[*seat] = std::max(0, lives_[*seat] - 1);
-    ShowLife(*seat);
-    if (KeyOf(data, "moved") == json(false)) {
+    const auto lost = ReadLifeDeduct(data);
+    if (!lost) return Reject("life_deduct", lost.Why());
+    const int seat = lost->seat;
+    lives_[seat] = std::max(0, lives_[seat] - 1);
+    ShowLife(seat);
+    if (lost->unmoved) {
         DiceArray.clear();
-        HideHistory(*seat);
+        HideHistory(seat);
         for (int k = 0; k < 4; ++k)
-            if (Player* shown = cornerTokens[CornerOf(*seat)][k]) shown->DeActivetOfOther();
+            if (Player* shown = cornerTokens[CornerOf(seat)][k]) shown->DeActivetOfOther();
     }
 }
 
 void OnLineGameManager::OnTokenListReceived(const json& data) {
     if (!data.is_object() || !IsJoinSuccess) return Reject("tokenList", "not an object or not seated");
-    const auto list = ReadTokenList(KeyOf(data, "tokens"));
-    if (!list) return Reject("tokenList", "bad token list");
-    for (const TokenData& entry : *list)
-        for (int index : entry.tokenTiles)
-            if (!ValidIndex(index)) return Reject("tokenList", "token index off the path");
+    const auto list = ReadTokenListEvent(data);
+    if (!list) return Reject("tokenList", list.Why());
     SetTokens(*list);
 }
 
