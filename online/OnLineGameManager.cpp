@@ -156,9 +156,9 @@ bool OnLineGameManager::ForThisTable(const char* event, const json& data) const 
 engine::Routine OnLineGameManager::StartSequence() {
     co_await engine::Seconds(0.2);
     for (int seat = 0; seat < 4; ++seat) {
-        MakeInert(seat);
+        seats_.MakeInert(seat);
         lives_[seat] = MAXLIFE;
-        ShowLife(seat);
+        seats_.ShowLife(seat, lives_[seat]);
         if (UIPlayer[seat].Dice) UIPlayer[seat].Dice->interactable = false;
     }
     diceClickable_ = false;
@@ -296,14 +296,14 @@ void OnLineGameManager::SetMySeat() {
         for (int k = 0; k < 4; ++k)
             if (Player* token = cornerTokens[CornerOf(seat)][k]) token->PlayerID = seat;
         PlayerUI& panel = UIPlayer[seat];
-        SetTimerText(seat, std::to_string(seat));
+        seats_.SetTimerText(seat, std::to_string(seat));
         if (panel.Dice) {
             panel.Dice->RemoveAllListeners();
             panel.Dice->AddListener([this, seat] { DiceThrow(seat); });
         }
         if (panel.Parent) panel.Parent->SetActive(available_[seat]);
         if (joinProfiles[seat].Parent) joinProfiles[seat].Parent->SetActive(available_[seat]);
-        ShowTokens(seat, available_[seat]);
+        seats_.ShowTokens(seat, available_[seat]);
         const auto& users = rootObject.table.users;
         if (!available_[seat] || !users[seat].is_active || users[seat].tokens.size() != 4) continue;
         for (int k = 0; k < 4; ++k)
@@ -375,13 +375,6 @@ void OnLineGameManager::PlaceToken(int seat, int token, int index) {
     DrawToken(seat, token);
 }
 
-void OnLineGameManager::ShowTokens(int seat, bool shown) {
-    for (Player* token : cornerTokens[CornerOf(seat)])
-        if (token) token->SetActive(shown);
-}
-
-void OnLineGameManager::ShowLife(int seat) { UIPlayer[seat].SetLife(lives_[seat]); }
-
 void OnLineGameManager::InBetWeen() {
     const auto& users = rootObject.table.users;
     for (int seat = 0; seat < 4; ++seat) {
@@ -391,9 +384,9 @@ void OnLineGameManager::InBetWeen() {
             for (int k = 0; k < 4; ++k)
                 if (ValidIndex(user.tokens[k])) PlaceToken(seat, k, user.tokens[k]);
             lives_[seat] = std::clamp(user.life, 0, MAXLIFE);
-            ShowLife(seat);
+            seats_.ShowLife(seat, lives_[seat]);
         }
-        ShowTokens(seat, plays);
+        seats_.ShowTokens(seat, plays);
         if (!plays) {
             if (UIPlayer[seat].Parent) UIPlayer[seat].Parent->SetActive(false);
             if (UIPlayer[seat].Dice) UIPlayer[seat].Dice->SetActive(false);
@@ -402,11 +395,11 @@ void OnLineGameManager::InBetWeen() {
         if (user.is_left && user.is_done && !finished) {
             available_[seat] = false;
             UIPlayer[seat].ShowBadge(LeftSprite);
-            SetTimerText(seat, "");
+            seats_.SetTimerText(seat, "");
         } else if (user.rank == 1 || user.rank == 2) {
             won_[seat] = true;
             UIPlayer[seat].ShowBadge(WinnerSprite[user.rank - 1]);
-            SetTimerText(seat, "");
+            seats_.SetTimerText(seat, "");
         }
     }
 }
@@ -422,7 +415,7 @@ void OnLineGameManager::SetTokens(const std::vector<TokenData>& tokenList) {
         if (entry == tokenList.end()) continue;
         for (int k = 0; k < 4; ++k)
             if (ValidIndex(entry->tokenTiles[k])) PlaceToken(seat, k, entry->tokenTiles[k]);
-        ShowTokens(seat, true);
+        seats_.ShowTokens(seat, true);
     }
 }
 
@@ -445,7 +438,7 @@ void OnLineGameManager::OnplayerJoin(const json& data) {
     if (joinProfiles[seat].txtname) joinProfiles[seat].txtname->text = joined->name;
     user.name = joined->name;
     user.is_active = true;
-    ShowTokens(seat, true);
+    seats_.ShowTokens(seat, true);
     Toast(joined->name + " Join the game");
 }
 
@@ -463,7 +456,7 @@ void OnLineGameManager::OnplayerLeft(const json& data) {
         // A token that left with its player is neither on the board nor at home.
         match_.Place(s, k, -1);
     }
-    ShowTokens(s, false);
+    seats_.ShowTokens(s, false);
     auto& user = rootObject.table.users[s];
     user.is_left = true;
     UIPlayer[s].ShowBadge(LeftSprite);
@@ -503,7 +496,7 @@ void OnLineGameManager::OnstartGame(const json& data) {
     InBetWeen();
     if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
     ShowOnlyDice(CurrentTurn);
-    ShowOnlyTimer(CurrentTurn);
+    seats_.ShowOnlyTimer(CurrentTurn);
     if (CurrentTurn == LOCALPLAYERID) VibrateForTurn();
     ISGameStarted = true;
     phase_ = Phase::Playing;
@@ -522,88 +515,9 @@ void OnLineGameManager::disconnect(const json&) { Toast("Something went wrong pl
 
 // ---- Display helpers ----
 
-void OnLineGameManager::MakeInert(int seat) {
-    for (int k = 0; k < 4; ++k) {
-        tappable_[seat][k] = false;
-        if (Player* token = cornerTokens[CornerOf(seat)][k]) token->DeActiveMe();
-    }
-}
-
-void OnLineGameManager::MakeAllInert() {
-    for (int seat = 0; seat < 4; ++seat) MakeInert(seat);
-}
-
-void OnLineGameManager::Highlight(int seat, const std::vector<int>& tokens, bool tappable) {
-    for (int k : tokens) {
-        if (!ValidToken(k)) continue;
-        tappable_[seat][k] = tappable && seat == LOCALPLAYERID;
-        Player* token = cornerTokens[CornerOf(seat)][k];
-        if (!token) continue;
-        if (tappable_[seat][k]) token->ActiveMe();
-        else token->ActivetOfOther();
-    }
-}
-
-bool OnLineGameManager::TokenTappable(int seat, int token) const {
-    return ValidSeat(seat) && ValidToken(token) && tappable_[seat][token];
-}
-
 void OnLineGameManager::ShowOnlyDice(int seat) {
     diceClickable_ = seat == LOCALPLAYERID;
-    for (int s = 0; s < 4; ++s) {
-        engine::Button* dice = UIPlayer[s].Dice;
-        if (!dice) continue;
-        dice->SetActive(s == seat);
-        dice->interactable = s == seat && diceClickable_;
-    }
-}
-
-void OnLineGameManager::SetTimerText(int seat, const std::string& text) {
-    timerText_[seat] = text;
-    if (UIPlayer[seat].Timertext) UIPlayer[seat].Timertext->text = text;
-}
-
-void OnLineGameManager::ShowOnlyTimer(int seat) {
-    for (int s = 0; s < 4; ++s) {
-        if (UIPlayer[s].Timertext) UIPlayer[s].Timertext->SetActive(s == seat);
-        if (s != seat) UIPlayer[s].ShowTimerLook(PlayerUI::TimerLook::Idle);
-        if (s == seat) SetTimerText(s, "");
-    }
-}
-
-void OnLineGameManager::HideAllHistory() {
-    for (int seat = 0; seat < 4; ++seat) HideHistory(seat);
-}
-
-void OnLineGameManager::HideHistory(int seat) {
-    historyShown_[seat] = {};
-    UIPlayer[seat].HideHistory();
-}
-
-void OnLineGameManager::ShowHistory(int seat) {
-    for (std::size_t i = 0; i < 3; ++i) {
-        const bool shown = i < DiceArray.size();
-        historyShown_[seat][i] = shown;
-        if (shown) historyFace_[seat][i] = DiceArray[i];
-        UIPlayer[seat].ShowHistoryFace(static_cast<int>(i), shown ? DiceArray[i] : 0);
-    }
-}
-
-std::vector<int> OnLineGameManager::History(int seat) const {
-    std::vector<int> shown;
-    for (int i = 0; i < 3; ++i)
-        if (historyShown_[seat][i]) shown.push_back(historyFace_[seat][i]);
-    return shown;
-}
-
-bool OnLineGameManager::CloseForMe(int value) {
-    for (int i = 0; i < 3; ++i) {
-        if (!historyShown_[LOCALPLAYERID][i] || historyFace_[LOCALPLAYERID][i] != value) continue;
-        historyShown_[LOCALPLAYERID][i] = false;
-        if (UIPlayer[LOCALPLAYERID].imgDiceHistory[i]) UIPlayer[LOCALPLAYERID].imgDiceHistory[i]->SetActive(false);
-        return true;
-    }
-    return false;
+    seats_.ShowOnlyDice(seat);
 }
 
 void OnLineGameManager::RemoveDice(int value) {
@@ -643,8 +557,6 @@ engine::Routine OnLineGameManager::AdjustValuePanelNextFrame() {
 
 std::vector<int> OnLineGameManager::ValueChoices() const { return valuePanelShown_ ? DiceArray : std::vector<int>{}; }
 
-void OnLineGameManager::ShowDiceFace(int seat, int value) { UIPlayer[seat].ShowDiceFace(value); }
-
 void OnLineGameManager::VibrateForTurn() {
     if (GameDefaults::VIBRATION()) Application().Device().Vibrate();
 }
@@ -653,16 +565,16 @@ void OnLineGameManager::ResetMatchView() {
     for (int seat = 0; seat < 4; ++seat) {
         lives_[seat] = MAXLIFE;
         won_[seat] = false;
-        ShowLife(seat);
+        seats_.ShowLife(seat, lives_[seat]);
         PlayerUI& panel = UIPlayer[seat];
         if (panel.LeftImage) panel.LeftImage->SetActive(false);
         panel.StopHome();
-        ShowDiceFace(seat, 0);
+        seats_.ShowDiceFace(seat, 0);
     }
     DiceArray.clear();
-    HideAllHistory();
+    seats_.HideAllHistory();
     HideValuePanel();
-    MakeAllInert();
+    seats_.MakeAllInert();
 }
 
 bool OnLineGameManager::CanMove(int seat, int token, int value) const {
@@ -767,11 +679,11 @@ void OnLineGameManager::NewOnMakeDiceRoll(const json& data) {
     StartTimer(seat, kTurnSeconds);
     StopMoveDecision();
     HideValuePanel();
-    MakeAllInert();
-    HideAllHistory();
-    ShowHistory(seat);
+    seats_.MakeAllInert();
+    seats_.HideAllHistory();
+    seats_.ShowHistory(seat, DiceArray);
     ShowOnlyDice(seat);
-    ShowOnlyTimer(seat);
+    seats_.ShowOnlyTimer(seat);
 }
 
 void OnLineGameManager::DiceThrow(int seat) {
@@ -810,7 +722,7 @@ engine::Routine OnLineGameManager::RollFaces(int seat, int value) {
                                             [this] { return std::uniform_int_distribution<int>(0, 5)(faces_); });
     co_await engine::Seconds(PlayerUI::kRollFrames * yieldDelay);
     faces.Kill();
-    ShowDiceFace(seat, value);
+    seats_.ShowDiceFace(seat, value);
 }
 
 void OnLineGameManager::NewOnDiceRolled(const json& data) {
@@ -841,29 +753,29 @@ void OnLineGameManager::NewOnMakeMove(const json& data) {
         Cue(&SoundManager::PlayTokenTurn);
         move_ = Routines().Start(LocalMoveProcess(), this, "local move");
     } else {
-        Highlight(seat, match_.Tokens(seat).Movable(DiceArray), false);
+        seats_.Highlight(seat, match_.Tokens(seat).Movable(DiceArray), OnlineSeatsView::Glow::Watched);
     }
-    HideAllHistory();
-    ShowHistory(seat);
+    seats_.HideAllHistory();
+    seats_.ShowHistory(seat, DiceArray);
     StartTimer(seat, kTurnSeconds);
-    ShowOnlyTimer(seat);
+    seats_.ShowOnlyTimer(seat);
 }
 
 engine::Routine OnLineGameManager::LocalMoveProcess() {
-    MakeInert(LOCALPLAYERID);
+    seats_.MakeInert(LOCALPLAYERID);
     co_await engine::Seconds(0.05);
     const rules::LocalMovePlan plan = rules::PlanLocalMove(match_.Tokens(LOCALPLAYERID), DiceArray);
     switch (plan.step) {
         case rules::LocalMoveStep::Wait: co_return;
-        case rules::LocalMoveStep::Offer: Highlight(LOCALPLAYERID, plan.offered, true); co_return;
+        case rules::LocalMoveStep::Offer: seats_.Highlight(LOCALPLAYERID, plan.offered, OnlineSeatsView::Glow::Tappable); co_return;
         case rules::LocalMoveStep::MoveAfterPause: {
             co_await engine::Seconds(0.5);
             const int token = plan.token;
             const int value = plan.value;
             // Sent once: a tap during the pause may have used the value already.
             if (std::find(DiceArray.begin(), DiceArray.end(), value) == DiceArray.end()) co_return;
-            if (match_.Index(LOCALPLAYERID, token) < 0 && !CloseForMe(value)) co_return;
-            MakeInert(LOCALPLAYERID);
+            if (match_.Index(LOCALPLAYERID, token) < 0 && !seats_.CloseForMe(value)) co_return;
+            seats_.MakeInert(LOCALPLAYERID);
             SkipTurn = false;
             SendMove(token, value, [this, token, value] {
                 RemoveDice(value);
@@ -874,13 +786,13 @@ engine::Routine OnLineGameManager::LocalMoveProcess() {
         case rules::LocalMoveStep::EnterFromHome: {
             const int token = plan.token;
             const int value = plan.value;
-            if (!CloseForMe(value)) co_return;
-            MakeInert(LOCALPLAYERID);
+            if (!seats_.CloseForMe(value)) co_return;
+            seats_.MakeInert(LOCALPLAYERID);
             SkipTurn = false;
             SendMove(token, value, [this, token, value] {
                 ApplyMove(LOCALPLAYERID, token, value);
                 RemoveDice(value);
-                MakeInert(LOCALPLAYERID);
+                seats_.MakeInert(LOCALPLAYERID);
             });
             co_return;
         }
@@ -896,22 +808,22 @@ void OnLineGameManager::Action_MovePlayer(int token) {
     // Among several values the one entering value is chosen as on the panel.
     if (DiceArray.size() >= 2) return Action_DButton_Move(plan.value);
     const int v = plan.value;
-    MakeInert(LOCALPLAYERID);
+    seats_.MakeInert(LOCALPLAYERID);
     SkipTurn = false;
     SendMove(token, v, [this, token, v] {
-        CloseForMe(v);
+        seats_.CloseForMe(v);
         HideValuePanel();
         RemoveDice(v);
         ApplyMove(LOCALPLAYERID, token, v);
-        HideLocalHistory();
+        seats_.HideHistory(LOCALPLAYERID);
     });
 }
 
 void OnLineGameManager::Action_DButton_Move(int value) {
     if (std::find(DiceArray.begin(), DiceArray.end(), value) == DiceArray.end()) return;
     if (!CanMove(LOCALPLAYERID, UIActivatedPlayer, value)) return;
-    if (!CloseForMe(value)) return;
-    MakeInert(LOCALPLAYERID);
+    if (!seats_.CloseForMe(value)) return;
+    seats_.MakeInert(LOCALPLAYERID);
     HideValuePanel();
     SkipTurn = false;
     const int token = UIActivatedPlayer;
@@ -938,10 +850,10 @@ void OnLineGameManager::SkipCheck() {
     // opened a roll phase (a bonus roll after a capture), whose tokens are not to be tapped.
     if (CurrentTurn != LOCALPLAYERID || phase_ != Phase::Playing || lastMoveType != "MakeMove") return;
     const std::vector<int> movable = match_.Tokens(LOCALPLAYERID).Movable(DiceArray);
-    if (!movable.empty()) return Highlight(LOCALPLAYERID, movable, true);
+    if (!movable.empty()) return seats_.Highlight(LOCALPLAYERID, movable, OnlineSeatsView::Glow::Tappable);
     DiceArray.clear();
     HideValuePanel();
-    HideLocalHistory();
+    seats_.HideHistory(LOCALPLAYERID);
 }
 
 void OnLineGameManager::NewOnMoveMade(const json& data) {
@@ -974,7 +886,7 @@ void OnLineGameManager::Oncomplete_turn(const json& data) {
     const int seat = done->seat;
     won_[seat] = true;
     UIPlayer[seat].ShowBadge(WinnerSprite[done->rank - 1]);
-    SetTimerText(seat, "");
+    seats_.SetTimerText(seat, "");
     if (UIPlayer[seat].Dice) UIPlayer[seat].Dice->SetActive(false);
     HideValuePanel();
 }
@@ -990,7 +902,7 @@ void OnLineGameManager::Onend_game(const json& data) {
     for (PlayerUI& panel : UIPlayer) panel.ShowTimerLook(PlayerUI::TimerLook::Idle);
     phase_ = Phase::Over;
     StopMoveDecision();
-    MakeAllInert();
+    seats_.MakeAllInert();
     Routines().Start(Later(0.5, [this] { ShowResults(); }), this, "results");
 }
 
@@ -1012,10 +924,10 @@ void OnLineGameManager::Onlife_deduct(const json& data) {
     if (!lost) return Reject("life_deduct", lost.Why());
     const int seat = lost->seat;
     lives_[seat] = std::max(0, lives_[seat] - 1);
-    ShowLife(seat);
+    seats_.ShowLife(seat, lives_[seat]);
     if (lost->unmoved) {
         DiceArray.clear();
-        HideHistory(seat);
+        seats_.HideHistory(seat);
         for (int k = 0; k < 4; ++k)
             if (Player* shown = cornerTokens[CornerOf(seat)][k]) shown->DeActivetOfOther();
     }
@@ -1050,12 +962,12 @@ engine::Routine OnLineGameManager::Timer(int seat, double duration) {
     if (text) text->SetActive(false);
     panel.ShowTimerLook(PlayerUI::TimerLook::Running);
     if (text) text->color = TimerColor;
-    SetTimerText(seat, TwoDigits(total));
+    seats_.SetTimerText(seat, TwoDigits(total));
     if (turnTimer && panel.profileboard) turnTimer->StartAnimation(panel.profileboard);
     for (int i = 0; i <= total; ++i) {
         co_await engine::Seconds(1);
         if (text) text->SetActive(true);
-        SetTimerText(seat, TwoDigits(total - i));
+        seats_.SetTimerText(seat, TwoDigits(total - i));
         if (i == total - 10) panel.ShowTimerLook(PlayerUI::TimerLook::Hurry);
         if (CurrentTurn == LOCALPLAYERID && seat == LOCALPLAYERID) {
             if (i == total - 10) Cue(&SoundManager::PlayBeQuick);
@@ -1072,21 +984,21 @@ engine::Routine OnLineGameManager::Timer(int seat, double duration) {
                 UIPlayer[seat].Dice->interactable = false;
                 UIPlayer[seat].Dice->SetActive(false);
             }
-            MakeInert(seat);
-            HideAllHistory();
+            seats_.MakeInert(seat);
+            seats_.HideAllHistory();
             DiceArray.clear();
         }
         // The phase is over: its value panel offers nothing any more.
         HideValuePanel();
     }
     if (text) text->color = PlayerUI::kTimedOutText;
-    SetTimerText(seat, "00");
+    seats_.SetTimerText(seat, "00");
     co_await engine::Seconds(0.5);
-    SetTimerText(seat, "");
+    seats_.SetTimerText(seat, "");
     co_await engine::Seconds(0.5);
     if (text) text->SetActive(false);
     co_await engine::Seconds(9);
-    MakeInert(seat);
+    seats_.MakeInert(seat);
 }
 
 void OnLineGameManager::AutoTurnManager() {
@@ -1096,23 +1008,23 @@ void OnLineGameManager::AutoTurnManager() {
 
 engine::Routine OnLineGameManager::AutoMove() {
     const int me = LOCALPLAYERID;
-    MakeInert(me);
+    seats_.MakeInert(me);
     co_await engine::Seconds(0.05);
     const rules::AutoMovePlan plan = rules::PlanAutoMove(match_.Tokens(me), DiceArray);
     SkipTurn = true;
     if (plan.candidates.empty()) co_return;
     const int token = plan.candidates[std::uniform_int_distribution<std::size_t>(0, plan.candidates.size() - 1)(random_)];
     const int value = plan.value;
-    if (plan.six && !CloseForMe(6)) co_return;
+    if (plan.six && !seats_.CloseForMe(6)) co_return;
     // The value is checked for the chosen token: a six picked over the first value may not fit.
     if (!CanMove(me, token, value)) co_return;
-    MakeInert(me);
+    seats_.MakeInert(me);
     SendMove(token, value, [this, token, value] {
         ApplyMove(LOCALPLAYERID, token, value);
         RemoveDice(value);
-        MakeInert(LOCALPLAYERID);
+        seats_.MakeInert(LOCALPLAYERID);
     });
-    if (plan.six) ShowHistory(me);
+    if (plan.six) seats_.ShowHistory(me, DiceArray);
 }
 
 }  // namespace tolvani

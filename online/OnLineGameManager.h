@@ -40,6 +40,7 @@
 #include "online/OnlineConnectionUpkeep.h"
 #include "online/Emoji.h"
 #include "online/OnlinePlayClasses.h"
+#include "online/OnlineSeatsView.h"
 #include "online/OnlineResults.h"
 #include "online/TokenData.h"
 
@@ -255,10 +256,10 @@ public:
     int ColorOf(int seat) const { return (MYCOLORID + CornerOf(seat)) % 4; }
     bool DiceClickable() const { return diceClickable_; }
     bool TimerRunning() const;
-    std::string TimerText(int seat) const { return timerText_[seat]; }
-    bool TokenTappable(int seat, int token) const;
+    std::string TimerText(int seat) const { return seats_.TimerText(seat); }
+    bool TokenTappable(int seat, int token) const { return seats_.Tappable(seat, token); }
     // The shown history slots of a seat, in order.
-    std::vector<int> History(int seat) const;
+    std::vector<int> History(int seat) const { return seats_.History(seat); }
     // The values the value panel offers, empty while it is hidden.
     std::vector<int> ValueChoices() const;
     // Where every token stands, one line per seat: the text two boards compare.
@@ -293,29 +294,16 @@ private:
     void OnJoinReply(const nlohmann::json& reply, bool privateJoin);
     void ShowJoinFailed(const std::string& text);
     void PlaceToken(int seat, int token, int index);
-    void ShowTokens(int seat, bool shown);
-    void ShowLife(int seat);
-    void MakeAllInert();
-    void MakeInert(int seat);
-    void Highlight(int seat, const std::vector<int>& tokens, bool tappable);
     void ShowOnlyDice(int seat);
-    void ShowOnlyTimer(int seat);
-    void HideAllHistory();
-    void HideHistory(int seat);
-    void HideLocalHistory() { HideHistory(LOCALPLAYERID); }
-    void ShowHistory(int seat);
-    bool CloseForMe(int value);
     void RemoveDice(int value);
     void HideValuePanel();
     void ShowValuePanel();
-    void ShowDiceFace(int seat, int value);
     // The value panel's row kept on screen, a frame after the panel opens.
     void AdjustValueContainerPopup();
     // Everything a match leaves on the board, cleared for the next one.
     void ResetMatchView();
     // The device vibrates at the start of the local player's turn when the setting is on.
     void VibrateForTurn();
-    void SetTimerText(int seat, const std::string& text);
     // Applies a move to the model and the board; false when the rules refuse it.
     bool ApplyMove(int seat, int token, int value);
     void SendMove(int token, int value, std::function<void()> onAck);
@@ -376,10 +364,8 @@ private:
     std::array<bool, 4> available_{};
     std::array<bool, 4> won_{};
     std::array<int, 4> lives_{MAXLIFE, MAXLIFE, MAXLIFE, MAXLIFE};
-    std::array<std::string, 4> timerText_;
-    std::array<std::array<int, 3>, 4> historyFace_{};
-    std::array<std::array<bool, 3>, 4> historyShown_{};
-    std::array<std::array<bool, 4>, 4> tappable_{};
+    // The seats' glow, dice, timer text, history and lives as shown.
+    OnlineSeatsView seats_{UIPlayer, cornerTokens, LOCALPLAYERID};
     bool valuePanelShown_ = false;
     // A "move_made" waits for its acknowledgement.
     bool moveInFlight_ = false;

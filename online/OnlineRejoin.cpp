@@ -198,23 +198,23 @@ void OnLineGameManager::RestoreTurn(const std::vector<int>& queue, RejoinScene s
     if (scene == RejoinScene::Running) {
         // The face the player saw last: in a roll phase the roll to come is not shown yet.
         if (rollPhase) {
-            if (DiceArray.size() >= 2) ShowDiceFace(turn, DiceArray[DiceArray.size() - 2]);
-            else if (DiceArray.size() == 1) ShowDiceFace(turn, DiceArray[0]);
+            if (DiceArray.size() >= 2) seats_.ShowDiceFace(turn, DiceArray[DiceArray.size() - 2]);
+            else if (DiceArray.size() == 1) seats_.ShowDiceFace(turn, DiceArray[0]);
         } else if (!DiceArray.empty()) {
-            ShowDiceFace(turn, DiceArray.back());
+            seats_.ShowDiceFace(turn, DiceArray.back());
         }
     }
     StartTimer(turn, rootObject.turn_start_at);
-    HideAllHistory();
+    seats_.HideAllHistory();
     for (int seat = 0; seat < 4; ++seat)
-        if (seat != turn && available_[seat]) MakeInert(seat);
-    ShowHistory(turn);
+        if (seat != turn && available_[seat]) seats_.MakeInert(seat);
+    seats_.ShowHistory(turn, DiceArray);
     ShowOnlyDice(turn);
-    ShowOnlyTimer(turn);
+    seats_.ShowOnlyTimer(turn);
     if (scene == RejoinScene::Running) Routines().Start(Later(kRejoinHudDelay, [] { HideHud(); }), this, "rejoin indicator");
     else HideHud();
     if (turn != LOCALPLAYERID) {
-        if (scene == RejoinScene::Running) ShowDiceFace(LOCALPLAYERID, 0);
+        if (scene == RejoinScene::Running) seats_.ShowDiceFace(LOCALPLAYERID, 0);
         return;
     }
     if (!rollPhase) {
