@@ -367,12 +367,8 @@ void OnLineGameManager::PlaceToken(int seat, int token, int index) {
     if (!ValidSeat(seat) || !ValidToken(token) || !ValidIndex(index)) return;
     const bool agrees = match_.Index(seat, token) == index;
     match_.Place(seat, token, index);
-    Player* shown = cornerTokens[CornerOf(seat)][token];
-    if (!shown) return;
     // A token list that agrees with a move still being shown lets it finish.
-    if (agrees && walker_.Moving(*shown)) return;
-    walker_.Stop(*shown);
-    DrawToken(seat, token);
+    tokens_.Replaced(seat, token, agrees);
 }
 
 void OnLineGameManager::InBetWeen() {
@@ -598,12 +594,8 @@ bool OnLineGameManager::ApplyMove(int seat, int token, int value) {
     if (!CanMove(seat, token, value)) return false;
     const MatchEvents events = match_.Index(seat, token) < 0 ? match_.Enter(seat, token) : match_.Walk(seat, token, value);
     if (events.empty()) return false;
-    Present(events);
+    tokens_.Present(events);
     return true;
-}
-
-void OnLineGameManager::Present(MatchEvents events) {
-    for (const MatchEvent& event : events) ShowMoveEvent(event);
 }
 
 bool OnLineGameManager::GameEventsMayGo(const char* event) const {
@@ -876,7 +868,7 @@ void OnLineGameManager::Ontoken_killed(const json& data) {
     if (!killed) return Reject("token_killed", killed.Why());
     kills = OnlinePlayClasses::KillElements::FromJson(data);
     for (int i = 0; i < killed->unread; ++i) Reject("token_killed", "bad dead token");
-    for (const TokensKilled::Dead& dead : killed->dead) Present(match_.Capture(dead.seat, dead.token));
+    for (const TokensKilled::Dead& dead : killed->dead) tokens_.Present(match_.Capture(dead.seat, dead.token));
 }
 
 void OnLineGameManager::Oncomplete_turn(const json& data) {

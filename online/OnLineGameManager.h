@@ -41,6 +41,7 @@
 #include "online/Emoji.h"
 #include "online/OnlinePlayClasses.h"
 #include "online/OnlineSeatsView.h"
+#include "online/OnlineTokenPresenter.h"
 #include "online/OnlineResults.h"
 #include "online/TokenData.h"
 
@@ -266,8 +267,8 @@ public:
     std::string Tree() const;
     // A token of `seat` is being shown entering, walking or going home; the model already has it
     // where the move ends.
-    bool TokenMoving(int seat, int token) const;
-    bool AnyTokenMoving() const { return walker_.AnyMoving(); }
+    bool TokenMoving(int seat, int token) const { return tokens_.Moving(seat, token); }
+    bool AnyTokenMoving() const { return tokens_.AnyMoving(); }
     // Where the board writes the match's log (online/MatchLog.h) from its join on, replacing the
     // last one; empty writes none. The app keeps it in its data folder for a replay.
     static inline std::string matchLogPath;
@@ -308,19 +309,6 @@ private:
     bool ApplyMove(int seat, int token, int value);
     void SendMove(int token, int value, std::function<void()> onAck);
     void ShowResults();
-    void Present(MatchEvents events);
-    // Token moves as the players see them (OnlineTokenMoves.cpp): the model has the move already.
-    TokenWalker& Walker();
-    void ShowMoveEvent(const MatchEvent& event);
-    // Draws a token where the model has it, at once: the one record of where a token stands is the
-    // model, and the drawn token (its cell, its Index and flags) follows from it.
-    void DrawToken(int seat, int token);
-    // Draws it at `index` (-1 home): only where an earlier move still being shown was going, just
-    // before the next move starts from there.
-    void DrawTokenAt(int seat, int token, int index);
-    engine::Routine EnterToken(int seat, int token, TokenWalker::Pace pace);
-    engine::Routine WalkToken(int seat, int token, int from, int to, TokenWalker::Pace pace);
-    engine::Routine SendTokenHome(int seat, int token, int from);
 
     // What the connection upkeep asks of the board.
     bool Seated() const override { return IsJoinSuccess; }
@@ -382,7 +370,8 @@ private:
     double matchLogStart_ = 0;
     void StartMatchLog();
     void Acknowledged(const char* event, const nlohmann::json& reply);
-    TokenWalker walker_{*this};
+    // Token moves as the players see them: the model has each move already.
+    OnlineTokenPresenter tokens_{*this, {cornerTokens, cornerWays, setChild, TopUI, UIPlayer}, match_, seats_, LOCALPLAYERID};
     OnlineConnectionUpkeep upkeep_{*this, *this};
     std::vector<net::Subscription> subscriptions_;
     engine::RoutineHandle timer_;

@@ -1,13 +1,8 @@
-// The online board's token moves as the players see them. The model (board/Match) takes every
-// move the moment it is known, from the server's relay or from the acknowledgement of the local
-// player's own move, so the board's record never waits for an animation; the walker then shows
-// the move on the drawn tokens, starting in the frame that handled the event. A move that arrives
-// for a token still being shown first puts that token where its earlier move ended.
+#include "online/OnlineTokenPresenter.h"
 
 #include <algorithm>
 
 #include "board/BoardRules.h"
-#include "online/OnLineGameManager.h"
 #include "services/SoundManager.h"
 
 namespace tolvani {
@@ -27,28 +22,40 @@ constexpr double kOtherFinishRest = 0.5;
 
 }  // namespace
 
-TokenWalker& OnLineGameManager::Walker() {
-    walker_.setChild = setChild;
-    walker_.topLayer = TopUI;
+TokenWalker& OnlineTokenPresenter::Walker() {
+    walker_.setChild = elements_.setChild;
+    walker_.topLayer = elements_.topLayer;
     if (!walker_.onStep) walker_.onStep = [] { Cue(&SoundManager::PlayPlayerMove); };
     return walker_;
 }
 
-bool OnLineGameManager::TokenMoving(int seat, int token) const {
+bool OnlineTokenPresenter::Moving(int seat, int token) const {
     if (seat < 0 || seat > 3 || token < 0 || token > 3) return false;
-    const Player* shown = cornerTokens[CornerOf(seat)][token];
+    const Player* shown = Shown(seat, token);
     return shown && walker_.Moving(*shown);
 }
 
-void OnLineGameManager::DrawToken(int seat, int token) { DrawTokenAt(seat, token, match_.Index(seat, token)); }
+void OnlineTokenPresenter::Present(const MatchEvents& events) {
+    for (const MatchEvent& event : events) ShowMoveEvent(event);
+}
 
-void OnLineGameManager::DrawTokenAt(int seat, int token, int index) {
-    const int corner = CornerOf(seat);
-    Player* shown = cornerTokens[corner][token];
+void OnlineTokenPresenter::Replaced(int seat, int token, bool agreed) {
+    Player* shown = Shown(seat, token);
+    if (!shown) return;
+    if (agreed && walker_.Moving(*shown)) return;
+    walker_.Stop(*shown);
+    DrawToken(seat, token);
+}
+
+void OnlineTokenPresenter::DrawToken(int seat, int token) { DrawTokenAt(seat, token, match_.Index(seat, token)); }
+
+void OnlineTokenPresenter::DrawTokenAt(int seat, int token, int index) {
+    const int corner = seats_.CornerOf(seat);
+    Player* shown = elements_.cornerTokens[corner][token];
     if (!shown) return;
     // The drawn token's fields and its cell's list follow from where it is drawn, here only.
-    for (GridElement* cell : cornerWays[corner])
-        if (cell && cell->Remove(shown) && setChild) setChild->SetGridChild(*cell);
+    for (GridElement* cell : elements_.cornerWays[corner])
+        if (cell && cell->Remove(shown) && elements_.setChild) elements_.setChild->SetGridChild(*cell);
     if (index < 0) {
         shown->IsActive = false;
         shown->IsFinished = false;
@@ -59,16 +66,16 @@ void OnLineGameManager::DrawTokenAt(int seat, int token, int index) {
     shown->IsActive = true;
     shown->Index = index;
     shown->IsFinished = index == rules::kFinishIndex;
-    if (setChild && OnWay(cornerWays[corner], index)) setChild->SetDown(*shown, *cornerWays[corner][index]);
+    if (elements_.setChild && OnWay(elements_.cornerWays[corner], index)) elements_.setChild->SetDown(*shown, *elements_.cornerWays[corner][index]);
 }
 
-void OnLineGameManager::ShowMoveEvent(const MatchEvent& event) {
+void OnlineTokenPresenter::ShowMoveEvent(const MatchEvent& event) {
     const bool move = event.kind == MatchEvent::Kind::Entered || event.kind == MatchEvent::Kind::Walked ||
                       event.kind == MatchEvent::Kind::Captured;
     if (!move || event.seat < 0 || event.seat > 3 || event.token < 0 || event.token > 3) return;
-    Player* shown = cornerTokens[CornerOf(event.seat)][event.token];
+    Player* shown = elements_.cornerTokens[seats_.CornerOf(event.seat)][event.token];
     if (!shown) return;
-    const TokenWalker::Pace pace = event.seat == LOCALPLAYERID ? TokenWalker::kOnlineOwn : TokenWalker::kOnlineOther;
+    const TokenWalker::Pace pace = event.seat == localSeat_ ? TokenWalker::kOnlineOwn : TokenWalker::kOnlineOther;
     if (walker_.Moving(*shown)) {
         // Finish the earlier move at once where it was going: the new one starts from there.
         walker_.Stop(*shown);
@@ -83,20 +90,20 @@ void OnLineGameManager::ShowMoveEvent(const MatchEvent& event) {
     }
 }
 
-engine::Routine OnLineGameManager::EnterToken(int seat, int token, TokenWalker::Pace pace) {
-    const int corner = CornerOf(seat);
-    Player& shown = *cornerTokens[corner][token];
-    if (!OnWay(cornerWays[corner], 0)) {
+engine::Routine OnlineTokenPresenter::EnterToken(int seat, int token, TokenWalker::Pace pace) {
+    const int corner = seats_.CornerOf(seat);
+    Player& shown = *elements_.cornerTokens[corner][token];
+    if (!OnWay(elements_.cornerWays[corner], 0)) {
         DrawToken(seat, token);
         co_return;
     }
-    co_await Walker().Enter(shown, *cornerWays[corner][0], pace);
+    co_await Walker().Enter(shown, *elements_.cornerWays[corner][0], pace);
 }
 
-engine::Routine OnLineGameManager::WalkToken(int seat, int token, int from, int to, TokenWalker::Pace pace) {
-    const int corner = CornerOf(seat);
-    Player& shown = *cornerTokens[corner][token];
-    const std::vector<GridElement*>& way = cornerWays[corner];
+engine::Routine OnlineTokenPresenter::WalkToken(int seat, int token, int from, int to, TokenWalker::Pace pace) {
+    const int corner = seats_.CornerOf(seat);
+    Player& shown = *elements_.cornerTokens[corner][token];
+    const std::vector<GridElement*>& way = elements_.cornerWays[corner];
     if (!OnWay(way, from) || !OnWay(way, to)) {
         DrawToken(seat, token);
         co_return;
@@ -106,17 +113,17 @@ engine::Routine OnLineGameManager::WalkToken(int seat, int token, int from, int 
     Walker().Land(shown, *way[to]);
     shown.IsFinished = match_.Finished(seat, token);
     if (to == rules::kFinishIndex) {
-        UIPlayer[seat].BurstHome();
+        elements_.panels[seat].BurstHome();
         Cue(&SoundManager::PlayHome);
-        co_await engine::Seconds(seat == LOCALPLAYERID ? kOwnFinishRest : kOtherFinishRest);
-        UIPlayer[seat].StopHome();
+        co_await engine::Seconds(seat == localSeat_ ? kOwnFinishRest : kOtherFinishRest);
+        elements_.panels[seat].StopHome();
     }
 }
 
-engine::Routine OnLineGameManager::SendTokenHome(int seat, int token, int from) {
-    const int corner = CornerOf(seat);
-    Player& shown = *cornerTokens[corner][token];
-    const std::vector<GridElement*>& way = cornerWays[corner];
+engine::Routine OnlineTokenPresenter::SendTokenHome(int seat, int token, int from) {
+    const int corner = seats_.CornerOf(seat);
+    Player& shown = *elements_.cornerTokens[corner][token];
+    const std::vector<GridElement*>& way = elements_.cornerWays[corner];
     Cue(&SoundManager::PlayPlayerKill);
     GridElement* cell = OnWay(way, from) ? way[from] : nullptr;
     if (!cell || std::find(cell->Players.begin(), cell->Players.end(), &shown) == cell->Players.end()) {
