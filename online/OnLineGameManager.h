@@ -323,8 +323,6 @@ private:
     enum class RejoinScene { Running, Fresh };
     void SendJoinPrevious(RejoinScene scene);
     void OnJoinPreviousReply(const nlohmann::json& reply, RejoinScene scene);
-    // Why a rejoin snapshot cannot be placed, or empty when it can.
-    std::string RejoinSnapshotFault(const nlohmann::json& reply, const OnlinePlayClasses::RootObject& snapshot) const;
     void RestoreTurn(const std::vector<int>& queue, RejoinScene scene);
 
     engine::Routine StartSequence();

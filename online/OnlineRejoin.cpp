@@ -15,7 +15,7 @@
 #include "engine/Log.h"
 #include "net/SocketIoClient.h"
 #include "online/OnLineGameManager.h"
-#include "online/ReceivedKeys.h"
+#include "online/ReceivedEvents.h"
 #include "online/SentPayload.h"
 #include "services/GameDefaults.h"
 #include "ui/OrvuHud.h"
@@ -26,11 +26,6 @@ namespace {
 using nlohmann::json;
 
 constexpr double kRejoinHudDelay = 2;
-
-bool SeatOfTable(int seat, int size) {
-    if (!rules::ValidSeat(seat)) return false;
-    return size == 4 || (size == 3 && seat < 3) || (size == 2 && seat % 2 == 0);
-}
 
 void HideHud() {
     if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
@@ -78,69 +73,25 @@ void OnLineGameManager::SendJoinPrevious(RejoinScene scene) {
     });
 }
 
-std::string OnLineGameManager::RejoinSnapshotFault(const json& reply, const OnlinePlayClasses::RootObject& snapshot) const {
-    const json& table = KeyOf(reply, "table");
-    if (!table.is_object() || !KeyOf(table, "users").is_array()) return "no table";
-    for (const char* key : {"room", "no_of_players"})
-        if (KeyOf(table, key).is_null()) return std::string("table without \"") + key + "\"";
-    for (const char* key : {"position", "game_started"})
-        if (KeyOf(reply, key).is_null()) return std::string("no \"") + key + "\"";
-    const int size = snapshot.table.no_of_players;
-    if (size < 2 || size > 4 || snapshot.table.users.size() != 4 || snapshot.table.room.empty()) return "table out of range";
-    if (!SeatOfTable(snapshot.position, size)) return "position is not a seat of this table";
-    if (ISSeated) {
-        if (snapshot.table.room != rootObject.table.room) return "a snapshot of another table";
-        if (snapshot.position != LOCALPLAYERID) return "the local seat moved";
-        if (size != rootObject.table.no_of_players) return "the table changed its size";
-    }
-    for (int seat = 0; seat < 4; ++seat) {
-        const auto& user = snapshot.table.users[seat];
-        if (!user.is_active) continue;
-        if (!SeatOfTable(seat, size)) return "a player on a seat the table does not have";
-        if (user.tokens.size() != 4) return "a seat without four tokens";
-        for (int index : user.tokens)
-            if (index < -1 || index > rules::kFinishIndex) return "a token index off the path";
-    }
-    if (!snapshot.game_started) return "";
-    for (const char* key : {"dices_rolled", "current_turn_type", "turn_start_at"})
-        if (KeyOf(reply, key).is_null()) return std::string("no \"") + key + "\"";
-    if (KeyOf(table, "current_turn").is_null()) return "table without \"current_turn\"";
-    const int turn = snapshot.table.current_turn;
-    if (!SeatOfTable(turn, size)) return "a turn for a seat the table does not have";
-    const auto& mover = snapshot.table.users[turn];
-    if (!mover.is_active || mover.is_left) return "a turn for an empty seat";
-    if (snapshot.current_turn_type != "roll" && snapshot.current_turn_type != "move") return "unknown current_turn_type";
-    if (snapshot.turn_start_at < 0 || snapshot.turn_start_at > 3600) return "turn_start_at out of range";
-    const auto queue = JsonToIntList(KeyOf(reply, "dices_rolled"));
-    if (!queue || queue->size() > 3) return "dices_rolled is not a queue of at most three values";
-    for (std::size_t i = 0; i < queue->size(); ++i) {
-        // The roll phase's last entry is the slot of the roll to come, which the server may send as 0.
-        const bool rollSlot = snapshot.current_turn_type == "roll" && i + 1 == queue->size();
-        if ((*queue)[i] < (rollSlot ? 0 : 1) || (*queue)[i] > 6) return "a dice value out of range";
-    }
-    return "";
-}
-
 void OnLineGameManager::OnJoinPreviousReply(const json& reply, RejoinScene scene) {
-    const auto status = JsonToInt(KeyOf(reply, "status"));
-    if (!status) return Reject("join_previous", "reply without a status");
-    if (*status == 0) {
+    std::optional<SeatAtTable> seated;
+    if (ISSeated) seated = SeatAtTable{rootObject.table.room, LOCALPLAYERID, rootObject.table.no_of_players};
+    auto answer = ReadJoinPrevious(reply, seated);
+    if (!answer) return Reject("join_previous", answer.Why());
+    if (answer->outcome == RejoinAnswer::Outcome::Refused) {
         HideHud();
         if (scene == RejoinScene::Running) LoadTitle();
-        else ShowJoinFailed(JsonToString(KeyOf(reply, "message")).value_or(""));
+        else ShowJoinFailed(answer->message);
         return;
     }
-    if (*status != 1) {
+    if (answer->outcome != RejoinAnswer::Outcome::Seated) {
         if (scene == RejoinScene::Fresh) {
             HideHud();
             LoadTitle();
         }
         return;
     }
-    OnlinePlayClasses::RootObject snapshot = OnlinePlayClasses::RootObject::FromJson(reply);
-    snapshot.current_turn_type = ReadTextByValue(KeyOf(reply, "current_turn_type"));
-    if (const std::string fault = RejoinSnapshotFault(reply, snapshot); !fault.empty())
-        return Reject("join_previous", fault);
+    OnlinePlayClasses::RootObject& snapshot = (*answer).snapshot;
     StartMatchLog();
     Acknowledged("join_previous", reply);
 
@@ -181,7 +132,7 @@ void OnLineGameManager::OnJoinPreviousReply(const json& reply, RejoinScene scene
         return;
     }
     if (JoinWaitScreen) JoinWaitScreen->SetActive(false);
-    RestoreTurn(*JsonToIntList(KeyOf(reply, "dices_rolled")), scene);
+    RestoreTurn(answer->queue, scene);
 }
 
 void OnLineGameManager::RestoreTurn(const std::vector<int>& queue, RejoinScene scene) {

@@ -31,6 +31,56 @@ Reading<std::vector<TokenData>> ReadPlacedTokens(const json& value) {
     return std::move(*list);
 }
 
+bool SeatOfTable(int seat, int size) {
+    if (!ValidSeat(seat)) return false;
+    return size == 4 || (size == 3 && seat < 3) || (size == 2 && seat % 2 == 0);
+}
+
+// Why a rejoin snapshot cannot be placed, or empty when it can.
+std::string RejoinSnapshotFault(const json& reply, const OnlinePlayClasses::RootObject& snapshot,
+                                const std::optional<SeatAtTable>& seated) {
+    const json& table = KeyOf(reply, "table");
+    if (!table.is_object() || !KeyOf(table, "users").is_array()) return "no table";
+    for (const char* key : {"room", "no_of_players"})
+        if (KeyOf(table, key).is_null()) return std::string("table without \"") + key + "\"";
+    for (const char* key : {"position", "game_started"})
+        if (KeyOf(reply, key).is_null()) return std::string("no \"") + key + "\"";
+    const int size = snapshot.table.no_of_players;
+    if (size < 2 || size > 4 || snapshot.table.users.size() != 4 || snapshot.table.room.empty()) return "table out of range";
+    if (!SeatOfTable(snapshot.position, size)) return "position is not a seat of this table";
+    if (seated) {
+        if (snapshot.table.room != seated->room) return "a snapshot of another table";
+        if (snapshot.position != seated->seat) return "the local seat moved";
+        if (size != seated->size) return "the table changed its size";
+    }
+    for (int seat = 0; seat < 4; ++seat) {
+        const auto& user = snapshot.table.users[seat];
+        if (!user.is_active) continue;
+        if (!SeatOfTable(seat, size)) return "a player on a seat the table does not have";
+        if (user.tokens.size() != 4) return "a seat without four tokens";
+        for (int index : user.tokens)
+            if (index < -1 || index > rules::kFinishIndex) return "a token index off the path";
+    }
+    if (!snapshot.game_started) return "";
+    for (const char* key : {"dices_rolled", "current_turn_type", "turn_start_at"})
+        if (KeyOf(reply, key).is_null()) return std::string("no \"") + key + "\"";
+    if (KeyOf(table, "current_turn").is_null()) return "table without \"current_turn\"";
+    const int turn = snapshot.table.current_turn;
+    if (!SeatOfTable(turn, size)) return "a turn for a seat the table does not have";
+    const auto& mover = snapshot.table.users[turn];
+    if (!mover.is_active || mover.is_left) return "a turn for an empty seat";
+    if (snapshot.current_turn_type != "roll" && snapshot.current_turn_type != "move") return "unknown current_turn_type";
+    if (snapshot.turn_start_at < 0 || snapshot.turn_start_at > 3600) return "turn_start_at out of range";
+    const auto queue = JsonToIntList(KeyOf(reply, "dices_rolled"));
+    if (!queue || queue->size() > 3) return "dices_rolled is not a queue of at most three values";
+    for (std::size_t i = 0; i < queue->size(); ++i) {
+        // The roll phase's last entry is the slot of the roll to come, which the server may send as 0.
+        const bool rollSlot = snapshot.current_turn_type == "roll" && i + 1 == queue->size();
+        if ((*queue)[i] < (rollSlot ? 0 : 1) || (*queue)[i] > 6) return "a dice value out of range";
+    }
+    return "";
+}
+
 }  // namespace
 
 Reading<PlayerJoined> ReadPlayerJoin(const json& data) {
@@ -145,6 +195,24 @@ Reading<JoinAnswer> ReadJoinReply(const json& reply) {
         return Refusal{"table snapshot out of range"};
     if (size == 2 && seat % 2 != 0) return Refusal{"a two-player seat must be 0 or 2"};
     if (size == 3 && seat == 3) return Refusal{"a three-player table has no seat 3"};
+    return answer;
+}
+
+Reading<RejoinAnswer> ReadJoinPrevious(const json& reply, const std::optional<SeatAtTable>& seated) {
+    const auto status = JsonToInt(KeyOf(reply, "status"));
+    if (!status) return Refusal{"reply without a status"};
+    RejoinAnswer answer;
+    if (*status == 0) {
+        answer.outcome = RejoinAnswer::Outcome::Refused;
+        answer.message = JsonToString(KeyOf(reply, "message")).value_or("");
+        return answer;
+    }
+    if (*status != 1) return answer;
+    answer.outcome = RejoinAnswer::Outcome::Seated;
+    answer.snapshot = OnlinePlayClasses::RootObject::FromJson(reply);
+    answer.snapshot.current_turn_type = ReadTextByValue(KeyOf(reply, "current_turn_type"));
+    if (std::string fault = RejoinSnapshotFault(reply, answer.snapshot, seated); !fault.empty()) return Refusal{std::move(fault)};
+    if (answer.snapshot.game_started) answer.queue = *JsonToIntList(KeyOf(reply, "dices_rolled"));
     return answer;
 }
 

@@ -138,4 +138,24 @@ struct JoinAnswer {
 };
 Reading<JoinAnswer> ReadJoinReply(const nlohmann::json& reply);
 
+// Where the board already sits, which a rejoin may not change.
+struct SeatAtTable {
+    std::string room;
+    int seat = 0;
+    int size = 0;
+};
+
+// The answer to "join_previous": the server's word on the whole board, so it is checked as a
+// whole. A started game has its turn (a seat with a player, "roll" or "move", the seconds left)
+// and its queue; in a roll phase the queue's last entry is the slot of the roll to come, which
+// may be 0.
+struct RejoinAnswer {
+    enum class Outcome { Refused, Seated, Other };
+    Outcome outcome = Outcome::Other;
+    std::string message;
+    OnlinePlayClasses::RootObject snapshot;
+    std::vector<int> queue;
+};
+Reading<RejoinAnswer> ReadJoinPrevious(const nlohmann::json& reply, const std::optional<SeatAtTable>& seated);
+
 }  // namespace tolvani

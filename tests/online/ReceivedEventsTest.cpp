@@ -2,6 +2,8 @@
 // payloads.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,79 @@ TEST(ReceivedEvents, AJoinReplySeatsOnlyOnASeatTheTableHas) {
     EXPECT_EQ(seated->outcome, JoinAnswer::Outcome::Seated);
     EXPECT_EQ(seated->snapshot.position, 2);
     EXPECT_EQ(seated->snapshot.table.room, "908172");
+}
+
+}  // namespace
+}  // namespace tolvani
+
+namespace tolvani {
+namespace {
+
+// A started four-seat table in a move phase, seat 1 to move; each case spoils one thing.
+json Rejoin(const std::function<void(json&)>& spoil = {}) {
+    const json user = {{"is_active", true}, {"tokens", {-1, 0, 12, 56}}};
+    json reply = {{"status", 1},
+                  {"position", 0},
+                  {"game_started", true},
+                  {"dices_rolled", {6, 2}},
+                  {"current_turn_type", "move"},
+                  {"turn_start_at", 20},
+                  {"table", {{"room", "908172"}, {"no_of_players", 4}, {"current_turn", 1}, {"users", {user, user, user, user}}}}};
+    if (spoil) spoil(reply);
+    return reply;
+}
+
+TEST(ReceivedEvents, ARejoinSnapshotIsCheckedAsAWhole) {
+    const SeatAtTable here{"908172", 0, 4};
+    struct RejoinCase {
+        json reply;
+        std::optional<SeatAtTable> seated;
+        std::string refusal;
+    } cases[] = {
+        {Rejoin(), here, ""},
+        {Rejoin(), std::nullopt, ""},
+        {Rejoin([](json& r) { r["current_turn_type"] = "roll"; r["dices_rolled"] = {6, 0}; }), here, ""},
+        {Rejoin([](json& r) { r["game_started"] = false; r.erase("dices_rolled"); }), here, ""},
+        {Rejoin([](json& r) { r.erase("table"); }), here, "no table"},
+        {Rejoin([](json& r) { r["table"].erase("room"); }), here, "table without \"room\""},
+        {Rejoin([](json& r) { r.erase("position"); }), here, "no \"position\""},
+        {Rejoin([](json& r) { r["table"]["no_of_players"] = 5; }), here, "table out of range"},
+        {Rejoin([](json& r) { r["table"]["no_of_players"] = 2; r["position"] = 1; }), std::nullopt,
+         "position is not a seat of this table"},
+        {Rejoin([](json& r) { r["table"]["room"] = "111111"; }), here, "a snapshot of another table"},
+        {Rejoin([](json& r) { r["position"] = 2; }), here, "the local seat moved"},
+        {Rejoin([](json& r) { r["table"]["no_of_players"] = 3; r["table"]["users"][3]["is_active"] = false; }), here,
+         "the table changed its size"},
+        {Rejoin([](json& r) { r["table"]["no_of_players"] = 3; }), std::nullopt, "a player on a seat the table does not have"},
+        {Rejoin([](json& r) { r["table"]["users"][2]["tokens"] = {1, 2}; }), here, "a seat without four tokens"},
+        {Rejoin([](json& r) { r["table"]["users"][2]["tokens"][0] = 57; }), here, "a token index off the path"},
+        {Rejoin([](json& r) { r.erase("turn_start_at"); }), here, "no \"turn_start_at\""},
+        {Rejoin([](json& r) { r["table"]["users"][1]["is_left"] = true; }), here, "a turn for an empty seat"},
+        {Rejoin([](json& r) { r["current_turn_type"] = "wait"; }), here, "unknown current_turn_type"},
+        {Rejoin([](json& r) { r["turn_start_at"] = 3601; }), here, "turn_start_at out of range"},
+        {Rejoin([](json& r) { r["dices_rolled"] = {6, 6, 6, 1}; }), here, "dices_rolled is not a queue of at most three values"},
+        {Rejoin([](json& r) { r["dices_rolled"] = {6, 0}; }), here, "a dice value out of range"},  // 0 only in a roll slot
+        {Rejoin([](json& r) { r["current_turn_type"] = "roll"; r["dices_rolled"] = {0, 3}; }), here, "a dice value out of range"},
+        {Rejoin([](json& r) { r.erase("status"); }), here, "reply without a status"},
+    };
+    for (const RejoinCase& c : cases) {
+        const auto reading = ReadJoinPrevious(c.reply, c.seated);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(reading) << c.reply.dump() << ": " << (reading ? "" : reading.Why());
+        } else {
+            EXPECT_FALSE(reading) << c.reply.dump();
+            if (!reading) {
+                EXPECT_EQ(reading.Why(), c.refusal) << c.reply.dump();
+            }
+        }
+    }
+    const auto answer = ReadJoinPrevious(Rejoin(), here);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->outcome, RejoinAnswer::Outcome::Seated);
+    EXPECT_EQ(answer->queue, (std::vector<int>{6, 2}));
+    EXPECT_EQ(answer->snapshot.current_turn_type, "move");
+    EXPECT_EQ(ReadJoinPrevious({{"status", 0}, {"message", "No game"}}, here)->message, "No game");
+    EXPECT_EQ(ReadJoinPrevious({{"status", 3}}, here)->outcome, RejoinAnswer::Outcome::Other);
 }
 
 }  // namespace
