@@ -666,15 +666,20 @@ void OnLineGameManager::NewOnMakeDiceRoll(const json& data) {
     DiceArray = roll->queue;
     RemoveDice(roll->dice);
     lastMoveType = "DiceRoll";
+    StopMoveDecision();
+
     Cue(seat == LOCALPLAYERID ? &SoundManager::PlayYourTurn : &SoundManager::PlayOtherTurn);
     if (seat == LOCALPLAYERID) VibrateForTurn();
-    StartTimer(seat, kTurnSeconds);
-    StopMoveDecision();
     HideValuePanel();
     seats_.MakeAllInert();
+    ShowOnlyDice(seat);
+    PresentTurn(seat);
+}
+
+void OnLineGameManager::PresentTurn(int seat) {
     seats_.HideAllHistory();
     seats_.ShowHistory(seat, DiceArray);
-    ShowOnlyDice(seat);
+    StartTimer(seat, kTurnSeconds);
     seats_.ShowOnlyTimer(seat);
 }
 
@@ -740,6 +745,7 @@ void OnLineGameManager::NewOnMakeMove(const json& data) {
     CurrentTurn = seat;
     lastMoveType = "MakeMove";
     StopMoveDecision();
+
     HideValuePanel();
     if (seat == LOCALPLAYERID) {
         Cue(&SoundManager::PlayTokenTurn);
@@ -747,10 +753,7 @@ void OnLineGameManager::NewOnMakeMove(const json& data) {
     } else {
         seats_.Highlight(seat, match_.Tokens(seat).Movable(DiceArray), OnlineSeatsView::Glow::Watched);
     }
-    seats_.HideAllHistory();
-    seats_.ShowHistory(seat, DiceArray);
-    StartTimer(seat, kTurnSeconds);
-    seats_.ShowOnlyTimer(seat);
+    PresentTurn(seat);
 }
 
 engine::Routine OnLineGameManager::LocalMoveProcess() {

@@ -296,6 +296,8 @@ private:
     void ShowJoinFailed(const std::string& text);
     void PlaceToken(int seat, int token, int index);
     void ShowOnlyDice(int seat);
+    // A turn shown for `seat`: its queue in the history, its timer started and only its shown.
+    void PresentTurn(int seat);
     void RemoveDice(int value);
     void HideValuePanel();
     void ShowValuePanel();
