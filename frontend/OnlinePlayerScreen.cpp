@@ -30,7 +30,7 @@ OnlinePlayerScreen& OnlinePlayerScreen::Create(Element& parent) {
     auto* list = card->Add<engine::ScrollList>("Scroll");
     list->size = {780, 560};
     list->localPosition = {0, 20};
-    list->color = look::kListWell;
+    list->color = look::kWell;
     list->cornerRadius = 20;
     list->clipChildren = true;
 

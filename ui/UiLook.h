@@ -40,10 +40,9 @@ inline constexpr engine::Color kDisabledField = engine::Color::Rgba(0xe8e8e8ff);
 // The board's chat field, a lavender paper that matches its dialog card.
 inline constexpr engine::Color kChatField = engine::Color::Rgb(0xf1ebff);
 
-// Sunk into a card: boxes and strips (kWell), scrolling lists (kListWell); raised: the light band
-// behind a list row or a settings row.
+// Sunk into a card: boxes, strips and scrolling lists; raised: the light band behind a list row
+// or a settings row.
 inline constexpr engine::Color kWell = engine::Color::Rgba(0x00000040);
-inline constexpr engine::Color kListWell = engine::Color::Rgba(0x00000033);
 inline constexpr engine::Color kRowBand = engine::Color::Rgba(0xffffff1f);
 
 // Yes and no: OK buttons, a switch that is on and a verified mark; close buttons.

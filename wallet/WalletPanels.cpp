@@ -176,7 +176,7 @@ void BuildHistory(Element& withdrawal, Withdrawals& w) {
     auto* list = card->Add<engine::ScrollList>("WithdrwalList");
     list->size = {880, 1330};
     list->localPosition = {0, -70};
-    list->color = look::kListWell;
+    list->color = look::kWell;
     list->cornerRadius = 24;
     w.WithdrwalParent = list->Content();
     w.WithdrwalPrefab = [](Element& parent) { return MakeHistoryRow(parent); };
