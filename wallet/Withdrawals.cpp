@@ -12,6 +12,7 @@
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
+#include "ui/UiLook.h"
 
 namespace tolvani {
 
@@ -51,10 +52,6 @@ std::string ShownValue(const json& record, const char* key) {
     return {};
 }
 
-constexpr engine::Color kAccept = engine::Color::Rgb(0x4cd964);
-constexpr engine::Color kPending = engine::Color::Rgb(0xffd60a);
-constexpr engine::Color kReject = engine::Color::Rgb(0xff5a4f);
-constexpr engine::Color kUnknown = engine::Color::Rgba(0xffffffc0);
 
 }  // namespace
 
@@ -99,22 +96,22 @@ void Withdrawals::Action_Close_Paytm_With() { Tap(), Show(WithdrwalPaytmUI, fals
 void Withdrawals::Action_Close_Phonepay_With() { Tap(), Show(WithdrwalPhonepayUI, false); }
 void Withdrawals::Action_Close_GooglePay_With() { Tap(), Show(WithdrwalGooglepayUI, false); }
 
-void Withdrawals::Action_Withdrwal_Bank_Requrest() { Tap(), Start(Withdrwal_Bank_Proccess(), "Withdrwal_Bank_Proccess"); }
-void Withdrawals::Action_Withdrwal_Paytm_Requrest() { Tap(), Start(Withdrwal_Paytm_Proccess(), "Withdrwal_Paytm_Proccess"); }
+void Withdrawals::Action_Withdrwal_Bank_Requrest() { Tap(), Run(Withdrwal_Bank_Proccess(), "Withdrwal_Bank_Proccess"); }
+void Withdrawals::Action_Withdrwal_Paytm_Requrest() { Tap(), Run(Withdrwal_Paytm_Proccess(), "Withdrwal_Paytm_Proccess"); }
 void Withdrawals::Action_Withdrwal_PhonePay_Requrest() {
-    Tap(), Start(Withdrwal_PhonePay_Proccess(), "Withdrwal_PhonePay_Proccess");
+    Tap(), Run(Withdrwal_PhonePay_Proccess(), "Withdrwal_PhonePay_Proccess");
 }
 void Withdrawals::Action_Withdrwal_GooglePay_Requrest() {
-    Tap(), Start(Withdrwal_GooglePay_Proccess(), "Withdrwal_GooglePay_Proccess");
+    Tap(), Run(Withdrwal_GooglePay_Proccess(), "Withdrwal_GooglePay_Proccess");
 }
 
 // The document itself is picked and sent from the identity-document pop-up.
 void Withdrawals::Action_Upload_Doc() { Tap(); }
 
-void Withdrawals::Action_Withdrwal_Rec_Open() { Tap(), Start(LoadMyWithdrwal(), "LoadMyWithdrwal"); }
+void Withdrawals::Action_Withdrwal_Rec_Open() { Tap(), Run(LoadMyWithdrwal(), "LoadMyWithdrwal"); }
 void Withdrawals::Action_Withdrwal_Rec_Close() { Tap(), Show(MyWithdrwalUI, false); }
 
-void Withdrawals::Start(engine::Routine routine, const char* name) { Routines().Start(std::move(routine), this, name); }
+void Withdrawals::Run(engine::Routine routine, const char* name) { Routines().Start(std::move(routine), this, name); }
 
 // ---- Forms ----
 
@@ -304,17 +301,17 @@ void Withdrawals::SetWithdrwalData(const WRecords& wrecords, const json& data) {
     const std::string status = ShownValue(data, "status");
     if (status == "A") {
         wrecords.txtstatus->SetText("Accept");
-        wrecords.txtstatus->color = kAccept;
+        wrecords.txtstatus->color = look::kStatusGood;
     } else if (status == "P") {
         wrecords.txtstatus->SetText("Pending");
-        wrecords.txtstatus->color = kPending;
+        wrecords.txtstatus->color = look::kStatusPending;
     } else if (status == "R") {
         wrecords.txtstatus->SetText("Reject");
-        wrecords.txtstatus->color = kReject;
+        wrecords.txtstatus->color = look::kStatusBad;
     } else {
         // A status this client does not know is shown as the server wrote it.
         wrecords.txtstatus->SetText(status);
-        wrecords.txtstatus->color = kUnknown;
+        wrecords.txtstatus->color = look::kSoftText;
     }
 }
 
