@@ -65,7 +65,8 @@ SdlRenderer::~SdlRenderer() {
     for (auto& [key, sprite] : sprites_) SDL_DestroyTexture(sprite.texture);
     for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
     for (auto& [key, video] : videos_) SDL_DestroyTexture(video.texture);
-    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    for (Face& face : faces_)
+        if (face.font) TTF_CloseFont(face.font);
 }
 
 void SdlRenderer::UpdateFit(App& app) {
@@ -753,13 +754,26 @@ void SdlRenderer::Preload(const std::string& sprite) {
 }
 
 TTF_Font* SdlRenderer::Font(int pixelSize, bool bold) {
-    const auto key = std::make_pair(pixelSize, bold);
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    TTF_Font* font = TTF_OpenFont(bold ? kFontBold : kFontRegular, pixelSize);
-    if (!font && bold) font = TTF_OpenFont(kFontRegular, pixelSize);
-    if (!font) Log::Error(std::string("font could not be opened: ") + TTF_GetError());
-    fonts_[key] = font;
-    return font;
+    // A face opened per size would hold its own copy of the font's tables and shaping data, and
+    // opening one takes a millisecond or more: one face is resized instead (texts are rendered
+    // once and kept as textures, so the glyphs it drops on a resize are rarely needed again).
+    Face& face = faces_[bold ? 1 : 0];
+    if (!face.tried) {
+        face.tried = true;
+        face.font = TTF_OpenFont(bold ? kFontBold : kFontRegular, pixelSize);
+        if (!face.font && bold) face.font = TTF_OpenFont(kFontRegular, pixelSize);
+        if (!face.font) Log::Error(std::string("font could not be opened: ") + TTF_GetError());
+        face.pixelSize = pixelSize;
+    }
+    if (!face.font) return nullptr;
+    if (face.pixelSize != pixelSize) {
+        if (TTF_SetFontSize(face.font, pixelSize) != 0) {
+            Log::Error("font size " + std::to_string(pixelSize) + " could not be set: " + TTF_GetError());
+            return nullptr;
+        }
+        face.pixelSize = pixelSize;
+    }
+    return face.font;
 }
 
 SdlRenderer::CachedText* SdlRenderer::TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth,

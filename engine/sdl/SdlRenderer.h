@@ -140,7 +140,13 @@ private:
     std::map<const Image*, CachedVideo> videos_;
     // A video showed a new picture this frame: the frame differs even if its commands do not.
     bool videoChanged_ = false;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    // The regular and the bold face, each opened once and set to the size of each text it renders.
+    struct Face {
+        TTF_Font* font = nullptr;
+        int pixelSize = 0;
+        bool tried = false;
+    };
+    Face faces_[2];
     std::map<std::string, std::pair<int, int>> naturalSizes_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
