@@ -37,6 +37,10 @@ const char* UsageText() {
   --report-moves          print the monotonic time of the frame that read each move relay
   --verify-match FILE     check the dice of a saved online match log and exit:
                           0 verified, 1 a roll or the seed is wrong, 2 unreadable, 3 not verifiable
+  --replay FILE           play a saved online match log on the board, to the results and the dice
+                          verdict (headless: on the virtual clock, then print the board and exit)
+  --replay-speed 1|4      how fast the window plays a replay (default 1)
+                          (the last online match is kept as last-match.log in the data folder)
 )";
 }
 
@@ -147,6 +151,16 @@ std::optional<AppOptions> ParseOptions(const std::vector<std::string>& arguments
             std::string file;
             if (!value(file)) return std::nullopt;
             options.verifyMatch = file;
+        } else if (flag == "--replay") {
+            std::string file;
+            if (!value(file)) return std::nullopt;
+            options.replay = file;
+        } else if (flag == "--replay-speed") {
+            if (!number(n, 1, 4) || (n != 1 && n != 4)) {
+                error = "--replay-speed takes 1 or 4";
+                return std::nullopt;
+            }
+            options.replaySpeed = static_cast<int>(n);
         } else if (flag == "--help" || flag == "-h") {
             options.showHelp = true;
         } else {

@@ -35,6 +35,8 @@ struct AppOptions {
     bool simulatePresenter = false;  // --simulate-presenter: the simulated matches run through the board scene
     int computers = -1;  // --computers K: seats after seat 0 the computer plays (default: all)
     std::optional<std::string> verifyMatch;  // --verify-match FILE: check a saved match log's dice
+    std::optional<std::string> replay;       // --replay FILE: play a saved match log on the board
+    int replaySpeed = 1;                     // --replay-speed 1 or 4, in the window
     bool showHelp = false;
 };
 

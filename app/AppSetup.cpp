@@ -1,15 +1,19 @@
 #include "app/AppSetup.h"
 
+#include <filesystem>
+
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
 #include "frontend/Splash.h"
 #include "frontend/TitleScene.h"
 #include "net/CurlHttpClient.h"
+#include "net/FakeSocketIoClient.h"
 #include "net/MatchConnection.h"
 #include "net/NetworkLoop.h"
 #include "net/WebSocketTransport.h"
 #include "offline/OfflineBoardScene.h"
 #include "online/AutoPlayer.h"
+#include "online/MatchReplay.h"
 #include "online/OnLineGameManager.h"
 #include "services/CheckInternet.h"
 #include "services/GameDefaults.h"
@@ -109,9 +113,15 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     if (!CheckInternet::Instance) CheckInternet::Create(app.Persistent().Root());
     InstallUiKit(app);
     OpenHttpClient(app);
-    net::NetworkLoop& loop = OpenNetworkLoop(app);
-    OpenMatchConnection(app, loop);
-    StartPush(app, loop, options.pushUrl.empty() ? std::string(build::kPushUrl) : options.pushUrl);
+    // A replay plays the match server itself (InstallReplay) and needs no push service.
+    if (!options.replay) {
+        net::NetworkLoop& loop = OpenNetworkLoop(app);
+        OpenMatchConnection(app, loop);
+        StartPush(app, loop, options.pushUrl.empty() ? std::string(build::kPushUrl) : options.pushUrl);
+        // The last online match stays in the data folder, to be verified or replayed.
+        if (!app.Services().dataDirectory.empty())
+            OnLineGameManager::matchLogPath = (std::filesystem::path(app.Services().dataDirectory) / "last-match.log").string();
+    }
     InstallVoice(app, options.voiceUrl.empty() ? std::string(build::kVoiceUrl) : options.voiceUrl);
     // The outside identity sign-in, which the title screen's Facebook button uses.
     IdentitySettings identity;
@@ -133,6 +143,21 @@ void InstallApp(engine::App& app, const AppOptions& options) {
     app.RegisterScene(3, BuildOnlineBoardScene, OfflineBoardSprites());
 }
 
-void UninstallApp() { SecurePrefs::Attach(nullptr, {}); }
+MatchReplay& InstallReplay(engine::App& app, std::vector<MatchLogEntry> entries, double speed) {
+    OnLineGameManager::matchLogPath.clear();
+    auto fake = std::make_unique<net::FakeSocketIoClient>(*app.Services().clock);
+    net::FakeSocketIoClient& server = *fake;
+    auto connection = std::make_shared<net::MatchConnection>(std::move(fake));
+    connection->EnsureConnected();
+    net::MatchConnection* kept = &app.Keep(connection);
+    app.AddPoller([kept] { kept->Poll(); });
+    MatchReplay::PrepareBoard(entries);
+    return *app.Persistent().Root().Add<engine::Element>("MatchReplay")->AddBehaviour<MatchReplay>(std::move(entries), server, speed);
+}
+
+void UninstallApp() {
+    OnLineGameManager::matchLogPath.clear();
+    SecurePrefs::Attach(nullptr, {});
+}
 
 }  // namespace tolvani

@@ -4,10 +4,17 @@
 
 #include "app/AppOptions.h"
 #include "engine/App.h"
+#include "online/MatchLog.h"
+#include "online/MatchReplay.h"
+
+#include <vector>
 
 namespace tolvani {
 
 void InstallApp(engine::App& app, const AppOptions& options);
+// For --replay (after InstallApp): the match connection is a scripted socket that plays the log's
+// server side; the caller starts scene 3.
+MatchReplay& InstallReplay(engine::App& app, std::vector<MatchLogEntry> entries, double speed);
 // Undoes the static wiring (the profile store's settings store) before the App goes away.
 void UninstallApp();
 

@@ -27,7 +27,9 @@
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlWindowApp.h"
 #include "offline/Simulator.h"
+#include "online/MatchLog.h"
 #include "online/MatchLogCheck.h"
+#include "online/OnLineGameManager.h"
 #include "services/GameDefaults.h"
 
 using namespace tolvani;
@@ -70,6 +72,36 @@ void AddMoveProbe(engine::App& app) {
     });
 }
 
+// --replay FILE --headless: the whole log on the virtual clock, then what the board ended with.
+int RunReplayHeadless(engine::HeadlessApp& headless, const std::string& file) {
+    MatchLogReadResult log = MatchLogReader::ReadFile(file);
+    if (!log.error.empty()) {
+        std::cerr << "cannot replay " << file << ": " << log.error << "\n";
+        return 2;
+    }
+    const std::size_t total = log.entries.size();
+    MatchReplay& replay = InstallReplay(headless.Application(), std::move(log.entries), 1.0);
+    headless.Application().Start(3);
+    // Each entry waits at most the board's longest request wait; a second step shows the results.
+    const double limit = static_cast<double>(total) * (MatchReplay::kStepSeconds + MatchReplay::kRequestWait) + 60;
+    double ran = 0;
+    for (; ran < limit && !replay.Finished() && replay.Failure().empty(); ran += 0.1) headless.Advance(0.1);
+    headless.Advance(2);
+    // One JSON line, as the headless runs answer: what was played, the verdict and the board.
+    nlohmann::json report = {{"played", replay.Played()}, {"entries", total}, {"finished", replay.Finished()},
+                             {"failure", replay.Failure()}};
+    if (OnLineGameManager* board = OnLineGameManager::Instance) {
+        if (board->diceVerdict) {
+            report["verified"] = board->diceVerdict->kind == DiceVerdictKind::Verified;
+            report["verdict"] = board->diceVerdict->reason;
+        }
+        report["results"] = board->WinUI && board->WinUI->Active() ? "win" : board->LossUI && board->LossUI->Active() ? "loss" : "";
+        report["board"] = board->Tree();
+    }
+    std::cout << nlohmann::json{{"replay", report}}.dump() << std::endl;
+    return replay.Finished() ? 0 : 1;
+}
+
 // The screen a headless run captures: the window's default size.
 constexpr int kHeadlessScreenWidth = 540;
 constexpr int kHeadlessScreenHeight = 960;
@@ -90,6 +122,11 @@ int RunHeadless(const AppOptions& options, const std::string& assets, const std:
                                                 kHeadlessScreenHeight);
     });
     InstallApp(headless.Application(), options);
+    if (options.replay) {
+        const int code = RunReplayHeadless(headless, *options.replay);
+        UninstallApp();
+        return code;
+    }
     if (options.reportMoves) AddMoveProbe(headless.Application());
     headless.Application().Start(0);
     engine::Automation automation(headless);
@@ -148,6 +185,18 @@ int RunWindow(const AppOptions& options, const std::string& assets, const std::s
         if (options.reportSignedIn)
             app.Keep<net::HttpClient>(std::make_shared<MeasuredHttpClient>(std::make_unique<net::CurlHttpClient>(), clock));
         InstallApp(app, options);
+        std::optional<std::string> replayError;
+        if (options.replay) {
+            MatchLogReadResult log = MatchLogReader::ReadFile(*options.replay);
+            if (!log.error.empty()) replayError = log.error;
+            else InstallReplay(app, std::move(log.entries), options.replaySpeed);
+        }
+        if (replayError) {
+            std::cerr << "cannot replay " << *options.replay << ": " << *replayError << "\n";
+            UninstallApp();
+            engine::SdlWindowApp::Shutdown();
+            return 2;
+        }
         if (options.reportMoves) AddMoveProbe(app);
         if (options.reportSignedIn) {
             app.Persistent().Root().Add<engine::Element>("SignInProbe")->AddBehaviour<SignInProbe>([](const SignInProbe::Report& report) {
@@ -159,7 +208,7 @@ int RunWindow(const AppOptions& options, const std::string& assets, const std::s
                 std::fflush(stdout);
             });
         }
-        app.Start(0);
+        app.Start(options.replay ? 3 : 0);
 
         engine::WindowOptions window;
         window.width = options.width;

@@ -132,7 +132,7 @@ def main():
                     mover.send("tap Panel0/Dice")
                 taps = ["Token0_%d" % k for k in range(4)]
                 if mover.shown("ValueSelectionPanel"):
-                    taps = ["ValueSelectionPanel/dbutton%d" % i for i in range(3)]
+                    taps = ["ValueSelectionPanel/valueSelectionContainer/dbutton%d" % i for i in range(3)]
                 for path in taps:
                     if not mover.tappable(path):
                         continue

@@ -50,6 +50,17 @@ bool SeatTokens::AnyMove(std::span<const int> queue) const {
     return false;
 }
 
+std::vector<int> SeatTokens::Movable(std::span<const int> queue) const {
+    std::vector<int> tokens;
+    for (int k = 0; k < kTokens; ++k)
+        for (int v : queue)
+            if (CanUse(k, v)) {
+                tokens.push_back(k);
+                break;
+            }
+    return tokens;
+}
+
 MovePhasePlan PlanMovePhase(const SeatTokens& seat, std::span<const int> queue) {
     MovePhasePlan plan;
     if (queue.empty()) return plan;
@@ -76,13 +87,7 @@ MovePhasePlan PlanMovePhase(const SeatTokens& seat, std::span<const int> queue) 
         }
         return plan;
     }
-    std::vector<int> distinct;
-    for (int k = 0; k < kTokens; ++k)
-        for (int v : queue)
-            if (seat.CanUse(k, v)) {
-                distinct.push_back(k);
-                break;
-            }
+    std::vector<int> distinct = seat.Movable(queue);
     if (distinct.empty()) return plan;
     if (distinct.size() == 1) {
         plan.step = MovePhaseStep::WalkOnly;
@@ -102,6 +107,66 @@ MovePhasePlan PlanMovePhase(const SeatTokens& seat, std::span<const int> queue) 
     }
     plan.step = MovePhaseStep::Offer;
     plan.offered = std::move(distinct);
+    return plan;
+}
+
+LocalMovePlan PlanLocalMove(const SeatTokens& seat, std::span<const int> queue) {
+    LocalMovePlan plan;
+    if (queue.size() == 1) {
+        const int v = queue.front();
+        std::vector<int> movable = seat.Movable(queue);
+        plan.value = v;
+        if (movable.empty()) return plan;
+        if (movable.size() == 1) {
+            plan.step = LocalMoveStep::MoveAfterPause;
+            plan.token = movable.front();
+        } else if (seat.AllHome()) {
+            // Every token at home can move, so v is 1 or 6.
+            plan.step = LocalMoveStep::EnterFromHome;
+            plan.token = movable.front();
+        } else {
+            plan.step = LocalMoveStep::Offer;
+            plan.offered = std::move(movable);
+        }
+        return plan;
+    }
+    std::vector<int> movable = seat.Movable(queue);
+    if (movable.empty()) return plan;
+    const int sixOrOne = GetSixOrOne(queue);
+    if (seat.AllHome() && movable.size() == kTokens && (sixOrOne == 6 || sixOrOne == 1)) {
+        plan.step = LocalMoveStep::EnterFromHome;
+        plan.token = movable.front();
+        plan.value = sixOrOne;
+        return plan;
+    }
+    plan.step = LocalMoveStep::Offer;
+    plan.offered = std::move(movable);
+    return plan;
+}
+
+TapPlan PlanTokenTap(const SeatTokens& seat, int token, std::span<const int> queue) {
+    if (token < 0 || token >= kTokens || queue.empty()) return {};
+    if (queue.size() >= 2) {
+        const int sixOrOne = GetSixOrOne(queue);
+        if (seat.index[token] >= 0 || sixOrOne == -1) return {TapStep::OpenValuePanel, 0};
+        return {TapStep::Move, sixOrOne};
+    }
+    const int v = queue.front();
+    if (!seat.CanUse(token, v)) return {};
+    return {TapStep::Move, v};
+}
+
+AutoMovePlan PlanAutoMove(const SeatTokens& seat, std::span<const int> queue) {
+    AutoMovePlan plan;
+    if (queue.empty()) return plan;
+    for (int k = 0; k < kTokens; ++k)
+        if (seat.CanUse(k, queue.front())) plan.candidates.push_back(k);
+    if (plan.candidates.size() < 2) {
+        plan.candidates.clear();
+        return plan;
+    }
+    plan.six = GetSixOrOne(queue) == 6;
+    plan.value = plan.six ? 6 : queue.front();
     return plan;
 }
 

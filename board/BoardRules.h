@@ -20,6 +20,12 @@ inline constexpr int kLastSharedIndex = 50;
 inline constexpr int kStartSpacing = 13;
 inline constexpr int kHomeIndex = -1;
 
+// The ranges of a seat, a token number, a dice value and a path index (-1 at home).
+constexpr bool ValidSeat(int seat) { return seat >= 0 && seat < kSeats; }
+constexpr bool ValidToken(int token) { return token >= 0 && token < kTokens; }
+constexpr bool ValidDice(int value) { return value >= 1 && value <= 6; }
+constexpr bool ValidIndex(int index) { return index >= kHomeIndex && index <= kFinishIndex; }
+
 // Safe cells by path index: the starts, the cells 8 after each start, and the home column.
 bool ISAtCheckPoint(int index);
 // The ring cell (0..51) that a seat's path index 0..50 lies on, or -1 off the shared track.
@@ -42,6 +48,8 @@ struct SeatTokens {
     bool AllHome() const;
     // Whether any token can use any queued value.
     bool AnyMove(std::span<const int> queue) const;
+    // The tokens, in token order, that can use at least one queued value.
+    std::vector<int> Movable(std::span<const int> queue) const;
 };
 
 // What the move phase of a person's turn does with the queue.
@@ -63,6 +71,49 @@ struct MovePhasePlan {
 };
 
 MovePhasePlan PlanMovePhase(const SeatTokens& seat, std::span<const int> queue);
+
+// The online board's move phase for the local player: the server runs the turn, so a plan never
+// drops a value or passes the turn itself; what is sent is a single move at a time.
+enum class LocalMoveStep {
+    Wait,           // nothing can move: the client sends nothing and the server ends the turn
+    MoveAfterPause, // a single value and one token that can use it: it is sent after a short pause
+    EnterFromHome,  // all four at home and one entering value: token 0 is sent without a tap
+    Offer,          // the player taps one of `offered`
+};
+
+struct LocalMovePlan {
+    LocalMoveStep step = LocalMoveStep::Wait;
+    int token = -1;
+    int value = 0;
+    std::vector<int> offered;  // Offer: the tokens to make tappable, in token order
+};
+
+LocalMovePlan PlanLocalMove(const SeatTokens& seat, std::span<const int> queue);
+
+// What a tap on one of the local player's tokens does with the queue.
+enum class TapStep {
+    Ignore,          // the token cannot use the only queued value, or nothing is queued
+    OpenValuePanel,  // several values: the player picks one above the token
+    Move,            // `value` is sent for the token (from home with a lone 6 or 1 among several)
+};
+
+struct TapPlan {
+    TapStep step = TapStep::Ignore;
+    int value = 0;
+};
+
+TapPlan PlanTokenTap(const SeatTokens& seat, int token, std::span<const int> queue);
+
+// The turn timer's move when the local player let the move phase run out: a random one of
+// `candidates` moves `value`. With fewer than two candidates nothing is sent (the server takes the
+// life); a lone queued-six rule makes the value 6 even when the first queued value is another.
+struct AutoMovePlan {
+    std::vector<int> candidates;  // tokens that can use the first queued value; empty: send nothing
+    int value = 0;
+    bool six = false;  // the value is the queue's six, whose history slot is closed first
+};
+
+AutoMovePlan PlanAutoMove(const SeatTokens& seat, std::span<const int> queue);
 
 // Who a token arriving on a cell captures. `seatsOnCell` lists the seat of every token resting
 // there in arrival order (the arriving one included). The victim seat is the highest-numbered

@@ -183,8 +183,8 @@ private:
         bool won = false;
     };
 
-    static bool ValidSeat(int seat) { return seat >= 0 && seat < rules::kSeats; }
-    static bool ValidToken(int seat, int token) { return ValidSeat(seat) && token >= 0 && token < rules::kTokens; }
+    static bool ValidSeat(int seat) { return rules::ValidSeat(seat); }
+    static bool ValidToken(int seat, int token) { return rules::ValidSeat(seat) && rules::ValidToken(token); }
     void Emit(const MatchEvent& event) {
         events_.push_back(event);
         if (observer_) observer_(event);

@@ -1,5 +1,7 @@
 #include "board/PlayerUI.h"
 
+#include <algorithm>
+
 namespace tolvani {
 
 void PlayerUI::SetLife(int n) {
@@ -19,10 +21,9 @@ void PlayerUI::hideTimer() {
 
 void PlayerUI::ShowTimerLook(TimerLook look) {
     static constexpr engine::Color kIdleText = engine::Color::Rgb(0x8f8aa8);
-    static constexpr engine::Color kRunningText = engine::Color::Rgb(0xffffff);
     static constexpr engine::Color kHurryText = engine::Color::Rgb(0xff6b78);
     const char* pill = "board/timer_pill";
-    engine::Color text = kRunningText;
+    engine::Color text = kRunningTimerText;
     if (look == TimerLook::Idle) {
         pill = "board/timer_pill_idle";
         text = kIdleText;
@@ -33,6 +34,73 @@ void PlayerUI::ShowTimerLook(TimerLook look) {
     // Every turn sets all four pills; most keep their look.
     if (Scorebg && Scorebg->sprite != pill) Scorebg->sprite = pill;
     if (Timertext) Timertext->color = text;
+}
+
+void PlayerUI::SetColors(const PlayerColor& colors) {
+    if (profileboard) profileboard->sprite = colors.PlayerBoard;
+    DiceAni = colors.DiceAni;
+    DiceVal = colors.DiceVal;
+    DefaultDiceSprite = colors.DiceDefault;
+    if (DiceImage) {
+        DiceImage->sprite = colors.DiceDefault;
+        DiceImage->color = colors.DiceTint;
+    }
+    for (engine::Image* history : imgDiceHistory)
+        if (history) history->color = colors.DiceTint;
+    if (txtPlayerName) txtPlayerName->color = colors.Playernamecolor;
+}
+
+void PlayerUI::ShowDiceFace(int value) {
+    if (!DiceImage) return;
+    DiceImage->sprite = value >= 1 && value <= 6 ? DiceVal[value - 1] : DefaultDiceSprite;
+}
+
+void PlayerUI::ShowHistoryFace(int slot, int value) {
+    if (slot < 0 || slot >= static_cast<int>(imgDiceHistory.size()) || !imgDiceHistory[slot]) return;
+    engine::Image& history = *imgDiceHistory[slot];
+    const bool shown = value >= 1 && value <= 6;
+    if (shown) history.sprite = DiceVal[value - 1];
+    history.SetActive(shown);
+}
+
+void PlayerUI::HideHistory() {
+    for (engine::Image* history : imgDiceHistory)
+        if (history) history->SetActive(false);
+}
+
+void PlayerUI::ShowBadge(const std::string& sprite) {
+    if (!LeftImage) return;
+    LeftImage->sprite = sprite;
+    LeftImage->scale = {1, 1};
+    LeftImage->SetActive(true);
+}
+
+void PlayerUI::BurstHome() {
+    if (!HomeParticle) return;
+    HomeParticle->Burst(40);
+    HomeParticle->Play();
+}
+
+void PlayerUI::StopHome() {
+    if (HomeParticle) HomeParticle->Stop();
+}
+
+engine::TweenHandle PlayerUI::StartRoll(const engine::OwnedTweens& tweens, double punchSeconds, double frameSeconds,
+                                        std::function<int()> pick) {
+    if (!DiceImage) return {};
+    engine::Image& dice = *DiceImage;
+    dice.scale = {1, 1};
+    tweens.PunchScale(dice, {1, 1}, punchSeconds, 1, 1);
+    auto face = [this, pick = std::move(pick)] { return DiceAni[std::clamp(pick(), 0, 5)]; };
+    dice.sprite = face();
+    return tweens.Custom(dice, kRollFrames * frameSeconds, [&dice, face, shown = 0](float t) mutable {
+        // A late frame shows only the latest picture; what it skipped was never on screen.
+        const int frame = std::min(kRollFrames - 1, static_cast<int>(t * kRollFrames));
+        if (shown < frame) {
+            shown = frame;
+            dice.sprite = face();
+        }
+    });
 }
 
 std::array<PlayerColor, 4> DefaultPlayerColors() {

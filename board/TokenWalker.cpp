@@ -2,24 +2,11 @@
 
 #include <algorithm>
 
+#include "board/TweenScope.h"
 #include "engine/Tween.h"
 
 namespace tolvani {
 namespace {
-
-// A tween that belongs to one run of a timed sequence: killed when the sequence ends or is stopped.
-struct TweenScope {
-    engine::TweenRunner& runner;
-    engine::TweenHandle handle{};
-    explicit TweenScope(engine::TweenRunner& tweens) : runner(tweens) {}
-    TweenScope(const TweenScope&) = delete;
-    TweenScope& operator=(const TweenScope&) = delete;
-    ~TweenScope() { Kill(); }
-    void Kill() {
-        if (handle) runner.Kill(handle);
-        handle = {};
-    }
-};
 
 bool OnWay(const std::vector<GridElement*>& way, int index) {
     return index >= 0 && index < static_cast<int>(way.size()) && way[index];

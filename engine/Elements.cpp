@@ -72,10 +72,13 @@ void InputField::SetTextWithoutNotify(std::string value) { text_ = std::move(val
 void InputField::SetText(std::string value) {
     std::u32string characters = Utf8ToCodePoints(value);
     std::u32string kept;
+    int counted = 0;
     for (char32_t c : characters) {
         if (!Accepts(c)) continue;
         if (c == '.' && contentType == ContentType::DecimalNumber && kept.find(U'.') != std::u32string::npos) continue;
-        if (characterLimit > 0 && static_cast<int>(kept.size()) >= characterLimit) break;
+        const int size = limitInUtf16Units && c > 0xFFFF ? 2 : 1;
+        if (characterLimit > 0 && counted + size > characterLimit) break;
+        counted += size;
         kept.push_back(c);
     }
     std::string accepted = CodePointsToUtf8(kept);

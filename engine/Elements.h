@@ -137,7 +137,9 @@ public:
 
     std::string placeholder;
     ContentType contentType = ContentType::Standard;
-    int characterLimit = 0;  // 0: no limit, counted in characters
+    int characterLimit = 0;  // 0: no limit, counted in characters (or UTF-16 units, below)
+    // A limit that a JavaScript peer checks counts UTF-16 units: a character beyond U+FFFF is two.
+    bool limitInUtf16Units = false;
     float fontSize = 40;
     Color textColor = Color::Rgb(0x222222);
     std::vector<std::function<void(const std::string&)>> onValueChanged;

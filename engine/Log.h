@@ -4,6 +4,7 @@
 // A line repeated more than twenty times a second (numbers aside) is left out for the rest of
 // that second, and a line then says how many were left out.
 
+#include <concepts>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,16 @@ public:
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     // Errors are written even while the log is off: they are what a bug report needs.
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    // The lazy forms take a function that makes the line, and call it only when the log is on:
+    // for lines that cost something to build, such as payload dumps.
+    template <std::invocable Make>
+    static void Debug(Make&& make) {
+        if (Enabled()) Debug(std::string_view(make()));
+    }
+    template <std::invocable Make>
+    static void Info(Make&& make) {
+        if (Enabled()) Info(std::string_view(make()));
+    }
 
     // Tests only: every line that would be written goes to `sink` instead, already masked. An
     // empty function restores the normal output.

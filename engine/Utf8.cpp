@@ -56,4 +56,10 @@ void PopLastCharacter(std::string& text) {
     text.erase(end);
 }
 
+std::size_t Utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (char32_t c : Utf8ToCodePoints(text)) units += c > 0xFFFF ? 2 : 1;
+    return units;
+}
+
 }  // namespace tolvani::engine

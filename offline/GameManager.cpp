@@ -4,15 +4,18 @@
 
 #include <algorithm>
 
+#include "board/BoardView.h"
 #include "board/HintManager.h"
+#include "board/TweenScope.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Tween.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
+#include "ui/PictureLoader.h"
 
 namespace tolvani {
 
@@ -22,21 +25,8 @@ constexpr int kTitleScene = 1;
 constexpr int kTurnSeconds = 30;
 constexpr int kHurryTick = 20;
 constexpr int kTickingTick = 24;
-constexpr int kRollFrames = 15;
-
-// A tween that belongs to one run of a timed sequence: killed when the sequence ends or is stopped.
-struct TweenScope {
-    engine::TweenRunner& runner;
-    engine::TweenHandle handle{};
-    explicit TweenScope(engine::TweenRunner& tweens) : runner(tweens) {}
-    TweenScope(const TweenScope&) = delete;
-    TweenScope& operator=(const TweenScope&) = delete;
-    ~TweenScope() { Kill(); }
-    void Kill() {
-        if (handle) runner.Kill(handle);
-        handle = {};
-    }
-};
+constexpr int kRollFrames = PlayerUI::kRollFrames;
+constexpr double kPunchSeconds = 0.75;
 
 // Lets a wait of one frame be scheduled like any other wait.
 constexpr double kOneFrame = 1e-6;
@@ -138,18 +128,7 @@ void GameManager::SetColors() {
         const PlayerColor& colors = playerscolors[seat];
         for (engine::Image* image : playerImages[seat].image)
             if (image) image->sprite = colors.PlayerCoucki;
-        PlayerUI& panel = UIPlayer[seat];
-        if (panel.profileboard) panel.profileboard->sprite = colors.PlayerBoard;
-        panel.DiceAni = colors.DiceAni;
-        panel.DiceVal = colors.DiceVal;
-        if (panel.DiceImage) {
-            panel.DiceImage->sprite = colors.DiceDefault;
-            panel.DiceImage->color = colors.DiceTint;
-        }
-        for (engine::Image* history : panel.imgDiceHistory)
-            if (history) history->color = colors.DiceTint;
-        panel.DefaultDiceSprite = colors.DiceDefault;
-        if (panel.txtPlayerName) panel.txtPlayerName->color = colors.Playernamecolor;
+        UIPlayer[seat].SetColors(colors);
     }
     if (!GameBoard) return;
     switch (MYCOLORID) {
@@ -175,10 +154,14 @@ void GameManager::SetMySeat() {
 }
 
 void GameManager::LoadProfilePic(const std::string& address, engine::Image* picture) {
-    // Pictures by address need the web client, which the offline board does without; an address
-    // that names one of the game's own pictures is shown, anything else leaves the picture as it is.
+    // An address that names one of the game's own pictures is shown at once; any other is
+    // downloaded, and a failed download leaves the picture as it is.
     if (!picture || address.empty()) return;
-    if (address.rfind("sprite:", 0) == 0) picture->sprite = address.substr(7);
+    if (address.rfind("sprite:", 0) == 0) {
+        picture->sprite = address.substr(7);
+        return;
+    }
+    ui::LoadPicture(Application(), address, {engine::Weak<engine::Image>(picture)});
 }
 
 // ---- Turn cycle ----
@@ -263,11 +246,8 @@ void GameManager::Present(MatchEvents events) {
             case MatchEvent::Kind::DroppedOut: ShowDropOut(event.seat); break;
             case MatchEvent::Kind::Won: {
                 Game[event.seat].ISWin = true;
-                engine::Image* badge = UIPlayer[event.seat].LeftImage;
-                if (!badge) break;
-                if (event.value < static_cast<int>(WinnerSprite.size())) badge->sprite = WinnerSprite[event.value];
-                badge->scale = {1, 1};
-                badge->SetActive(true);
+                if (event.value >= 0 && event.value < static_cast<int>(WinnerSprite.size()))
+                    UIPlayer[event.seat].ShowBadge(WinnerSprite[event.value]);
                 break;
             }
             case MatchEvent::Kind::MatchOver: ShowMatchEnd(); break;
@@ -289,10 +269,7 @@ void GameManager::ShowDropOut(int seat) {
             break;
         }
     }
-    if (engine::Image* left = UIPlayer[seat].LeftImage) {
-        left->sprite = LeftSprite;
-        left->SetActive(true);
-    }
+    UIPlayer[seat].ShowBadge(LeftSprite);
 }
 
 void GameManager::ShowMatchEnd() {
@@ -424,27 +401,33 @@ engine::Routine GameManager::RollOnce(int seat, int serial, RollResult& result) 
     PlayerUI& panel = UIPlayer[seat];
     result = match_.Roll();
     if (result.outcome == RollOutcome::Refused) co_return;
-    if (game.Dice && !unseen_) Tweens().PunchScale(*game.Dice, {1, 1}, 0.75, 1, 1);
     Cue(&SoundManager::PlayDiceSound);
     // The rolling pictures change every `yieldDelay` under one tween, so the roll is a single wait.
     TweenScope faces(Tweens());
-    if (game.Dice && !unseen_) {
-        engine::Button& dice = *game.Dice;
-        auto randomFace = [this, &panel] { return panel.DiceAni[std::uniform_int_distribution<int>(0, 5)(faces_)]; };
-        dice.sprite = randomFace();
-        faces.handle = Tweens().Custom(dice, kRollFrames * yieldDelay, [&dice, randomFace, shown = 0](float t) mutable {
-            // A late frame shows only the latest picture; what it skipped was never on screen.
-            const int frame = std::min(kRollFrames - 1, static_cast<int>(t * kRollFrames));
-            if (shown < frame) {
-                shown = frame;
-                dice.sprite = randomFace();
-            }
-        });
-    }
+    if (game.Dice && !unseen_)
+        faces.handle = panel.StartRoll(Tweens(), kPunchSeconds, yieldDelay,
+                                       [this] { return std::uniform_int_distribution<int>(0, 5)(faces_); });
     co_await engine::Seconds(kRollFrames * yieldDelay);
     if (Stale(serial)) co_return;
     faces.Kill();
     ShowRolled(seat, result.value);
+}
+
+engine::Routine GameManager::RollAndSettle(int seat, int serial, RollResult& roll, Mover mover, bool& ended) {
+    ended = true;
+    co_await RollOnce(seat, serial, roll);
+    if (Stale(serial)) co_return;
+    if (roll.outcome == RollOutcome::Refused) {
+        RefusedRoll(roll.value);
+        co_return;
+    }
+    if (roll.outcome == RollOutcome::ThreeSixes) {
+        if (mover == Mover::Computer) Cue(&SoundManager::PlayYouMissIt);
+        if (Game[seat].Dice) Game[seat].Dice->interactable = false;
+        co_await ForfeitThreeSixes(seat, serial);
+        co_return;
+    }
+    ended = false;
 }
 
 void GameManager::RefusedRoll(int value) {
@@ -463,19 +446,12 @@ engine::Routine GameManager::ForfeitThreeSixes(int seat, int serial) {
 
 void GameManager::ShowRolled(int seat, int value) {
     PlayerUI& panel = UIPlayer[seat];
-    const std::string& face = panel.DiceVal[value - 1];
-    if (Game[seat].Dice) Game[seat].Dice->sprite = face;
-    const int slot = DICECOUNTER - 1;
-    if (slot >= 0 && slot < 3)
-        if (engine::Image* history = panel.imgDiceHistory[slot]) {
-            history->sprite = face;
-            history->SetActive(true);
-        }
+    panel.ShowDiceFace(value);
+    panel.ShowHistoryFace(DICECOUNTER - 1, value);
 }
 
 void GameManager::HideHistory(int seat) {
-    for (engine::Image* history : UIPlayer[seat].imgDiceHistory)
-        if (history) history->SetActive(false);
+    UIPlayer[seat].HideHistory();
 }
 
 void GameManager::CloseReminingDice(int value, int seat) {
@@ -506,21 +482,14 @@ engine::Routine GameManager::DiceAction(int seat, bool CheckAgain) {
     if (!CheckAgain) {
         if (game.Dice) game.Dice->interactable = false;
         RollResult roll;
-        co_await RollOnce(seat, serial, roll);
-        if (Stale(serial)) co_return;
-        if (roll.outcome == RollOutcome::Refused) {
-            RefusedRoll(roll.value);
-            co_return;
-        }
+        bool ended = false;
+        co_await RollAndSettle(seat, serial, roll, Mover::Person, ended);
+        if (ended) co_return;
         if (roll.outcome == RollOutcome::RollAgain) {
             GetActiveTurn();
             co_return;
         }
         if (game.Dice) game.Dice->interactable = false;
-        if (roll.outcome == RollOutcome::ThreeSixes) {
-            co_await ForfeitThreeSixes(seat, serial);
-            co_return;
-        }
     }
     co_await MovePhase(seat, serial);
 }
@@ -574,21 +543,11 @@ void GameManager::Action_MovePlayer(int k) {
     if (!token) return;
     if (DiceArray.size() >= 2) {
         if (match_.Index(seat, k) >= 0 || GetSixOrOne() == -1) {
-            if (ValueSelectionPanel) ValueSelectionPanel->SetWorldPosition(token->WorldPosition() + engine::Vec2{0, valuePanelRaise});
-            for (std::size_t i = 0; i < dbuttons.size(); ++i) {
-                engine::Button* button = dbuttons[i];
-                if (!button) continue;
-                if (i >= DiceArray.size()) {
-                    button->SetActive(false);
-                    continue;
-                }
-                const int value = DiceArray[i];
-                button->SetActive(true);
-                if (auto* label = button->FindAs<engine::Text>("Label")) label->SetText(std::to_string(value));
-                button->interactable = match_.Tokens(seat).CanUse(k, value);
-                button->RemoveAllListeners();
-                button->AddListener([this, value] { Action_DButton_Move(value); });
-            }
+            if (ValueSelectionPanel) board_view::PlaceValuePanel(*ValueSelectionPanel, *token, valuePanelRaise);
+            board_view::OfferValues(
+                dbuttons, DiceArray,
+                [this, seat, k](int value) { return match_.Tokens(seat).CanUse(k, value); },
+                [this](int value) { Action_DButton_Move(value); });
             Run(OpenPanelNextFrame(), "value panel");
             if (ValueSelectionPanel) {
                 ValueSelectionPanel->SetActive(true);
@@ -626,16 +585,7 @@ void GameManager::Action_DButton_Move(int value) {
 }
 
 void GameManager::AdjustValueContainerPopup() {
-    if (!valueSelectionContainer) return;
-    valueSelectionContainer->localPosition = {0, 30};
-    if (leftHandle) {
-        const float x = leftHandle->WorldPosition().x;
-        if (x < minScreenX) valueSelectionContainer->localPosition.x += minScreenX - x;
-    }
-    if (rightHandle) {
-        const float x = rightHandle->WorldPosition().x;
-        if (x > maxScreenX) valueSelectionContainer->localPosition.x -= x - maxScreenX;
-    }
+    board_view::AdjustValueContainerPopup(valueSelectionContainer, leftHandle, rightHandle, minScreenX, maxScreenX, {0, 30});
 }
 
 // ---- Moves ----
@@ -668,7 +618,10 @@ TokenWalker& GameManager::Walker() {
 
 engine::Routine GameManager::Enter(int seat, int k) {
     // The model learns of the entry on arrival: a skip during the slide leaves the token home.
-    co_await Walker().Enter(*Game[seat].Player[k], *Game[seat].Way[0], TokenWalker::kOffline, [this, seat, k] { match_.Enter(seat, k); });
+    // Named before the co_await: GCC 12 destroys a lambda temporary passed to a child routine
+    // inside a co_await expression twice.
+    std::function<void()> onArrival = [this, seat, k] { match_.Enter(seat, k); };
+    co_await Walker().Enter(*Game[seat].Player[k], *Game[seat].Way[0], TokenWalker::kOffline, onArrival);
 }
 
 engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
@@ -698,15 +651,12 @@ engine::Routine GameManager::Walk(int seat, int k, int value, Mover mover) {
             if (mover == Mover::Computer) Cue(&SoundManager::PlayOhNo);
             co_await Capture(Game[event.seat].Player[event.token], cell, event.from);
         } else if (event.kind == MatchEvent::Kind::Finished) {
-            if (auto* particle = UIPlayer[seat].HomeParticle; particle && !unseen_) {
-                particle->Burst(40);
-                particle->Play();
-            }
+            if (!unseen_) UIPlayer[seat].BurstHome();
             token->IsFinished = true;
             Cue(&SoundManager::PlayHome);
             co_await engine::Seconds(1);
             Cue(&SoundManager::Play6Dice1);
-            if (auto* particle = UIPlayer[seat].HomeParticle) particle->Stop();
+            UIPlayer[seat].StopHome();
         } else if (event.kind == MatchEvent::Kind::Won) {
             Present(std::span<const MatchEvent>(&event, 1));
         }
@@ -778,17 +728,9 @@ engine::Routine GameManager::AIDICEMove(int seat) {
     if (Stale(serial)) co_return;
     for (;;) {
         RollResult roll;
-        co_await RollOnce(seat, serial, roll);
-        if (Stale(serial)) co_return;
-        if (roll.outcome == RollOutcome::Refused) {
-            RefusedRoll(roll.value);
-            co_return;
-        }
-        if (roll.outcome == RollOutcome::ThreeSixes) {
-            Cue(&SoundManager::PlayYouMissIt);
-            co_await ForfeitThreeSixes(seat, serial);
-            co_return;
-        }
+        bool ended = false;
+        co_await RollAndSettle(seat, serial, roll, Mover::Computer, ended);
+        if (ended) co_return;
         if (roll.outcome == RollOutcome::Move) break;
         if (DICECOUNTER == 2) Cue(&SoundManager::Play6Dice1);
         co_await engine::Seconds(0.5);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "board/BoardRules.h"
+#include "board/BoardView.h"
 #include "board/GameElements.h"
 #include "board/GridElement.h"
 #include "board/Match.h"
@@ -81,8 +82,8 @@ public:
     int LOCALPLAYERID = 0;
     // A token is walking on the board (the skip button waits for it).
     bool MoveInProgress = false;
-    std::vector<std::string> WinnerSprite{"board/winner_1", "board/winner_2", "board/winner_3", "board/winner_4"};
-    std::string LeftSprite = "board/left_badge";
+    std::vector<std::string> WinnerSprite{board_view::WinnerSprites().begin(), board_view::WinnerSprites().end()};
+    std::string LeftSprite = board_view::kLeftSprite;
 
     // ---- Exit question ----
     engine::Element* ExitUI = nullptr;
@@ -217,6 +218,10 @@ private:
     // One roll as the players see it: the model rolls, the dice punches and runs through its
     // rolling pictures, then shows the value. Ends early when the turn is taken.
     engine::Routine RollOnce(int seat, int serial, RollResult& result);
+    // A roll and what ends the turn there, for a person and the computer alike: a refused value
+    // passes the turn, three sixes forfeit it (`ended` is then true, and the turn has passed or
+    // been taken). Otherwise the caller moves or rolls again.
+    engine::Routine RollAndSettle(int seat, int serial, RollResult& roll, Mover mover, bool& ended);
     void RefusedRoll(int value);
     // The third six of a turn: 2 s later the queue is emptied and the turn passes with no move.
     engine::Routine ForfeitThreeSixes(int seat, int serial);

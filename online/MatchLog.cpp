@@ -1,5 +1,6 @@
 #include "online/MatchLog.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace tolvani {
@@ -25,6 +26,15 @@ LineStatus ReadLine(std::istream& in, std::string& line) {
     return line.empty() ? LineStatus::End : LineStatus::LastLineUnterminated;
 }
 
+const char* KeyOf(MatchLogEntry::Kind kind) {
+    switch (kind) {
+        case MatchLogEntry::Kind::Event: return "event";
+        case MatchLogEntry::Kind::Acknowledgement: return "ack";
+        case MatchLogEntry::Kind::Sent: return "sent";
+    }
+    return "event";
+}
+
 std::string LineError(std::size_t number, std::string_view what) {
     return "line " + std::to_string(number) + " " + std::string(what);
 }
@@ -41,18 +51,23 @@ std::string MatchLogWriter::HeaderLine() {
 
 std::string MatchLogWriter::EntryLine(const MatchLogEntry& entry) {
     nlohmann::json line = nlohmann::json::object();
-    line[entry.kind == MatchLogEntry::Kind::Event ? "event" : "ack"] = entry.name;
+    line[KeyOf(entry.kind)] = entry.name;
     line["payload"] = entry.payload;
+    if (entry.at >= 0) line["at"] = std::round(entry.at * 1000) / 1000;
     // Invalid UTF-8 from a peer is written replaced rather than failing the whole line.
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void MatchLogWriter::AppendEvent(std::string_view event, const nlohmann::json& payload) {
-    Append({MatchLogEntry::Kind::Event, std::string(event), payload});
+void MatchLogWriter::AppendEvent(std::string_view event, const nlohmann::json& payload, double at) {
+    Append({MatchLogEntry::Kind::Event, std::string(event), payload, at});
 }
 
-void MatchLogWriter::AppendAcknowledgement(std::string_view sentEvent, const nlohmann::json& reply) {
-    Append({MatchLogEntry::Kind::Acknowledgement, std::string(sentEvent), reply});
+void MatchLogWriter::AppendAcknowledgement(std::string_view sentEvent, const nlohmann::json& reply, double at) {
+    Append({MatchLogEntry::Kind::Acknowledgement, std::string(sentEvent), reply, at});
+}
+
+void MatchLogWriter::AppendSent(std::string_view event, const nlohmann::json& payload, double at) {
+    Append({MatchLogEntry::Kind::Sent, std::string(event), payload, at});
 }
 
 void MatchLogWriter::Append(const MatchLogEntry& entry) {
@@ -95,14 +110,22 @@ MatchLogReadResult MatchLogReader::Read(std::istream& in) {
             continue;
         }
         MatchLogEntry entry;
-        const bool isEvent = json.is_object() && json.contains("event") && json["event"].is_string();
-        const bool isAck = json.is_object() && json.contains("ack") && json["ack"].is_string();
-        if (isEvent == isAck || !json.contains("payload") || json.size() != 2) {
+        int kinds = 0;
+        for (const MatchLogEntry::Kind kind :
+             {MatchLogEntry::Kind::Event, MatchLogEntry::Kind::Acknowledgement, MatchLogEntry::Kind::Sent}) {
+            if (json.is_object() && json.contains(KeyOf(kind)) && json[KeyOf(kind)].is_string()) {
+                entry.kind = kind;
+                ++kinds;
+            }
+        }
+        const bool timed = json.is_object() && json.contains("at");
+        if (kinds != 1 || !json.contains("payload") || json.size() != (timed ? 3u : 2u) ||
+            (timed && (!json["at"].is_number() || json["at"].get<double>() < 0))) {
             result.error = LineError(number, "is not a match log entry");
             break;
         }
-        entry.kind = isEvent ? MatchLogEntry::Kind::Event : MatchLogEntry::Kind::Acknowledgement;
-        entry.name = json[isEvent ? "event" : "ack"].get<std::string>();
+        entry.name = json[KeyOf(entry.kind)].get<std::string>();
+        if (timed) entry.at = json["at"].get<double>();
         entry.payload = std::move(json["payload"]);
         result.entries.push_back(std::move(entry));
     }

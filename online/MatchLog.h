@@ -7,7 +7,11 @@
 //   {"event":"startGame","payload":{...}}
 //   {"ack":"dice_rolled","payload":{...}}      the acknowledgement of an event the client sent
 //   {"event":"dice_rolled","payload":{...}}
+//   {"sent":"move_made","payload":{...}}       what the local player sent: his moves, for a replay
 //   {"event":"end_game","payload":{...}}
+//
+// A line may also carry "at": the seconds on the board's clock since the log began, which a replay
+// keeps to, so the board's own waits fall between the same events as in the match.
 //
 // The writer flushes each line, so a program that stops mid-match leaves whole lines behind.
 
@@ -23,10 +27,11 @@
 namespace tolvani {
 
 struct MatchLogEntry {
-    enum class Kind { Event, Acknowledgement };
+    enum class Kind { Event, Acknowledgement, Sent };
     Kind kind = Kind::Event;
     std::string name;  // the event's name; for an acknowledgement, the name of the event sent
     nlohmann::json payload;
+    double at = -1;  // seconds since the log began; -1 when the line does not say
 };
 
 class MatchLogWriter {
@@ -36,8 +41,10 @@ public:
     explicit MatchLogWriter(const std::string& path);
 
     bool IsOpen() const { return file_.is_open() && file_.good(); }
-    void AppendEvent(std::string_view event, const nlohmann::json& payload);
-    void AppendAcknowledgement(std::string_view sentEvent, const nlohmann::json& reply);
+    // `at` as in MatchLogEntry; a negative time writes none.
+    void AppendEvent(std::string_view event, const nlohmann::json& payload, double at = -1);
+    void AppendAcknowledgement(std::string_view sentEvent, const nlohmann::json& reply, double at = -1);
+    void AppendSent(std::string_view event, const nlohmann::json& payload, double at = -1);
 
     static std::string HeaderLine();
     static std::string EntryLine(const MatchLogEntry& entry);

@@ -10,8 +10,9 @@ MatchLogCheck CheckMatchLog(const std::string& path) {
     if (!log.error.empty()) return {2, "unreadable: " + log.error + "\n"};
     DiceVerifier verifier;
     for (const MatchLogEntry& entry : log.entries) {
+        // What the player sent says nothing of the dice.
         if (entry.kind == MatchLogEntry::Kind::Event) verifier.OnEvent(entry.name, entry.payload);
-        else verifier.OnAcknowledgement(entry.name, entry.payload);
+        else if (entry.kind == MatchLogEntry::Kind::Acknowledgement) verifier.OnAcknowledgement(entry.name, entry.payload);
     }
     const DiceVerdict verdict = verifier.Verdict();
     const std::string room = verifier.Room().empty() ? "" : "room " + verifier.Room() + ": ";

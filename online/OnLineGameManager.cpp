@@ -6,6 +6,7 @@
 
 #include "board/BoardRules.h"
 #include "board/GridElement.h"
+#include "board/TweenScope.h"
 #include "board/TitleChoices.h"
 #include "engine/App.h"
 #include "engine/Log.h"
@@ -13,7 +14,7 @@
 #include "online/ReceivedKeys.h"
 #include "online/RoomFilter.h"
 #include "online/SentPayload.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
@@ -25,16 +26,11 @@ namespace {
 
 using nlohmann::json;
 
-bool ValidSeat(int seat) { return seat >= 0 && seat < 4; }
-bool ValidToken(int token) { return token >= 0 && token < 4; }
-bool ValidDice(int value) { return value >= 1 && value <= 6; }
-bool ValidIndex(int index) { return index >= -1 && index <= rules::kFinishIndex; }
-
-std::string TwoDigits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", std::max(0, value));
-    return text;
-}
+using rules::TwoDigits;
+using rules::ValidDice;
+using rules::ValidIndex;
+using rules::ValidSeat;
+using rules::ValidToken;
 
 // A dice queue from the server: at most three values of 1..6.
 std::optional<std::vector<int>> ReadQueue(const json& value) {
@@ -66,7 +62,7 @@ net::SocketIoClient* OnLineGameManager::Client() const {
 
 void OnLineGameManager::Start() {
     Routines().Start(StartSequence(), this, "online start");
-    StartWatchers();
+    upkeep_.StartWatchers();
 }
 
 void OnLineGameManager::Update(double) {
@@ -94,12 +90,13 @@ void OnLineGameManager::OnEnable() {
     Subscribe("life_deduct", &OnLineGameManager::Onlife_deduct);
     Subscribe("tokenList", &OnLineGameManager::OnTokenListReceived);
     Subscribe("disconnect", &OnLineGameManager::disconnect);
-    SubscribeUpkeep();
+    upkeep_.Subscribe();
     SubscribeEmojiChat();
 }
 
 void OnLineGameManager::OnDisable() {
     subscriptions_.clear();
+    upkeep_.Unsubscribe();
     if (Instance == this) Instance = nullptr;
 }
 
@@ -110,8 +107,24 @@ void OnLineGameManager::Subscribe(const char* event, void (OnLineGameManager::*h
     subscriptions_.push_back(client->On(name, [this, handler, name](const json& data) {
         // The verifier sees every payload as it came; it ignores other tables and bad rolls itself.
         verifier_.OnEvent(name, data);
+        if (matchLog_) matchLog_->AppendEvent(name, data, Application().Time() - matchLogStart_);
         (this->*handler)(data);
     }));
+}
+
+void OnLineGameManager::StartMatchLog() {
+    if (matchLog_ || matchLogPath.empty()) return;
+    matchLog_ = std::make_unique<MatchLogWriter>(matchLogPath);
+    matchLogStart_ = Application().Time();
+    if (!matchLog_->IsOpen()) {
+        engine::Log::Warning("online: cannot write the match log " + matchLogPath);
+        matchLog_.reset();
+    }
+}
+
+void OnLineGameManager::Acknowledged(const char* event, const json& reply) {
+    verifier_.OnAcknowledgement(event, reply);
+    if (matchLog_) matchLog_->AppendAcknowledgement(event, reply, Application().Time() - matchLogStart_);
 }
 
 void OnLineGameManager::Reject(const char* event, const std::string& why) {
@@ -131,6 +144,7 @@ void OnLineGameManager::Toast(const std::string& text) {
 void OnLineGameManager::LoadTitle() {
     phase_ = Phase::Leaving;
     Routines().StopAll(this);
+    upkeep_.StopWatchers();
     Application().LoadScene(1);
 }
 
@@ -229,7 +243,8 @@ void OnLineGameManager::OnJoinReply(const json& reply, bool privateJoin) {
         return Reject(event, "table snapshot out of range");
     if (size == 2 && snapshot.position % 2 != 0) return Reject(event, "a two-player seat must be 0 or 2");
     if (size == 3 && snapshot.position == 3) return Reject(event, "a three-player table has no seat 3");
-    verifier_.OnAcknowledgement(event, reply);
+    StartMatchLog();
+    Acknowledged(event, reply);
 
     IsJoinSuccess = true;
     Routines().Stop(joinTimeOut_);
@@ -266,7 +281,9 @@ engine::Routine OnLineGameManager::WaitingTimeOut(int seconds) {
     if (net::SocketIoClient* client = Client()) {
         SentPayload payload;
         payload.Add("token", GameDefaults::AUTH_KEY()).Add("room", rootObject.table.room);
-        client->Emit("leaveTable", payload.Take(), [](const json& reply) { GameDefaults::MyLog("leaveTable: " + reply.dump()); });
+        client->Emit("leaveTable", payload.Take(), [](const json& reply) {
+            engine::Log::Info([&] { return "leaveTable: " + reply.dump(); });
+        });
     }
     if (OrvuHud::Instance) OrvuHud::Instance->ShowHud("Loading...");
     LoadTitle();
@@ -275,10 +292,14 @@ engine::Routine OnLineGameManager::WaitingTimeOut(int seconds) {
 void OnLineGameManager::SetColors() {
     MYCOLORID = ((TitleScreenChoices::LocalColor % 4) + 4) % 4;
     if (GameBoard) GameBoard->rotation = 90.0f * MYCOLORID;
-    static const char* colours[4] = {"green", "yellow", "blue", "red"};
-    for (int corner = 0; corner < 4; ++corner)
+    // Still indexed by screen corner: SetMySeat turns the panels to server seats next.
+    const std::array<PlayerColor, 4> colours = DefaultPlayerColors();
+    for (int corner = 0; corner < 4; ++corner) {
+        const PlayerColor& colour = colours[(MYCOLORID + corner) % 4];
         for (Player* token : cornerTokens[corner])
-            if (token) token->sprite = std::string("board/token_") + colours[(MYCOLORID + corner) % 4];
+            if (token) token->sprite = colour.PlayerCoucki;
+        UIPlayer[corner].SetColors(colour);
+    }
 }
 
 void OnLineGameManager::SetMySeat() {
@@ -286,12 +307,13 @@ void OnLineGameManager::SetMySeat() {
     // so that the local seat keeps the bottom corner.
     std::rotate(UIPlayer.rbegin(), UIPlayer.rbegin() + LOCALPLAYERID, UIPlayer.rend());
     std::rotate(joinProfiles.rbegin(), joinProfiles.rbegin() + LOCALPLAYERID, joinProfiles.rend());
+    std::rotate(seatChat.rbegin(), seatChat.rbegin() + LOCALPLAYERID, seatChat.rend());
     const int size = rootObject.table.no_of_players;
     for (int seat = 0; seat < 4; ++seat) {
         available_[seat] = size == 4 || (size == 3 && seat < 3) || (size == 2 && seat % 2 == 0);
         for (int k = 0; k < 4; ++k)
             if (Player* token = cornerTokens[CornerOf(seat)][k]) token->PlayerID = seat;
-        OnlineSeatPanel& panel = UIPlayer[seat];
+        PlayerUI& panel = UIPlayer[seat];
         SetTimerText(seat, std::to_string(seat));
         if (panel.Dice) {
             panel.Dice->RemoveAllListeners();
@@ -344,7 +366,9 @@ void OnLineGameManager::Action_Exit_Yes() {
     if (net::SocketIoClient* client = Client(); client && IsJoinSuccess) {
         SentPayload payload;
         payload.Add("token", GameDefaults::AUTH_KEY()).Add("room", rootObject.table.room);
-        client->Emit("leaveTable", payload.Take(), [](const json& reply) { GameDefaults::MyLog("leaveTable: " + reply.dump()); });
+        client->Emit("leaveTable", payload.Take(), [](const json& reply) {
+            engine::Log::Info([&] { return "leaveTable: " + reply.dump(); });
+        });
     }
     if (OrvuHud::Instance) OrvuHud::Instance->ShowHud("Loading...");
     LoadTitle();
@@ -366,7 +390,7 @@ void OnLineGameManager::PlaceToken(int seat, int token, int index) {
     // A token list that agrees with a move still being shown lets it finish.
     if (agrees && walker_.Moving(*shown)) return;
     walker_.Stop(*shown);
-    DrawToken(seat, token, match_.Index(seat, token));
+    DrawToken(seat, token);
 }
 
 void OnLineGameManager::ShowTokens(int seat, bool shown) {
@@ -374,9 +398,7 @@ void OnLineGameManager::ShowTokens(int seat, bool shown) {
         if (token) token->SetActive(shown);
 }
 
-void OnLineGameManager::ShowLife(int seat) {
-    if (UIPlayer[seat].txtLife) UIPlayer[seat].txtLife->text = std::string(std::max(0, lives_[seat]), '*');
-}
+void OnLineGameManager::ShowLife(int seat) { UIPlayer[seat].SetLife(lives_[seat]); }
 
 void OnLineGameManager::InBetWeen() {
     const auto& users = rootObject.table.users;
@@ -397,11 +419,11 @@ void OnLineGameManager::InBetWeen() {
         const bool finished = user.tokens.size() == 4 && user.tokens[3] >= rules::kFinishIndex;
         if (user.is_left && user.is_done && !finished) {
             available_[seat] = false;
-            if (UIPlayer[seat].txtMarker) UIPlayer[seat].txtMarker->text = "Left";
+            UIPlayer[seat].ShowBadge(LeftSprite);
             SetTimerText(seat, "");
         } else if (user.rank == 1 || user.rank == 2) {
             won_[seat] = true;
-            if (UIPlayer[seat].txtMarker) UIPlayer[seat].txtMarker->text = user.rank == 1 ? "1st" : "2nd";
+            UIPlayer[seat].ShowBadge(WinnerSprite[user.rank - 1]);
             SetTimerText(seat, "");
         }
     }
@@ -425,7 +447,7 @@ void OnLineGameManager::SetTokens(const std::vector<TokenData>& tokenList) {
 // ---- Waiting room events ----
 
 void OnLineGameManager::OnplayerJoin(const json& data) {
-    Log("playerJoin " + data.dump());
+    LogLazy([&] { return "playerJoin " + data.dump(); });
     if (!ForThisTable("playerJoin", data)) return;
     const auto seat = JsonToInt(KeyOf(data, "position"));
     const auto name = JsonToString(KeyOf(data, "name"));
@@ -446,7 +468,7 @@ void OnLineGameManager::OnplayerJoin(const json& data) {
 }
 
 void OnLineGameManager::OnplayerLeft(const json& data) {
-    Log("playerLeft " + data.dump());
+    LogLazy([&] { return "playerLeft " + data.dump(); });
     // Whoever left, and before the room filter, as the game has always done.
     LeaveVoiceChannel();
     if (!ForThisTable("playerLeft", data)) return;
@@ -462,7 +484,7 @@ void OnLineGameManager::OnplayerLeft(const json& data) {
     ShowTokens(s, false);
     auto& user = rootObject.table.users[s];
     user.is_left = true;
-    if (UIPlayer[s].txtMarker) UIPlayer[s].txtMarker->text = "Left";
+    UIPlayer[s].ShowBadge(LeftSprite);
     if (UIPlayer[s].Dice) UIPlayer[s].Dice->SetActive(false);
     if (UIPlayer[s].Parent) UIPlayer[s].Parent->SetActive(false);
     if (joinProfiles[s].txtname) joinProfiles[s].txtname->text.clear();
@@ -476,7 +498,7 @@ void OnLineGameManager::OnplayerLeft(const json& data) {
 }
 
 void OnLineGameManager::OnstartGame(const json& data) {
-    Log("startGame " + data.dump());
+    LogLazy([&] { return "startGame " + data.dump(); });
     // The snapshot names its table inside "table".
     if (!data.is_object() || !ForThisTable("startGame", KeyOf(data, "table"))) return;
     if (phase_ != Phase::Waiting) return Reject("startGame", "not waiting for the start");
@@ -493,10 +515,15 @@ void OnLineGameManager::OnstartGame(const json& data) {
     Toast("Start the game");
     rootObject = std::move(snapshot);
     CurrentTurn = rootObject.position;
+    ResetMatchView();
+    // The first turn is a roll phase; a roll phase that runs out before any "make_diceroll" still
+    // hides the dice.
+    lastMoveType = "DiceRoll";
     InBetWeen();
     if (OrvuHud::Instance) OrvuHud::Instance->HudHide();
     ShowOnlyDice(CurrentTurn);
     ShowOnlyTimer(CurrentTurn);
+    if (CurrentTurn == LOCALPLAYERID) VibrateForTurn();
     ISGameStarted = true;
     phase_ = Phase::Playing;
     match_.GiveTurn(CurrentTurn);
@@ -552,22 +579,24 @@ void OnLineGameManager::ShowOnlyDice(int seat) {
 
 void OnLineGameManager::SetTimerText(int seat, const std::string& text) {
     timerText_[seat] = text;
-    if (UIPlayer[seat].txtTimer) UIPlayer[seat].txtTimer->text = text;
+    if (UIPlayer[seat].Timertext) UIPlayer[seat].Timertext->text = text;
 }
 
 void OnLineGameManager::ShowOnlyTimer(int seat) {
     for (int s = 0; s < 4; ++s) {
-        if (UIPlayer[s].txtTimer) UIPlayer[s].txtTimer->SetActive(s == seat);
+        if (UIPlayer[s].Timertext) UIPlayer[s].Timertext->SetActive(s == seat);
+        if (s != seat) UIPlayer[s].ShowTimerLook(PlayerUI::TimerLook::Idle);
         if (s == seat) SetTimerText(s, "");
     }
 }
 
 void OnLineGameManager::HideAllHistory() {
-    for (int seat = 0; seat < 4; ++seat)
-        for (int i = 0; i < 3; ++i) {
-            historyShown_[seat][i] = false;
-            if (UIPlayer[seat].imgDiceHistory[i]) UIPlayer[seat].imgDiceHistory[i]->SetActive(false);
-        }
+    for (int seat = 0; seat < 4; ++seat) HideHistory(seat);
+}
+
+void OnLineGameManager::HideHistory(int seat) {
+    historyShown_[seat] = {};
+    UIPlayer[seat].HideHistory();
 }
 
 void OnLineGameManager::ShowHistory(int seat) {
@@ -575,10 +604,7 @@ void OnLineGameManager::ShowHistory(int seat) {
         const bool shown = i < DiceArray.size();
         historyShown_[seat][i] = shown;
         if (shown) historyFace_[seat][i] = DiceArray[i];
-        if (engine::Text* slot = UIPlayer[seat].imgDiceHistory[i]) {
-            slot->SetActive(shown);
-            if (shown) slot->text = std::to_string(DiceArray[i]);
-        }
+        UIPlayer[seat].ShowHistoryFace(static_cast<int>(i), shown ? DiceArray[i] : 0);
     }
 }
 
@@ -611,38 +637,56 @@ void OnLineGameManager::HideValuePanel() {
 
 void OnLineGameManager::ShowValuePanel() {
     valuePanelShown_ = true;
-    if (ValueSelectionPanel) ValueSelectionPanel->SetActive(true);
-    for (std::size_t i = 0; i < dbuttons.size(); ++i) {
-        engine::Button* button = dbuttons[i];
-        if (!button) continue;
-        const bool shown = i < DiceArray.size();
-        button->SetActive(shown);
-        if (!shown) continue;
-        const int value = DiceArray[i];
-        button->interactable = CanMove(LOCALPLAYERID, UIActivatedPlayer, value);
-        if (auto* label = button->FindAs<engine::Text>("Label")) label->text = std::to_string(value);
-        button->RemoveAllListeners();
-        button->AddListener([this, value] { Action_DButton_Move(value); });
+    board_view::OfferValues(
+        dbuttons, DiceArray,
+        [this](int value) { return CanMove(LOCALPLAYERID, UIActivatedPlayer, value); },
+        [this](int value) { Action_DButton_Move(value); });
+    if (ValueSelectionPanel) {
+        if (const Player* token = cornerTokens[0][UIActivatedPlayer])
+            board_view::PlaceValuePanel(*ValueSelectionPanel, *token, valuePanelRaise);
+        ValueSelectionPanel->SetActive(true);
+        ValueSelectionPanel->SetAsLastSibling();
+        AdjustValueContainerPopup();
+        Routines().Start(AdjustValuePanelNextFrame(), this, "value panel");
     }
+}
+
+void OnLineGameManager::AdjustValueContainerPopup() {
+    board_view::AdjustValueContainerPopup(valueSelectionContainer, leftHandle, rightHandle, minScreenX, maxScreenX, {0, 0});
+}
+
+engine::Routine OnLineGameManager::AdjustValuePanelNextFrame() {
+    co_await engine::NextFrame{};
+    AdjustValueContainerPopup();
 }
 
 std::vector<int> OnLineGameManager::ValueChoices() const { return valuePanelShown_ ? DiceArray : std::vector<int>{}; }
 
-void OnLineGameManager::ShowDiceFace(int seat, int value) {
-    if (UIPlayer[seat].txtDice) UIPlayer[seat].txtDice->text = value > 0 ? std::to_string(value) : "";
+void OnLineGameManager::ShowDiceFace(int seat, int value) { UIPlayer[seat].ShowDiceFace(value); }
+
+void OnLineGameManager::VibrateForTurn() {
+    if (GameDefaults::VIBRATION()) Application().Device().Vibrate();
+}
+
+void OnLineGameManager::ResetMatchView() {
+    for (int seat = 0; seat < 4; ++seat) {
+        lives_[seat] = MAXLIFE;
+        won_[seat] = false;
+        ShowLife(seat);
+        PlayerUI& panel = UIPlayer[seat];
+        if (panel.LeftImage) panel.LeftImage->SetActive(false);
+        panel.StopHome();
+        ShowDiceFace(seat, 0);
+    }
+    DiceArray.clear();
+    HideAllHistory();
+    HideValuePanel();
+    MakeAllInert();
 }
 
 bool OnLineGameManager::CanMove(int seat, int token, int value) const {
     if (!ValidSeat(seat) || !ValidToken(token)) return false;
     return rules::CanMove(match_.Index(seat, token), match_.Finished(seat, token), value);
-}
-
-int OnLineGameManager::GetSixOrOne() const {
-    const bool six = std::count(DiceArray.begin(), DiceArray.end(), 6) > 0;
-    const bool one = std::count(DiceArray.begin(), DiceArray.end(), 1) > 0;
-    if (six && !one) return 6;
-    if (one && !six) return 1;
-    return -1;
 }
 
 std::string OnLineGameManager::Tree() const {
@@ -669,8 +713,26 @@ void OnLineGameManager::Present(MatchEvents events) {
     for (const MatchEvent& event : events) ShowMoveEvent(event);
 }
 
+bool OnLineGameManager::GameEventsMayGo(const char* event) const {
+    if (upkeep_.GameEventsMayGo()) return true;
+    // Left unsent rather than buffered: the rejoin after the next "join" puts the turn back as the
+    // server has it, and the board decides again from there.
+    Reject(event, "not sent: the connection is down or its join is not answered yet");
+    return false;
+}
+
 void OnLineGameManager::SendMove(int token, int value, std::function<void()> onAck) {
+    StopTimer();
     net::SocketIoClient* client = Client();
+    if (!client) return;
+    // One move at a time: a rejoin answered while a move waits for its acknowledgement describes
+    // the turn from before that move and would decide it again.
+    if (moveInFlight_) return Reject("move_made", "not sent: another move waits for its acknowledgement");
+    // A decision taken before a wait may find its value used meanwhile (by a tap): a value goes
+    // out only while it is queued, so one value is never sent twice.
+    if (std::find(DiceArray.begin(), DiceArray.end(), value) == DiceArray.end())
+        return Reject("move_made", "not sent: the value is no longer queued");
+    if (!GameEventsMayGo("move_made")) return;
     SentPayload payload;
     payload.Add("room", rootObject.table.room)
         .Add("player_index", LOCALPLAYERID)
@@ -678,27 +740,34 @@ void OnLineGameManager::SendMove(int token, int value, std::function<void()> onA
         .Add("dice_value", value)
         .AddBool("skip_turn", SkipTurn)
         .AddDiceQueue("pending_dices", DiceArray);
-    StopTimer();
-    if (!client) return;
+    moveInFlight_ = true;
+    json sent = payload.Take();
+    if (matchLog_) matchLog_->AppendSent("move_made", sent, Application().Time() - matchLogStart_);
     std::weak_ptr<char> alive = alive_;
-    client->Emit("move_made", payload.Take(), [this, alive, onAck = std::move(onAck)](const json& reply) {
+    net::AckOptions options;
+    options.onFailure = [this, alive](net::AckOutcome) {
+        if (!alive.expired()) moveInFlight_ = false;
+    };
+    auto answered = [this, alive, onAck = std::move(onAck)](const json& reply) {
         if (alive.expired()) return;
+        moveInFlight_ = false;
         // Any answer walks the token, except an outright refusal: the server kept the token
-        // where it was (a move sent twice across a reconnect, a phase that had just ended), so
-        // walking it would leave this board apart from everyone else's until the next roll.
+        // where it was (a phase that had just ended), so walking it would leave this board apart
+        // from everyone else's until the next roll.
         if (JsonToInt(KeyOf(reply, "status")) == 0) {
             Reject("move_made", "refused by the server: " + KeyOf(reply, "message").dump());
             RequestForTokenList();
             return;
         }
         onAck();
-    });
+    };
+    client->Emit("move_made", std::move(sent), std::move(answered), std::move(options));
 }
 
 // ---- Turn events ----
 
 void OnLineGameManager::NewOnMakeDiceRoll(const json& data) {
-    Log("make_diceroll " + data.dump());
+    LogLazy([&] { return "make_diceroll " + data.dump(); });
     if (!ForThisTable("make_diceroll", data)) return;
     if (phase_ != Phase::Playing) return Reject("make_diceroll", "the game is not running");
     const int seat = ReadIntByValue(KeyOf(data, "position"));
@@ -719,8 +788,10 @@ void OnLineGameManager::NewOnMakeDiceRoll(const json& data) {
     RemoveDice(dice);
     lastMoveType = "DiceRoll";
     Cue(seat == LOCALPLAYERID ? &SoundManager::PlayYourTurn : &SoundManager::PlayOtherTurn);
+    if (seat == LOCALPLAYERID) VibrateForTurn();
     StartTimer(seat, kTurnSeconds);
-    Routines().Stop(move_);
+    StopMoveDecision();
+    HideValuePanel();
     MakeAllInert();
     HideAllHistory();
     ShowHistory(seat);
@@ -734,28 +805,37 @@ void OnLineGameManager::DiceThrow(int seat) {
     if (UIPlayer[seat].Dice) UIPlayer[seat].Dice->interactable = false;
     StopTimer();
     net::SocketIoClient* client = Client();
-    if (!client) return;
+    if (!client || !GameEventsMayGo("dice_rolled")) return;
     SentPayload payload;
     payload.Add("room", rootObject.table.room).AddDiceQueue("pending_dices", DiceArray);
     std::weak_ptr<char> alive = alive_;
     client->Emit("dice_rolled", payload.Take(), [this, alive, seat](const json& reply) {
         if (alive.expired()) return;
-        verifier_.OnAcknowledgement("dice_rolled", reply);
+        Acknowledged("dice_rolled", reply);
         const auto dice = JsonToInt(KeyOf(reply, "dice"));
         const auto queue = ReadQueue(KeyOf(reply, "dices_rolled"));
         if (!dice || !ValidDice(*dice) || !queue) return Reject("dice_rolled", "acknowledgement without a dice or queue");
         DiceArray = *queue;
         Cue(&SoundManager::PlayDiceSound);
-        localDiceAnimationRoutine = Routines().Start(DiceAnimation(seat, *dice), this, "local dice");
+        localDiceAnimationRoutine = Routines().Start(LocalDiceAnimation(seat, *dice), this, "local dice");
     });
 }
 
+engine::Routine OnLineGameManager::LocalDiceAnimation(int seat, int value) { return RollFaces(seat, value); }
+
 engine::Routine OnLineGameManager::DiceAnimation(int seat, int value) {
-    std::uniform_int_distribution<int> face(1, 6);
-    for (int i = 0; i < 15; ++i) {
-        ShowDiceFace(seat, face(random_));
-        co_await engine::Seconds(yieldDelay);
-    }
+    if (UIPlayer[seat].Dice) UIPlayer[seat].Dice->scale = {1, 1};
+    co_await engine::NextFrame{};
+    Cue(&SoundManager::PlayDiceSound);
+    co_await RollFaces(seat, value);
+}
+
+engine::Routine OnLineGameManager::RollFaces(int seat, int value) {
+    TweenScope faces(Tweens());
+    faces.handle = UIPlayer[seat].StartRoll(Tweens(), kPunchSeconds, yieldDelay,
+                                            [this] { return std::uniform_int_distribution<int>(0, 5)(faces_); });
+    co_await engine::Seconds(PlayerUI::kRollFrames * yieldDelay);
+    faces.Kill();
     ShowDiceFace(seat, value);
 }
 
@@ -766,12 +846,11 @@ void OnLineGameManager::NewOnDiceRolled(const json& data) {
     const int value = ReadIntByValue(KeyOf(data, "dice_value"));
     if (!ValidSeat(seat) || !ValidDice(value)) return Reject("dice_rolled", "bad position or dice_value");
     lastMoveType = "DiceRoll";
-    Cue(&SoundManager::PlayDiceSound);
     Routines().Start(DiceAnimation(seat, value), this, "dice");
 }
 
 void OnLineGameManager::NewOnMakeMove(const json& data) {
-    Log("make_move " + data.dump());
+    LogLazy([&] { return "make_move " + data.dump(); });
     if (!data.is_object()) return Reject("make_move", "not an object");
     if (!ForThisTable("make_move", data)) return;
     if (phase_ != Phase::Playing) return Reject("make_move", "the game is not running");
@@ -783,19 +862,13 @@ void OnLineGameManager::NewOnMakeMove(const json& data) {
     if (seat != CurrentTurn) match_.GiveTurn(seat);
     CurrentTurn = seat;
     lastMoveType = "MakeMove";
-    Routines().Stop(move_);
+    StopMoveDecision();
+    HideValuePanel();
     if (seat == LOCALPLAYERID) {
         Cue(&SoundManager::PlayTokenTurn);
         move_ = Routines().Start(LocalMoveProcess(), this, "local move");
     } else {
-        std::vector<int> movable;
-        for (int k = 0; k < 4; ++k)
-            for (int v : DiceArray)
-                if (CanMove(seat, k, v)) {
-                    movable.push_back(k);
-                    break;
-                }
-        Highlight(seat, movable, false);
+        Highlight(seat, match_.Tokens(seat).Movable(DiceArray), false);
     }
     HideAllHistory();
     ShowHistory(seat);
@@ -806,75 +879,50 @@ void OnLineGameManager::NewOnMakeMove(const json& data) {
 engine::Routine OnLineGameManager::LocalMoveProcess() {
     MakeInert(LOCALPLAYERID);
     co_await engine::Seconds(0.05);
-    const int me = LOCALPLAYERID;
-    const bool allHome = [&] {
-        for (int k = 0; k < 4; ++k)
-            if (match_.Index(me, k) >= 0 || match_.Finished(me, k)) return false;
-        return true;
-    }();
-    auto moveFromHome = [this](int token, int value) {
-        if (!CloseForMe(value)) return;
-        MakeInert(LOCALPLAYERID);
-        SkipTurn = false;
-        SendMove(token, value, [this, token, value] {
-            ApplyMove(LOCALPLAYERID, token, value);
-            RemoveDice(value);
-            MakeInert(LOCALPLAYERID);
-        });
-    };
-    if (DiceArray.size() == 1) {
-        const int v = DiceArray[0];
-        std::vector<int> candidates;
-        for (int k = 0; k < 4; ++k)
-            if (CanMove(me, k, v)) candidates.push_back(k);
-        if (candidates.empty()) co_return;
-        if (candidates.size() == 1) {
+    const rules::LocalMovePlan plan = rules::PlanLocalMove(match_.Tokens(LOCALPLAYERID), DiceArray);
+    switch (plan.step) {
+        case rules::LocalMoveStep::Wait: co_return;
+        case rules::LocalMoveStep::Offer: Highlight(LOCALPLAYERID, plan.offered, true); co_return;
+        case rules::LocalMoveStep::MoveAfterPause: {
             co_await engine::Seconds(0.5);
-            const int t = candidates[0];
-            if (match_.Index(me, t) < 0 && !CloseForMe(v)) co_return;
-            MakeInert(me);
+            const int token = plan.token;
+            const int value = plan.value;
+            // Sent once: a tap during the pause may have used the value already.
+            if (std::find(DiceArray.begin(), DiceArray.end(), value) == DiceArray.end()) co_return;
+            if (match_.Index(LOCALPLAYERID, token) < 0 && !CloseForMe(value)) co_return;
+            MakeInert(LOCALPLAYERID);
             SkipTurn = false;
-            SendMove(t, v, [this, t, v] {
-                RemoveDice(v);
-                ApplyMove(LOCALPLAYERID, t, v);
+            SendMove(token, value, [this, token, value] {
+                RemoveDice(value);
+                ApplyMove(LOCALPLAYERID, token, value);
             });
             co_return;
         }
-        if (allHome) {
-            moveFromHome(candidates[0], v);
+        case rules::LocalMoveStep::EnterFromHome: {
+            const int token = plan.token;
+            const int value = plan.value;
+            if (!CloseForMe(value)) co_return;
+            MakeInert(LOCALPLAYERID);
+            SkipTurn = false;
+            SendMove(token, value, [this, token, value] {
+                ApplyMove(LOCALPLAYERID, token, value);
+                RemoveDice(value);
+                MakeInert(LOCALPLAYERID);
+            });
             co_return;
         }
-        Highlight(me, candidates, true);
-        co_return;
     }
-    std::vector<int> candidates;
-    for (int k = 0; k < 4; ++k)
-        for (int v : DiceArray)
-            if (CanMove(me, k, v)) {
-                candidates.push_back(k);
-                break;
-            }
-    if (candidates.empty()) co_return;
-    const int sixOrOne = GetSixOrOne();
-    if (allHome && candidates.size() == 4 && (sixOrOne == 6 || sixOrOne == 1)) {
-        moveFromHome(candidates[0], sixOrOne);
-        co_return;
-    }
-    Highlight(me, candidates, true);
 }
 
 void OnLineGameManager::Action_MovePlayer(int token) {
     if (!TokenTappable(LOCALPLAYERID, token) || phase_ != Phase::Playing) return;
     UIActivatedPlayer = token;
-    if (DiceArray.size() >= 2) {
-        const int sixOrOne = GetSixOrOne();
-        if (match_.Index(LOCALPLAYERID, token) >= 0 || sixOrOne == -1) ShowValuePanel();
-        else Action_DButton_Move(sixOrOne);
-        return;
-    }
-    if (DiceArray.size() != 1) return;
-    const int v = DiceArray[0];
-    if (!CanMove(LOCALPLAYERID, token, v)) return;
+    const rules::TapPlan plan = rules::PlanTokenTap(match_.Tokens(LOCALPLAYERID), token, DiceArray);
+    if (plan.step == rules::TapStep::OpenValuePanel) return ShowValuePanel();
+    if (plan.step != rules::TapStep::Move) return;
+    // Among several values the one entering value is chosen as on the panel.
+    if (DiceArray.size() >= 2) return Action_DButton_Move(plan.value);
+    const int v = plan.value;
     MakeInert(LOCALPLAYERID);
     SkipTurn = false;
     SendMove(token, v, [this, token, v] {
@@ -882,12 +930,7 @@ void OnLineGameManager::Action_MovePlayer(int token) {
         HideValuePanel();
         RemoveDice(v);
         ApplyMove(LOCALPLAYERID, token, v);
-        for (int i = 0; i < 3; ++i) historyShown_[LOCALPLAYERID][i] = false;
-        ShowHistory(LOCALPLAYERID);
-        for (int i = 0; i < 3; ++i) {
-            historyShown_[LOCALPLAYERID][i] = false;
-            if (UIPlayer[LOCALPLAYERID].imgDiceHistory[i]) UIPlayer[LOCALPLAYERID].imgDiceHistory[i]->SetActive(false);
-        }
+        HideLocalHistory();
     });
 }
 
@@ -902,7 +945,7 @@ void OnLineGameManager::Action_DButton_Move(int value) {
     SendMove(token, value, [this, token, value] {
         ApplyMove(LOCALPLAYERID, token, value);
         RemoveDice(value);
-        Routines().Start(Later(1.5, [this] { SkipCheck(); }), this, "skip check");
+        skipCheck_ = Routines().Start(Later(1.5, [this] { SkipCheck(); }), this, "skip check");
     });
 }
 
@@ -911,29 +954,25 @@ engine::Routine OnLineGameManager::Later(double seconds, std::function<void()> a
     action();
 }
 
+void OnLineGameManager::StopMoveDecision() {
+    Routines().Stop(move_);
+    // A skip check belongs to the phase it was started in: a new phase decides afresh.
+    Routines().Stop(skipCheck_);
+}
+
 void OnLineGameManager::SkipCheck() {
-    if (CurrentTurn != LOCALPLAYERID || phase_ != Phase::Playing) return;
-    std::vector<int> movable;
-    for (int k = 0; k < 4; ++k)
-        for (int v : DiceArray)
-            if (CanMove(LOCALPLAYERID, k, v)) {
-                movable.push_back(k);
-                break;
-            }
-    if (!movable.empty()) {
-        Highlight(LOCALPLAYERID, movable, true);
-        return;
-    }
+    // Only inside the move phase it was started in: by the time it runs, the server may have
+    // opened a roll phase (a bonus roll after a capture), whose tokens are not to be tapped.
+    if (CurrentTurn != LOCALPLAYERID || phase_ != Phase::Playing || lastMoveType != "MakeMove") return;
+    const std::vector<int> movable = match_.Tokens(LOCALPLAYERID).Movable(DiceArray);
+    if (!movable.empty()) return Highlight(LOCALPLAYERID, movable, true);
     DiceArray.clear();
     HideValuePanel();
-    for (int i = 0; i < 3; ++i) {
-        historyShown_[LOCALPLAYERID][i] = false;
-        if (UIPlayer[LOCALPLAYERID].imgDiceHistory[i]) UIPlayer[LOCALPLAYERID].imgDiceHistory[i]->SetActive(false);
-    }
+    HideLocalHistory();
 }
 
 void OnLineGameManager::NewOnMoveMade(const json& data) {
-    Log("move_made " + data.dump());
+    LogLazy([&] { return "move_made " + data.dump(); });
     if (!ForThisTable("move_made", data)) return;
     if (phase_ != Phase::Playing) return Reject("move_made", "the game is not running");
     const int seat = ReadIntByValue(KeyOf(data, "player_index"));
@@ -970,8 +1009,7 @@ void OnLineGameManager::Oncomplete_turn(const json& data) {
     const auto rank = JsonToInt(KeyOf(data, "rank"));
     if (!seat || !rank || !ValidSeat(*seat) || *rank < 1 || *rank > 3) return Reject("complete_turn", "bad seat or rank");
     won_[*seat] = true;
-    static const char* places[] = {"1st", "2nd", "3rd"};
-    if (UIPlayer[*seat].txtMarker) UIPlayer[*seat].txtMarker->text = places[*rank - 1];
+    UIPlayer[*seat].ShowBadge(WinnerSprite[*rank - 1]);
     SetTimerText(*seat, "");
     if (UIPlayer[*seat].Dice) UIPlayer[*seat].Dice->SetActive(false);
     HideValuePanel();
@@ -984,8 +1022,9 @@ void OnLineGameManager::Onend_game(const json& data) {
     if (!KeyOf(data, "game_data").is_array()) return Reject("end_game", "game_data is not a list");
     gameRanks = OnlinePlayClasses::GameRanks::FromJson(data);
     StopTimer();
+    for (PlayerUI& panel : UIPlayer) panel.ShowTimerLook(PlayerUI::TimerLook::Idle);
     phase_ = Phase::Over;
-    Routines().Stop(move_);
+    StopMoveDecision();
     MakeAllInert();
     Routines().Start(Later(0.5, [this] { ShowResults(); }), this, "results");
 }
@@ -994,13 +1033,9 @@ void OnLineGameManager::ShowResults() {
     diceVerdict = verifier_.Verdict();
     std::array<engine::Image*, 4> pictures{};
     for (int seat = 0; seat < 4; ++seat) pictures[seat] = UIPlayer[seat].ProfilePic;
-    if (winLossScreen) {
-        results = winLossScreen->ShowLocalWinnerLosserOnline(gameRanks.game_data, LOCALPLAYERID, pictures,
-                                                             rootObject.table.no_of_players, rootObject.table.room);
-    } else {
-        results = RankOnlineResults(gameRanks.game_data, LOCALPLAYERID, rootObject.table.no_of_players, rootObject.table.room,
-                                    GameDefaults::USERNAME());
-    }
+    results = RankOnlineResults(gameRanks.game_data, LOCALPLAYERID, rootObject.table.no_of_players, rootObject.table.room,
+                                GameDefaults::USERNAME());
+    if (winLossScreen) winLossScreen->ShowLocalWinnerLosserOnline(*results, pictures);
     for (engine::Text* line : txtDiceVerdict)
         if (line) line->text = diceVerdict->kind == DiceVerdictKind::Verified ? "Dice verified" : diceVerdict->reason;
 }
@@ -1014,10 +1049,7 @@ void OnLineGameManager::Onlife_deduct(const json& data) {
     ShowLife(*seat);
     if (KeyOf(data, "moved") == json(false)) {
         DiceArray.clear();
-        for (int i = 0; i < 3; ++i) {
-            historyShown_[*seat][i] = false;
-            if (UIPlayer[*seat].imgDiceHistory[i]) UIPlayer[*seat].imgDiceHistory[i]->SetActive(false);
-        }
+        HideHistory(*seat);
         for (int k = 0; k < 4; ++k)
             if (Player* shown = cornerTokens[CornerOf(*seat)][k]) shown->DeActivetOfOther();
     }
@@ -1050,13 +1082,18 @@ void OnLineGameManager::StopTimer() {
 
 engine::Routine OnLineGameManager::Timer(int seat, double duration) {
     const int total = static_cast<int>(duration);
-    if (UIPlayer[seat].txtTimer) UIPlayer[seat].txtTimer->SetActive(false);
+    PlayerUI& panel = UIPlayer[seat];
+    engine::Text* text = panel.Timertext;
+    if (text) text->SetActive(false);
+    panel.ShowTimerLook(PlayerUI::TimerLook::Running);
+    if (text) text->color = TimerColor;
     SetTimerText(seat, TwoDigits(total));
-    if (turnTimer && UIPlayer[seat].frame) turnTimer->StartAnimation(UIPlayer[seat].frame);
+    if (turnTimer && panel.profileboard) turnTimer->StartAnimation(panel.profileboard);
     for (int i = 0; i <= total; ++i) {
         co_await engine::Seconds(1);
-        if (UIPlayer[seat].txtTimer) UIPlayer[seat].txtTimer->SetActive(true);
+        if (text) text->SetActive(true);
         SetTimerText(seat, TwoDigits(total - i));
+        if (i == total - 10) panel.ShowTimerLook(PlayerUI::TimerLook::Hurry);
         if (CurrentTurn == LOCALPLAYERID && seat == LOCALPLAYERID) {
             if (i == total - 10) Cue(&SoundManager::PlayBeQuick);
             if (i == total - 6) Cue(&SoundManager::TimerSoundOn);
@@ -1076,22 +1113,21 @@ engine::Routine OnLineGameManager::Timer(int seat, double duration) {
             HideAllHistory();
             DiceArray.clear();
         }
+        // The phase is over: its value panel offers nothing any more.
+        HideValuePanel();
     }
-    if (UIPlayer[seat].txtTimer) UIPlayer[seat].txtTimer->color = engine::Color::Rgb(0xff0000);
+    if (text) text->color = PlayerUI::kTimedOutText;
     SetTimerText(seat, "00");
     co_await engine::Seconds(0.5);
     SetTimerText(seat, "");
     co_await engine::Seconds(0.5);
-    if (UIPlayer[seat].txtTimer) {
-        UIPlayer[seat].txtTimer->SetActive(false);
-        UIPlayer[seat].txtTimer->color = engine::Color::Rgb(0xffffff);
-    }
+    if (text) text->SetActive(false);
     co_await engine::Seconds(9);
     MakeInert(seat);
 }
 
 void OnLineGameManager::AutoTurnManager() {
-    Routines().Stop(move_);
+    StopMoveDecision();
     move_ = Routines().Start(AutoMove(), this, "automatic move");
 }
 
@@ -1099,18 +1135,12 @@ engine::Routine OnLineGameManager::AutoMove() {
     const int me = LOCALPLAYERID;
     MakeInert(me);
     co_await engine::Seconds(0.05);
-    std::vector<int> candidates;
-    if (!DiceArray.empty())
-        for (int k = 0; k < 4; ++k)
-            if (!match_.Finished(me, k) && CanMove(me, k, DiceArray[0])) candidates.push_back(k);
+    const rules::AutoMovePlan plan = rules::PlanAutoMove(match_.Tokens(me), DiceArray);
     SkipTurn = true;
-    if (candidates.size() < 2) co_return;
-    const int token = candidates[std::uniform_int_distribution<std::size_t>(0, candidates.size() - 1)(random_)];
-    int value = DiceArray[0];
-    if (GetSixOrOne() == 6) {
-        value = 6;
-        if (!CloseForMe(6)) co_return;
-    }
+    if (plan.candidates.empty()) co_return;
+    const int token = plan.candidates[std::uniform_int_distribution<std::size_t>(0, plan.candidates.size() - 1)(random_)];
+    const int value = plan.value;
+    if (plan.six && !CloseForMe(6)) co_return;
     // The value is checked for the chosen token: a six picked over the first value may not fit.
     if (!CanMove(me, token, value)) co_return;
     MakeInert(me);
@@ -1119,7 +1149,7 @@ engine::Routine OnLineGameManager::AutoMove() {
         RemoveDice(value);
         MakeInert(LOCALPLAYERID);
     });
-    if (value == 6) ShowHistory(me);
+    if (plan.six) ShowHistory(me);
 }
 
 }  // namespace tolvani

@@ -23,16 +23,21 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardView.h"
 #include "board/Match.h"
 #include "board/Player.h"
+#include "board/PlayerUI.h"
 #include "board/SetChild.h"
 #include "board/TokenWalker.h"
 #include "board/TurnTimer.h"
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
+#include "engine/Log.h"
 #include "engine/Routine.h"
 #include "net/Subscription.h"
 #include "online/DiceVerifier.h"
+#include "online/MatchLog.h"
+#include "online/OnlineConnectionUpkeep.h"
 #include "online/Emoji.h"
 #include "online/OnlinePlayClasses.h"
 #include "online/OnlineResults.h"
@@ -45,18 +50,8 @@ class SocketIoClient;
 }
 class WinLossScreen;
 
-// One seat's panel on the online board, indexed by server seat once seated.
-struct OnlineSeatPanel {
-    engine::Element* Parent = nullptr;
-    engine::Image* frame = nullptr;  // pulses while the seat plays
-    engine::Image* ProfilePic = nullptr;
-    engine::Text* txtPlayerName = nullptr;
-    engine::Text* txtTimer = nullptr;
-    engine::Text* txtLife = nullptr;
-    engine::Button* Dice = nullptr;
-    engine::Text* txtDice = nullptr;
-    engine::Text* txtMarker = nullptr;  // winner's place or "Left"
-    std::array<engine::Text*, 3> imgDiceHistory{};
+// Where a seat's emoji and chat appear on the online board, indexed like the seat panels.
+struct SeatChat {
     engine::Vec2 EmojiPos;                 // where this seat's emoji appear, in EmojiParent
     engine::Element* chatPopUp = nullptr;  // this seat's chat bubble; its text is two levels down
 };
@@ -68,7 +63,7 @@ struct JoinProfile {
     engine::Text* txtname = nullptr;
 };
 
-class OnLineGameManager : public engine::Behaviour {
+class OnLineGameManager : public engine::Behaviour, private OnlineConnectionUpkeep::Board {
 public:
     OnLineGameManager();
     ~OnLineGameManager() override;
@@ -78,6 +73,7 @@ public:
     static constexpr int MAXLIFE = 3;
     static constexpr double kTurnSeconds = 30;
     static constexpr double kJoinTimeOut = 15;
+    static constexpr double kPunchSeconds = 0.5;
     static constexpr int kDefaultWait = 120;
     static inline int MYCOLORID = 0;
     static inline OnLineGameManager* Instance = nullptr;
@@ -85,7 +81,9 @@ public:
     enum class Phase { Joining, JoinFailed, Waiting, Playing, Over, Leaving };
 
     // ---- Scene elements (by server seat after SetMySeat; by screen corner before) ----
-    std::array<OnlineSeatPanel, 4> UIPlayer;
+    // The seat panels both boards show (board/PlayerUI), and each seat's emoji and chat spots.
+    std::array<PlayerUI, 4> UIPlayer;
+    std::array<SeatChat, 4> seatChat;
     std::array<JoinProfile, 4> joinProfiles;
     // The four tokens drawn in each screen corner, and each corner's 57 path cells.
     std::array<std::array<Player*, 4>, 4> cornerTokens{};
@@ -104,7 +102,18 @@ public:
     engine::Text* txtroomcode = nullptr;
     engine::Text* txtRoomAmount = nullptr;
     engine::Element* ValueSelectionPanel = nullptr;
+    engine::Element* valueSelectionContainer = nullptr;
+    engine::Element* leftHandle = nullptr;
+    engine::Element* rightHandle = nullptr;
+    float minScreenX = 0;
+    float maxScreenX = 0;
+    // How far above the tapped token the value panel opens, in reference units.
+    float valuePanelRaise = 110;
     std::array<engine::Button*, 3> dbuttons{};
+    // The timer text's colour while a turn runs; a time-out's red lasts only to the next turn.
+    engine::Color TimerColor = PlayerUI::kRunningTimerText;
+    std::vector<std::string> WinnerSprite{board_view::WinnerSprites().begin(), board_view::WinnerSprites().end()};
+    std::string LeftSprite = board_view::kLeftSprite;
     // The results screen both boards share; WinUI and LossUI are its panels.
     WinLossScreen* winLossScreen = nullptr;
     engine::Element* WinUI = nullptr;
@@ -174,7 +183,6 @@ public:
     void StopTimer();
     void AutoTurnManager();
     void SkipCheck();
-    int GetSixOrOne() const;
     // A token of `seat` can move `value` under the rule both boards use.
     bool CanMove(int seat, int token, int value) const;
 
@@ -194,43 +202,24 @@ public:
     void OnTokenListReceived(const nlohmann::json& data);
     void disconnect(const nlohmann::json& data);
 
-    // ---- Connection upkeep and rejoin (OnlineConnectionUpkeep.cpp) ----
-    enum class InternetStatus { On = 0, Off = 1 };
-    static constexpr std::int64_t kPingModulus = 1000000007;
-    static constexpr double kFocusLossLimit = 90;
-    // Pings sent since the last answer; set to 1000 when the network changes.
-    std::int64_t pingCount = 0;
-    // Unanswered pings above which the connection counts as lost, and the seconds between pings.
-    int pingDropCount = 3;
-    double waitTime = 2;
-    InternetStatus currentInternetStatus = InternetStatus::On;
-    // Run on the frame thread when the status changes; the scene sets them up.
-    std::vector<std::function<void()>> onInternetConnected;
-    std::vector<std::function<void()>> onInternetDisconnected;
-    std::string lastIP;
-    double ExitTime = 0;
+    // ---- Connection upkeep (its own class) and rejoin (OnlineRejoin.cpp) ----
+    using InternetStatus = OnlineConnectionUpkeep::InternetStatus;
+    OnlineConnectionUpkeep& Upkeep() { return upkeep_; }
     // Rejoin snapshots placed so far (for tests and the rejoin-time benchmark).
     int rejoinsPlaced = 0;
 
-    void OnApplicationPause(bool paused) override;
-    void OnApplicationFocus(bool focused) override;
+    void OnApplicationPause(bool paused) override { upkeep_.OnApplicationPause(paused); }
+    void OnApplicationFocus(bool focused) override { upkeep_.OnApplicationFocus(focused); }
     void GoInBackground() { OnApplicationPause(true); }
     void ComeInForground() { OnApplicationPause(false); }
-    void ChangeCurrentInternetStatus(InternetStatus status);
     void BackgroundJoinPreviousGame();
     void OnSceneReloadJoinPreviousGame();
-    void ShowLoadingScreen();
-    void HideLoadingScreen();
     void RequestForTokenList();
-    void knock_knock();
-    void TurnOffTimerSound();
-    void connect(const nlohmann::json& data);
-    void OnPongReceived(const nlohmann::json& data);
-    void OnKnock_Knock(const nlohmann::json& data);
-    bool WatchersRunning() const;
 
     // ---- Emoji, chat and share (OnlineEmojiChat.cpp) ----
-    static constexpr std::size_t kMaxChatLength = 500;  // characters; the match server's own limit
+    // The match server's own limit, which it counts in UTF-16 units (its string length).
+    static constexpr std::size_t kMaxChatLength = 500;
+    static constexpr const char* kChatTooLong = "Message too long";
     static constexpr double kBubbleSeconds = 5;
     // Emoji on screen at once; a flood of relayed emoji beyond it is dropped, not drawn.
     static constexpr std::size_t kMaxEmojiShown = 24;
@@ -253,6 +242,7 @@ public:
     void ShowEmoji(int seat, int index);
     // The seat's bubble shows `text` and is hidden again kBubbleSeconds later.
     void ShowChat(int seat, const std::string& text);
+    void HideChat(int seat);
 
     // ---- State for tests and the results screen ----
     Phase CurrentPhase() const { return phase_; }
@@ -277,6 +267,9 @@ public:
     // where the move ends.
     bool TokenMoving(int seat, int token) const;
     bool AnyTokenMoving() const { return walker_.AnyMoving(); }
+    // Where the board writes the match's log (online/MatchLog.h) from its join on, replacing the
+    // last one; empty writes none. The app keeps it in its data folder for a replay.
+    static inline std::string matchLogPath;
     // Where the rolls and the revealed seed were checked; set at the end of the match.
     std::optional<DiceVerdict> diceVerdict;
     // Random choices of the automatic move; a test seeds them.
@@ -289,6 +282,12 @@ private:
     bool ForThisTable(const char* event, const nlohmann::json& data) const;
     static void Reject(const char* event, const std::string& why);
     void Log(const std::string& line);
+    // Builds the line only when it is written somewhere: payload dumps cost a frame's share.
+    template <typename Make>
+    void LogLazy(Make&& make) {
+        if (engine::Log::Enabled() || LogInfo) Log(make());
+    }
+    bool GameEventsMayGo(const char* event) const;
     void Toast(const std::string& text);
     void LoadTitle();
     void OnJoinReply(const nlohmann::json& reply, bool privateJoin);
@@ -302,12 +301,20 @@ private:
     void ShowOnlyDice(int seat);
     void ShowOnlyTimer(int seat);
     void HideAllHistory();
+    void HideHistory(int seat);
+    void HideLocalHistory() { HideHistory(LOCALPLAYERID); }
     void ShowHistory(int seat);
     bool CloseForMe(int value);
     void RemoveDice(int value);
     void HideValuePanel();
     void ShowValuePanel();
     void ShowDiceFace(int seat, int value);
+    // The value panel's row kept on screen, a frame after the panel opens.
+    void AdjustValueContainerPopup();
+    // Everything a match leaves on the board, cleared for the next one.
+    void ResetMatchView();
+    // The device vibrates at the start of the local player's turn when the setting is on.
+    void VibrateForTurn();
     void SetTimerText(int seat, const std::string& text);
     // Applies a move to the model and the board; false when the rules refuse it.
     bool ApplyMove(int seat, int token, int value);
@@ -317,25 +324,31 @@ private:
     // Token moves as the players see them (OnlineTokenMoves.cpp): the model has the move already.
     TokenWalker& Walker();
     void ShowMoveEvent(const MatchEvent& event);
-    // Draws a token on its path index (-1 home) at once.
-    void DrawToken(int seat, int token, int index);
+    // Draws a token where the model has it, at once: the one record of where a token stands is the
+    // model, and the drawn token (its cell, its Index and flags) follows from it.
+    void DrawToken(int seat, int token);
+    // Draws it at `index` (-1 home): only where an earlier move still being shown was going, just
+    // before the next move starts from there.
+    void DrawTokenAt(int seat, int token, int index);
     engine::Routine EnterToken(int seat, int token, TokenWalker::Pace pace);
     engine::Routine WalkToken(int seat, int token, int from, int to, TokenWalker::Pace pace);
     engine::Routine SendTokenHome(int seat, int token, int from);
 
-    // Connection upkeep and rejoin (OnlineConnectionUpkeep.cpp).
+    // What the connection upkeep asks of the board.
+    bool Seated() const override { return IsJoinSuccess; }
+    void Unseat() override { IsJoinSuccess = false; }
+    bool Started() const override { return ISGameStarted; }
+    bool Closing() const override { return phase_ == Phase::Leaving || phase_ == Phase::Over; }
+    bool Leaving() const override { return phase_ == Phase::Leaving; }
+    void Rejoin() override { BackgroundJoinPreviousGame(); }
+    void LeaveToTitle() override { LoadTitle(); }
+
+    // Rejoin (OnlineRejoin.cpp).
     enum class RejoinScene { Running, Fresh };
-    void SubscribeUpkeep();
-    void StartWatchers();
-    void StopWatchers();
-    void SendPing();
-    engine::Routine PingRoutine();
-    engine::Routine InternetRoutine();
     void SendJoinPrevious(RejoinScene scene);
     void OnJoinPreviousReply(const nlohmann::json& reply, RejoinScene scene);
     // Why a rejoin snapshot cannot be placed, or empty when it can.
     std::string RejoinSnapshotFault(const nlohmann::json& reply, const OnlinePlayClasses::RootObject& snapshot) const;
-    void OnConnectError(const nlohmann::json& data);
     void RestoreTurn(const std::vector<int>& queue, RejoinScene scene);
 
     engine::Routine StartSequence();
@@ -344,7 +357,10 @@ private:
     engine::Routine Timer(int seat, double duration);
     engine::Routine LocalMoveProcess();
     engine::Routine AutoMove();
+    engine::Routine LocalDiceAnimation(int seat, int value);
     engine::Routine DiceAnimation(int seat, int value);
+    engine::Routine RollFaces(int seat, int value);
+    engine::Routine AdjustValuePanelNextFrame();
     engine::Routine Later(double seconds, std::function<void()> action);
     void SubscribeEmojiChat();
     // The text element of a chat bubble: the first child of its first child.
@@ -365,18 +381,32 @@ private:
     std::array<std::array<bool, 3>, 4> historyShown_{};
     std::array<std::array<bool, 4>, 4> tappable_{};
     bool valuePanelShown_ = false;
+    // A "move_made" waits for its acknowledgement.
+    bool moveInFlight_ = false;
+    // Own texts shown so far: a late refusal takes down only the bubble of its own text.
+    int ownChatShown_ = 0;
     bool diceClickable_ = false;
     std::mt19937 random_{std::random_device{}()};
+    // The rolling pictures have their own generator: how a roll looks never changes the automatic
+    // move's choices.
+    std::mt19937 faces_{std::random_device{}()};
     DiceVerifier verifier_;
+    // Opened at the join's answer, so a board that never sits at a table keeps the last match's.
+    std::unique_ptr<MatchLogWriter> matchLog_;
+    double matchLogStart_ = 0;
+    void StartMatchLog();
+    void Acknowledged(const char* event, const nlohmann::json& reply);
     TokenWalker walker_{*this};
+    OnlineConnectionUpkeep upkeep_{*this, *this};
     std::vector<net::Subscription> subscriptions_;
     engine::RoutineHandle timer_;
     engine::RoutineHandle waiting_;
     engine::RoutineHandle joinTimeOut_;
     engine::RoutineHandle move_;
+    engine::RoutineHandle skipCheck_;
+    // Ends the local move decision and its pending skip check.
+    void StopMoveDecision();
     engine::RoutineHandle localDiceAnimationRoutine;
-    engine::RoutineHandle pingRoutine;
-    engine::RoutineHandle internetRoutine;
 };
 
 // Adds the voice chat and its mute button to the online board's top bar (online/OnlineVoice.cpp).
@@ -391,6 +421,6 @@ void BuildEmojiChat(engine::Element& root, OnLineGameManager& manager);
 
 // The scene's status listeners: "Reconnecting..." while the connection counts as lost, hidden
 // again when it is back (only that notice: an indicator another wait put up stays).
-void AddConnectionNotices(OnLineGameManager& manager);
+void AddConnectionNotices(OnlineConnectionUpkeep& upkeep);
 
 }  // namespace tolvani

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "board/BoardRules.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Utf8.h"
@@ -66,11 +67,11 @@ void OnLineGameManager::Action_Emoji_Close() {
 void OnLineGameManager::Action_Emoji_Send(int index) {
     if (index < 0 || index >= static_cast<int>(Emojis.size())) return Reject("send_emoji", "no such emoji");
     TapSound();
-    if (net::SocketIoClient* client = Client()) {
+    if (net::SocketIoClient* client = Client(); client && GameEventsMayGo("send_emoji")) {
         SentPayload payload;
         payload.Add("room", rootObject.table.room).Add("position", LOCALPLAYERID).Add("emoji_index", index);
         client->Emit("send_emoji", payload.Take(), [](const json& reply) {
-            GameDefaults::MyLog("send_emoji acknowledged: status " + ReadTextByValue(KeyOf(reply, "status")));
+            engine::Log::Info([&] { return "send_emoji acknowledged: status " + ReadTextByValue(KeyOf(reply, "status")); });
         });
     }
     if (EmojiUI) EmojiUI->SetActive(false);
@@ -98,7 +99,7 @@ void OnLineGameManager::ShowEmoji(int seat, int index) {
     emoji->size = kEmojiSize;
     emoji->scale = {1, 1};
     emoji->preserveAspect = true;
-    emoji->localPosition = UIPlayer[seat].EmojiPos;
+    emoji->localPosition = seatChat[seat].EmojiPos;
     auto* animation = emoji->AddBehaviour<EmojiAnimation>();
     animation->sprites = Emojis[index].sprites;
     emoji->sprite = animation->sprites.empty() ? std::string() : animation->sprites.front();
@@ -117,13 +118,22 @@ void OnLineGameManager::OpenMessageBox() {
 void OnLineGameManager::SentMessage() {
     TapSound();
     const std::string text = messageInput ? messageInput->TextValue() : std::string();
-    if (net::SocketIoClient* client = Client()) {
-        SentPayload payload;
-        payload.Add("room", rootObject.table.room).Add("position", LOCALPLAYERID).Add("message", text);
-        client->Emit("send_message", payload.Take(), [](const json& reply) {
-            GameDefaults::MyLog("send_message acknowledged: status " + ReadTextByValue(KeyOf(reply, "status")));
-        });
-    }
+    // Counted as the server counts it; a text it would refuse stays in the field to be shortened.
+    if (engine::Utf16Length(text) > kMaxChatLength) return Toast(kChatTooLong);
+    net::SocketIoClient* client = Client();
+    if (!client || !GameEventsMayGo("send_message")) return Toast("Message not sent, please check your internet");
+    SentPayload payload;
+    payload.Add("room", rootObject.table.room).Add("position", LOCALPLAYERID).Add("message", text);
+    std::weak_ptr<char> alive = alive_;
+    // The sender sees his bubble at once; a refusal takes it down and says why.
+    const int shown = ++ownChatShown_;
+    client->Emit("send_message", payload.Take(), [this, alive, shown](const json& reply) {
+        if (alive.expired() || JsonToInt(KeyOf(reply, "status")) != 0) return;
+        const std::string why = JsonToString(KeyOf(reply, "message")).value_or("Message not sent");
+        Reject("send_message", "refused by the server: " + why);
+        if (shown == ownChatShown_) HideChat(LOCALPLAYERID);
+        Toast(why);
+    });
     ShowChat(LOCALPLAYERID, text);
     if (messageInput) messageInput->SetTextWithoutNotify("");
     if (MessagePanel) MessagePanel->SetActive(false);
@@ -140,7 +150,7 @@ void OnLineGameManager::OnReceivedMessage(const json& data) {
     const json& message = KeyOf(data, "message");
     if (!message.is_string()) return Reject("received_message", "message is not a text");
     const std::string& text = message.get_ref<const std::string&>();
-    if (engine::Utf8ToCodePoints(text).size() > kMaxChatLength) return Reject("received_message", "message too long");
+    if (engine::Utf16Length(text) > kMaxChatLength) return Reject("received_message", "message too long");
     ShowChat(*seat, text);
 }
 
@@ -153,13 +163,20 @@ engine::Text* OnLineGameManager::BubbleText(engine::Element* bubble) {
 
 void OnLineGameManager::ShowChat(int seat, const std::string& text) {
     if (seat < 0 || seat >= 4) return;
-    engine::Element* bubble = UIPlayer[seat].chatPopUp;
+    engine::Element* bubble = seatChat[seat].chatPopUp;
     if (!bubble) return;
     if (engine::Text* line = BubbleText(bubble)) line->text = text;
     bubble->SetActive(true);
     // Each text has its own time-out: a second text within the time-out replaces the first but
     // the bubble still goes when the first one's time is up.
     Routines().Start(BubbleTimeOut(bubble), this, "chat bubble");
+}
+
+void OnLineGameManager::HideChat(int seat) {
+    engine::Element* bubble = rules::ValidSeat(seat) ? seatChat[seat].chatPopUp : nullptr;
+    if (!bubble) return;
+    bubble->SetActive(false);
+    if (engine::Text* line = BubbleText(bubble)) line->text.clear();
 }
 
 engine::Routine OnLineGameManager::BubbleTimeOut(engine::Weak<engine::Element> bubble) {

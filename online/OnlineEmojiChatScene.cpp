@@ -10,6 +10,7 @@
 #include "online/OnLineGameManager.h"
 #include "ui/OnOffAnimation.h"
 #include "ui/SceneBuilding.h"
+#include "ui/UiLook.h"
 
 namespace tolvani {
 namespace {
@@ -21,7 +22,6 @@ using engine::Image;
 using engine::Text;
 using engine::Vec2;
 
-constexpr Color kInk = Color::Rgb(0x3e2723);
 constexpr Color kField = Color::Rgb(0xf1ebff);
 constexpr const char* kEmojiNames[] = {"grin", "laugh", "love", "wink", "wow", "cry", "angry", "cool"};
 constexpr int kEmojiFrames = 6;
@@ -49,7 +49,7 @@ Image* AddBottomCard(Element& overlay, const std::string& header, Vec2 size, std
     card->raycastTarget = true;
     card->scale = {0, 0};  // the pop-in grows it from nothing
     card->AddBehaviour<OnOffAnimation>();
-    ui::AddText(*card, "Header", header, 54, {-60, size.y / 2 - 70}, {size.x - 260, 80}, kInk);
+    ui::AddText(*card, "Header", header, 54, {-60, size.y / 2 - 70}, {size.x - 260, 80}, look::kCardInk);
     ui::AddButton(*card, "btnClose", "board/button_exit", "", {size.x / 2 - 75, size.y / 2 - 70}, {100, 100})
         ->AddListener(std::move(onClose));
     return card;
@@ -79,8 +79,9 @@ void BuildMessagePanel(Element& root, OnLineGameManager& manager) {
     input->cornerRadius = 30;
     input->placeholder = "Say something to the table";
     input->characterLimit = static_cast<int>(OnLineGameManager::kMaxChatLength);
+    input->limitInUtf16Units = true;
     input->fontSize = 42;
-    input->textColor = kInk;
+    input->textColor = look::kCardInk;
     manager.messageInput = input;
     ui::AddButton(*card, "btnSend", "board/button_green", "Send", {0, -150}, {320, 110}, 48)->AddListener([&manager] {
         manager.SentMessage();
@@ -92,8 +93,8 @@ void BuildMessagePanel(Element& root, OnLineGameManager& manager) {
 // is the first child of its first child.
 void BuildBubbles(Element& root, OnLineGameManager& manager) {
     for (int corner = 0; corner < 4; ++corner) {
-        OnlineSeatPanel& panel = manager.UIPlayer[corner];
-        const Vec2 centre = panel.Parent ? panel.Parent->localPosition : Vec2{};
+        SeatChat& panel = manager.seatChat[corner];
+        const Vec2 centre = manager.UIPlayer[corner].Parent ? manager.UIPlayer[corner].Parent->localPosition : Vec2{};
         const bool bottom = corner == 0 || corner == 3;
         const float mirror = corner < 2 ? 1 : -1;
         // Bottom seats' emoji rise from the seat's picture over the board's edge; top seats' rise
@@ -106,7 +107,7 @@ void BuildBubbles(Element& root, OnLineGameManager& manager) {
         content->Stretch(30, bottom ? 32 : 10, 30, bottom ? 10 : 32);
         auto* text = content->Add<Text>("txtMessage", "", 38);
         text->Stretch();
-        text->color = kInk;
+        text->color = look::kCardInk;
         text->bold = true;
         bubble->SetActive(false);
         panel.chatPopUp = bubble;

@@ -40,10 +40,13 @@ bool OnLineGameManager::TokenMoving(int seat, int token) const {
     return shown && walker_.Moving(*shown);
 }
 
-void OnLineGameManager::DrawToken(int seat, int token, int index) {
+void OnLineGameManager::DrawToken(int seat, int token) { DrawTokenAt(seat, token, match_.Index(seat, token)); }
+
+void OnLineGameManager::DrawTokenAt(int seat, int token, int index) {
     const int corner = CornerOf(seat);
     Player* shown = cornerTokens[corner][token];
     if (!shown) return;
+    // The drawn token's fields and its cell's list follow from where it is drawn, here only.
     for (GridElement* cell : cornerWays[corner])
         if (cell && cell->Remove(shown) && setChild) setChild->SetGridChild(*cell);
     if (index < 0) {
@@ -69,7 +72,7 @@ void OnLineGameManager::ShowMoveEvent(const MatchEvent& event) {
     if (walker_.Moving(*shown)) {
         // Finish the earlier move at once where it was going: the new one starts from there.
         walker_.Stop(*shown);
-        DrawToken(event.seat, event.token, event.kind == MatchEvent::Kind::Entered ? -1 : event.from);
+        DrawTokenAt(event.seat, event.token, event.kind == MatchEvent::Kind::Entered ? -1 : event.from);
     }
     switch (event.kind) {
         case MatchEvent::Kind::Entered: walker_.Play(*shown, EnterToken(event.seat, event.token, pace), "token entry"); break;
@@ -84,7 +87,7 @@ engine::Routine OnLineGameManager::EnterToken(int seat, int token, TokenWalker::
     const int corner = CornerOf(seat);
     Player& shown = *cornerTokens[corner][token];
     if (!OnWay(cornerWays[corner], 0)) {
-        DrawToken(seat, token, match_.Index(seat, token));
+        DrawToken(seat, token);
         co_return;
     }
     co_await Walker().Enter(shown, *cornerWays[corner][0], pace);
@@ -95,7 +98,7 @@ engine::Routine OnLineGameManager::WalkToken(int seat, int token, int from, int 
     Player& shown = *cornerTokens[corner][token];
     const std::vector<GridElement*>& way = cornerWays[corner];
     if (!OnWay(way, from) || !OnWay(way, to)) {
-        DrawToken(seat, token, match_.Index(seat, token));
+        DrawToken(seat, token);
         co_return;
     }
     shown.Index = to;
@@ -103,8 +106,10 @@ engine::Routine OnLineGameManager::WalkToken(int seat, int token, int from, int 
     Walker().Land(shown, *way[to]);
     shown.IsFinished = match_.Finished(seat, token);
     if (to == rules::kFinishIndex) {
+        UIPlayer[seat].BurstHome();
         Cue(&SoundManager::PlayHome);
         co_await engine::Seconds(seat == LOCALPLAYERID ? kOwnFinishRest : kOtherFinishRest);
+        UIPlayer[seat].StopHome();
     }
 }
 
@@ -116,7 +121,7 @@ engine::Routine OnLineGameManager::SendTokenHome(int seat, int token, int from) 
     GridElement* cell = OnWay(way, from) ? way[from] : nullptr;
     if (!cell || std::find(cell->Players.begin(), cell->Players.end(), &shown) == cell->Players.end()) {
         // Not standing where the server says it was caught: straight home.
-        DrawToken(seat, token, match_.Index(seat, token));
+        DrawToken(seat, token);
         co_return;
     }
     Cue(&SoundManager::PlayOhNo);

@@ -24,11 +24,9 @@ using engine::Text;
 using engine::Vec2;
 
 constexpr Color kGold = Color::Rgb(0xffc83d);
-constexpr Color kWhite = Color::Rgb(0xffffff);
 constexpr Color kSoftWhite = Color::Rgba(0xffffffc0);
 constexpr Color kField = Color::Rgb(0xfdf6e3);
 constexpr Color kDarkText = Color::Rgb(0x1f2a44);
-constexpr Color kHeaderOutline = Color::Rgb(0x5d2a00);
 constexpr Color kInfo = Color::Rgb(0xffd0c8);
 constexpr Color kShade = Color::Rgba(0x00000040);
 

@@ -99,22 +99,22 @@ void Withdrawals::Action_Close_Paytm_With() { Tap(), Show(WithdrwalPaytmUI, fals
 void Withdrawals::Action_Close_Phonepay_With() { Tap(), Show(WithdrwalPhonepayUI, false); }
 void Withdrawals::Action_Close_GooglePay_With() { Tap(), Show(WithdrwalGooglepayUI, false); }
 
-void Withdrawals::Action_Withdrwal_Bank_Requrest() { Tap(), Start(Withdrwal_Bank_Proccess(), "Withdrwal_Bank_Proccess"); }
-void Withdrawals::Action_Withdrwal_Paytm_Requrest() { Tap(), Start(Withdrwal_Paytm_Proccess(), "Withdrwal_Paytm_Proccess"); }
+void Withdrawals::Action_Withdrwal_Bank_Requrest() { Tap(), Run(Withdrwal_Bank_Proccess(), "Withdrwal_Bank_Proccess"); }
+void Withdrawals::Action_Withdrwal_Paytm_Requrest() { Tap(), Run(Withdrwal_Paytm_Proccess(), "Withdrwal_Paytm_Proccess"); }
 void Withdrawals::Action_Withdrwal_PhonePay_Requrest() {
-    Tap(), Start(Withdrwal_PhonePay_Proccess(), "Withdrwal_PhonePay_Proccess");
+    Tap(), Run(Withdrwal_PhonePay_Proccess(), "Withdrwal_PhonePay_Proccess");
 }
 void Withdrawals::Action_Withdrwal_GooglePay_Requrest() {
-    Tap(), Start(Withdrwal_GooglePay_Proccess(), "Withdrwal_GooglePay_Proccess");
+    Tap(), Run(Withdrwal_GooglePay_Proccess(), "Withdrwal_GooglePay_Proccess");
 }
 
 // The document itself is picked and sent from the identity-document pop-up.
 void Withdrawals::Action_Upload_Doc() { Tap(); }
 
-void Withdrawals::Action_Withdrwal_Rec_Open() { Tap(), Start(LoadMyWithdrwal(), "LoadMyWithdrwal"); }
+void Withdrawals::Action_Withdrwal_Rec_Open() { Tap(), Run(LoadMyWithdrwal(), "LoadMyWithdrwal"); }
 void Withdrawals::Action_Withdrwal_Rec_Close() { Tap(), Show(MyWithdrwalUI, false); }
 
-void Withdrawals::Start(engine::Routine routine, const char* name) { Routines().Start(std::move(routine), this, name); }
+void Withdrawals::Run(engine::Routine routine, const char* name) { Routines().Start(std::move(routine), this, name); }
 
 // ---- Forms ----
 

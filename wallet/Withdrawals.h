@@ -109,7 +109,8 @@ private:
     engine::Text* InfoOf(PayoutMethod method) const;
     engine::Element* PanelOf(PayoutMethod method) const;
     void ClearForm(PayoutMethod method);
-    void Start(engine::Routine routine, const char* name);
+    // Starts one of the request sequences as this behaviour's own.
+    void Run(engine::Routine routine, const char* name);
 
     WalletHost& host_;
 };

@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlRenderer.h"
+#include "engine/sdl/WindowPresence.h"
 
 namespace tolvani::engine {
 namespace {
@@ -47,7 +48,20 @@ struct PointerMapper {
     }
 };
 
-void Translate(const SDL_Event& e, const PointerMapper& map, App& app, bool& quit) {
+WindowChange WindowChangeOf(Uint8 event) {
+    switch (event) {
+        case SDL_WINDOWEVENT_SHOWN: return WindowChange::Shown;
+        case SDL_WINDOWEVENT_HIDDEN: return WindowChange::Hidden;
+        case SDL_WINDOWEVENT_MINIMIZED: return WindowChange::Minimized;
+        case SDL_WINDOWEVENT_MAXIMIZED: return WindowChange::Maximized;
+        case SDL_WINDOWEVENT_RESTORED: return WindowChange::Restored;
+        case SDL_WINDOWEVENT_FOCUS_LOST: return WindowChange::KeyboardFocusLost;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: return WindowChange::KeyboardFocusGained;
+        default: return WindowChange::Other;
+    }
+}
+
+void Translate(const SDL_Event& e, const PointerMapper& map, App& app, WindowPresence& presence, bool& quit) {
     using Type = InputEvent::Type;
     switch (e.type) {
         case SDL_QUIT: quit = true; break;
@@ -98,19 +112,7 @@ void Translate(const SDL_Event& e, const PointerMapper& map, App& app, bool& qui
         case SDL_APP_WILLENTERBACKGROUND: app.QueueInput({Type::Pause}); break;
         case SDL_APP_DIDENTERFOREGROUND: app.QueueInput({Type::Resume}); break;
         case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    app.QueueInput({Type::FocusLost});
-                    app.QueueInput({Type::Pause});
-                    break;
-                case SDL_WINDOWEVENT_RESTORED:
-                    app.QueueInput({Type::Resume});
-                    app.QueueInput({Type::FocusGained});
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: app.QueueInput({Type::FocusLost}); break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: app.QueueInput({Type::FocusGained}); break;
-                default: break;
-            }
+            for (InputEvent::Type type : presence.On(WindowChangeOf(e.window.event))) app.QueueInput({type});
             break;
         default: break;
     }
@@ -203,6 +205,7 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
         bool quit = false;
         bool firstFrame = true;
         bool exposed = false;
+        WindowPresence presence;
         while (!quit) {
             SDL_Event event;
             while (SDL_PollEvent(&event)) {
@@ -211,7 +214,7 @@ int SdlWindowApp::Run(App& app, const WindowOptions& options) {
                     (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                      event.window.event == SDL_WINDOWEVENT_RESTORED))
                     exposed = true;
-                Translate(event, mapper, app, quit);
+                Translate(event, mapper, app, presence, quit);
             }
             // The device services' own events (GTK's main loop, when it runs) are handled here,
             // on this thread, without waiting.

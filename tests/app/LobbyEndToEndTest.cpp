@@ -300,14 +300,14 @@ TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndAgreeOnEveryMove) {
     ASSERT_TRUE(roller.Ok("tap Panel0/Dice"));
     ASSERT_TRUE(roller.WaitFor([&] {
         roller.Send("advance 0.1");
-        return !roller.Text("Panel0/Dice/txtDice").empty();
+        return !roller.DiceFace("Panel0").empty();
     }));
     roller.Send("advance 1");
-    const std::string value = roller.Text("Panel0/Dice/txtDice");
+    const std::string value = roller.DiceFace("Panel0");
     ASSERT_TRUE(watcher.WaitFor([&] {
         watcher.Send("advance 0.1");
-        return watcher.Text("Panel2/Dice/txtDice") == value;
-    })) << "rolled " << value << ", the other board shows " << watcher.Text("Panel2/Dice/txtDice");
+        return watcher.DiceFace("Panel2") == value;
+    })) << "rolled " << value << ", the other board shows " << watcher.Sprite("Panel2/Dice");
 
     // Play on: each side rolls when its dice is offered and taps its first tappable token (and the
     // first value it may use). The boards must agree whenever both have settled.
@@ -325,8 +325,8 @@ TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndAgreeOnEveryMove) {
                     break;
                 }
             for (int i = 0; i < 3; ++i)
-                if (tappable(*game, "ValueSelectionPanel/dbutton" + std::to_string(i))) {
-                    game->Send("tap ValueSelectionPanel/dbutton" + std::to_string(i));
+                if (tappable(*game, "ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i))) {
+                    game->Send("tap ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i));
                     break;
                 }
             game->Send("advance 0.5");

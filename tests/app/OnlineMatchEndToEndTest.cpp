@@ -112,7 +112,11 @@ protected:
                     player.seat = (4 - corner) % 4;
             ASSERT_GE(player.seat, 0) << player.name;
         }
+        Shot(*first->game, "online_start.png");
     }
+
+    int rollsSeen = 0;
+    bool shotValues = false;
 
     Player& AtSeat(int seat) {
         for (Player& player : players)
@@ -127,7 +131,13 @@ protected:
         for (Player& player : players) {
             Game& game = *player.game;
             if (game.Scene() != 3) continue;
-            if (!held.count(&player) && game.Tappable("Panel0/Dice")) game.Send("tap Panel0/Dice");
+            if (!held.count(&player) && game.Tappable("Panel0/Dice")) {
+                game.Send("tap Panel0/Dice");
+                if (++rollsSeen == 6) {
+                    game.Send("advance 0.1");
+                    Shot(game, "online_midroll.png");
+                }
+            }
             if (!held.count(&player) && !rollOnly.count(&player)) {
                 for (int k = 0; k < 4; ++k)
                     if (game.Tappable("Token0_" + std::to_string(k))) {
@@ -135,8 +145,13 @@ protected:
                         break;
                     }
                 for (int i = 0; i < 3; ++i)
-                    if (game.Tappable("ValueSelectionPanel/dbutton" + std::to_string(i))) {
-                        game.Send("tap ValueSelectionPanel/dbutton" + std::to_string(i));
+                    if (game.Tappable("ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i))) {
+                        if (!shotValues) {
+                            shotValues = true;
+                            game.Send("advance 0.1");
+                            Shot(game, "online_value_panel.png");
+                        }
+                        game.Send("tap ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i));
                         break;
                     }
             }
@@ -189,15 +204,15 @@ protected:
             seen += std::to_string(game.Scene()) + game.MatchTree();
             for (int corner = 0; corner < 4; ++corner) {
                 const std::string panel = "Panel" + std::to_string(corner);
-                seen += "|" + std::string(game.Visible(panel + "/Dice") ? "D" : "-") + game.Text(panel + "/Dice/txtDice");
+                seen += "|" + std::string(game.Visible(panel + "/Dice") ? "D" : "-") + game.DiceFace(panel);
                 for (int i = 0; i < 3; ++i) {
                     const std::string slot = panel + "/imgDiceHistory" + std::to_string(i);
-                    if (game.Visible(slot)) seen += game.Text(slot);
+                    if (game.Visible(slot)) seen += game.Sprite(slot);
                 }
             }
             seen += game.Tappable("Panel0/Dice") ? "R" : "-";
             for (int k = 0; k < 4; ++k) seen += game.Tappable("Token0_" + std::to_string(k)) ? "T" : "-";
-            for (int i = 0; i < 3; ++i) seen += game.Tappable("ValueSelectionPanel/dbutton" + std::to_string(i)) ? "V" : "-";
+            for (int i = 0; i < 3; ++i) seen += game.Tappable("ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i)) ? "V" : "-";
         }
         return seen;
     }
@@ -300,15 +315,18 @@ TEST_F(OnlineMatchEndToEndTest, TwoPlayersPlayAWholeMatchToTheResultsAndTheWinni
     EXPECT_EQ(won.Text("txtwinuserrank"), "You are Winner");
     EXPECT_EQ(won.Text("txtwinuseramount"), "You are a winner of 40 credits");
     EXPECT_EQ(won.Text("txtwinroomcode"), "Room Code : " + room);
-    EXPECT_TRUE(won.Visible("Panel0/txtMarker") && won.Text("Panel0/txtMarker") == "1st") << won.Text("Panel0/txtMarker");
+    EXPECT_TRUE(won.Visible("Panel0/LeftImage") && won.Sprite("Panel0/LeftImage") == "board/winner_1")
+        << won.Sprite("Panel0/LeftImage");
     // Scripted rolls are not taken from the committed seed, so the screen must not vouch for them.
-    const std::string verdict = won.Text("WinUI/txtDiceVerdict");
+    const std::string verdict = won.Text("WinUI/Card/txtDiceVerdict");
     EXPECT_FALSE(verdict.empty());
     EXPECT_NE(verdict, "Dice verified");
 
     Game& lost = *loser.game;
     EXPECT_TRUE(lost.Visible("LossUI"));
     EXPECT_FALSE(lost.Visible("WinUI"));
+    lost.Send("advance 1");
+    Shot(lost, "online_loss.png");
     EXPECT_EQ(lost.Text("txtlossroomcode"), "Room Code : " + room);
     // Two players: row 0 the winner, row 3 the local user with the second entry's amount.
     EXPECT_TRUE(lost.Visible("LossUI/Card/Row0"));
@@ -354,11 +372,30 @@ TEST_F(OnlineMatchEndToEndTest, AMatchOnSeededDiceEndsWithTheDiceVerifiedOnBothS
         Game& game = *player.game;
         const bool won = game.Visible("WinUI");
         winners += won;
-        EXPECT_EQ(game.Text(won ? "WinUI/txtDiceVerdict" : "LossUI/txtDiceVerdict"), "Dice verified") << player.name;
+        EXPECT_EQ(game.Text(won ? "WinUI/Card/txtDiceVerdict" : "LossUI/Card/txtDiceVerdict"), "Dice verified") << player.name;
     }
     EXPECT_EQ(winners, 1);
     ExpectMoneyConserved();
+    std::vector<std::string> liveBoards;
+    for (Player& player : players) liveBoards.push_back(player.game->MatchTree());
     for (Player& player : players) player.game->Send("quit");
+
+    // Each player's board keeps the match's log; played back, it ends where the live board did,
+    // at the same results, with the dice verified again.
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        SCOPED_TRACE(players[i].name);
+        const std::filesystem::path log = folder / players[i].name / "last-match.log";
+        ASSERT_TRUE(std::filesystem::exists(log));
+        tolvani::testing::LineProcess replay(TOLVANI_EXECUTABLE, {"--headless", "--data-dir", (folder / "replay").string(),
+                                                                   "--replay", log.string()});
+        const nlohmann::json report = replay.ReadJson(120).value("replay", nlohmann::json::object());
+        EXPECT_EQ(report.value("failure", std::string("no report")), "");
+        EXPECT_TRUE(report.value("finished", false));
+        ASSERT_NE(liveBoards[i], "");
+        EXPECT_EQ(report.value("board", std::string()), liveBoards[i]);
+        EXPECT_TRUE(report.value("verified", false)) << report.value("verdict", std::string());
+        EXPECT_NE(report.value("results", std::string()), "");
+    }
 }
 
 TEST_F(OnlineMatchEndToEndTest, APlayerWhoLeavesTheWaitingRoomIsBackInTheLobbyWithTheFeeRefunded) {
@@ -450,8 +487,20 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
     // The boards may agree on the move before the kill arrives; the kill follows in any case.
     EXPECT_EQ(SeatLine(states.back(), 0), "0: 15 -1 -1 -1") << "seat 0 moved onto it";
     EXPECT_EQ(SeatLine(states.back(), 1), "1: -1 -1 -1 -1") << "and sent it home";
-    EXPECT_EQ(first.game->Text("Panel0/imgDiceHistory0"), "6") << "the capture's bonus roll, then the six's";
-    EXPECT_EQ(first.game->Text("Panel0/imgDiceHistory1"), "2");
+    EXPECT_EQ(first.game->Sprite("Panel0/imgDiceHistory0"), "6") << "the capture's bonus roll, then the six's";
+    EXPECT_EQ(first.game->Sprite("Panel0/imgDiceHistory1"), "2");
+    Shot(*first.game, "online_capture.png");
+    if (std::getenv("TOLVANI_SCREENSHOT_DIR")) {
+        // The six and the two queued: the token on the path opens the value panel (the phase
+        // then runs out as below, and the panel closes with it).
+        for (int k = 0; k < 4; ++k)
+            if (first.game->Tappable("Token0_" + std::to_string(k)) && SeatLine(states.back(), 0).find(" 15") != std::string::npos) {
+                first.game->Send("tap Token0_" + std::to_string(k));
+                first.game->Send("advance 0.1");
+                Shot(*first.game, "online_value_panel.png");
+                break;
+            }
+    }
 
     // Seat 0 lets its move phase run out: its game moves by 6 on its own and loses a life for it.
     const std::string before = states.back();
@@ -465,8 +514,9 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
     EXPECT_TRUE(moved == "0: 21 -1 -1 -1" || moved == "0: 15 0 -1 -1" || moved == "0: 15 -1 0 -1" || moved == "0: 15 -1 -1 0")
         << moved;
     for (Player& player : players)
-        EXPECT_TRUE(player.game->WaitFor([&] { return player.game->Text(PanelOf(player, 0) + "/txtLife") == "**"; }))
+        EXPECT_TRUE(player.game->WaitFor([&] { return player.game->Lives(PanelOf(player, 0)) == 2; }))
             << player.name << " sees seat 0 lose a life";
+    Shot(*first.game, "online_timeout.png");
 
     // Seats 1 to 3 miss every phase until they are out; seat 0 plays its turns in between.
     const std::set<const Player*> others{&second, &AtSeat(2), &AtSeat(3)};
@@ -486,10 +536,11 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
             EXPECT_TRUE(game.WaitFor([&] { return !game.Tappable("Panel0/Dice"); }));
             // Each miss shows on the other boards as one life less, until the seat is out.
             const int left = 3 - ++misses[other->seat];
-            const std::string lives = PanelOf(first, other->seat) + "/txtLife";
-            if (left > 0)
-                EXPECT_TRUE(first.game->WaitFor([&] { return first.game->Text(lives) == std::string(left, '*'); }))
-                    << other->name << " has " << left << " lives, shown " << first.game->Text(lives);
+            const std::string panel = PanelOf(first, other->seat);
+            if (left > 0) {
+                EXPECT_TRUE(first.game->WaitFor([&] { return first.game->Lives(panel) == left; }))
+                    << other->name << " has " << left << " lives, shown " << first.game->Lives(panel);
+            }
         }
         if (missed) continue;
         PlayStep(others);
@@ -505,9 +556,11 @@ TEST_F(OnlineMatchEndToEndTest, FourPlayersCaptureTakeBonusRollsTimeOutRunOutOfL
     Game& won = *first.game;
     for (const Player* other : others) {
         EXPECT_FALSE(won.Visible(PanelOf(first, other->seat))) << "the seat of " << other->name << " is emptied";
-        EXPECT_EQ(won.Text(PanelOf(first, other->seat) + "/txtMarker"), "Left");
+        EXPECT_EQ(won.Sprite(PanelOf(first, other->seat) + "/LeftImage"), "board/left_badge");
     }
     ASSERT_TRUE(won.WaitAdvancing([&] { return won.Visible("WinUI"); }));
+    won.Send("advance 1");
+    Shot(won, "online_results.png");
     EXPECT_EQ(won.Text("txtwinuserrank"), "1st Winner");
     EXPECT_EQ(won.Text("txtwinuseramount"), "You are a winner of 80 credits") << "the places no one reached go to the first";
     const json paid = Helper("balance " + first.mobile);

@@ -55,3 +55,20 @@ TEST(Options, VerifyMatchTakesTheLogFile) {
     EXPECT_FALSE(ParseOptions({"--verify-match"}, error));
     EXPECT_EQ(error, "--verify-match needs a value");
 }
+
+TEST(Options, ReplayTakesTheLogFileAndASpeedOfOneOrFour) {
+    std::string error;
+    auto options = ParseOptions({"--replay", "last-match.log"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->replay, "last-match.log");
+    EXPECT_EQ(options->replaySpeed, 1);
+    options = ParseOptions({"--replay", "m.log", "--replay-speed", "4"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->replaySpeed, 4);
+    for (const char* speed : {"2", "0", "8", "fast"}) {
+        EXPECT_FALSE(ParseOptions({"--replay", "m.log", "--replay-speed", speed}, error)) << speed;
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_FALSE(ParseOptions({"--replay"}, error));
+    EXPECT_EQ(error, "--replay needs a value");
+}

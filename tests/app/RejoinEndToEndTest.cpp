@@ -49,8 +49,8 @@ public:
                 break;
             }
         for (int i = 0; i < 3; ++i)
-            if (Tappable("ValueSelectionPanel/dbutton" + std::to_string(i))) {
-                Send("tap ValueSelectionPanel/dbutton" + std::to_string(i));
+            if (Tappable("ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i))) {
+                Send("tap ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i));
                 break;
             }
         Send("advance 0.5");

@@ -77,8 +77,8 @@ protected:
     }
     static void ChooseValueIfAsked(Game& game) {
         for (int i = 0; i < 3; ++i)
-            if (game.Tappable("ValueSelectionPanel/dbutton" + std::to_string(i))) {
-                game.Send("tap ValueSelectionPanel/dbutton" + std::to_string(i));
+            if (game.Tappable("ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i))) {
+                game.Send("tap ValueSelectionPanel/valueSelectionContainer/dbutton" + std::to_string(i));
                 return;
             }
     }

@@ -59,6 +59,22 @@ public:
         const nlohmann::json tree = Tree(path);
         return tree.is_object() ? tree.value("text", std::string()) : std::string();
     }
+    std::string Sprite(const std::string& path) {
+        const nlohmann::json tree = Tree(path);
+        return tree.is_object() ? tree.value("sprite", std::string()) : std::string();
+    }
+    // The face a seat panel's dice shows, "1" to "6", or empty while it shows its default face or
+    // a rolling picture.
+    std::string DiceFace(const std::string& panel) {
+        const std::string face = Sprite(panel + "/Dice");
+        return face.size() == 1 && face[0] >= '1' && face[0] <= '6' ? face : std::string();
+    }
+    // The full hearts of a seat panel.
+    int Lives(const std::string& panel) {
+        int full = 0;
+        for (int i = 0; i < 3; ++i) full += Sprite(panel + "/Health" + std::to_string(i)) == "board/heart_on";
+        return full;
+    }
     int Scene() { return Send("scene").value("scene", -1); }
     nlohmann::json Events() { return Send("events").value("events", nlohmann::json::array()); }
     // Whether the events since the last look include a load of that scene.
@@ -147,6 +163,11 @@ protected:
         nlohmann::json reply = standIn->Send(command);
         EXPECT_TRUE(reply.is_object() && reply.value("ok", false)) << command << ": " << reply.dump();
         return reply;
+    }
+    // With TOLVANI_SCREENSHOT_DIR set, a picture of the game's screen as `name` in that folder.
+    void Shot(Game& game, const std::string& name) {
+        if (const char* folder = std::getenv("TOLVANI_SCREENSHOT_DIR"))
+            game.Send("screenshot " + (std::filesystem::path(folder) / name).string());
     }
     std::unique_ptr<Game> StartGame(const std::string& name) {
         auto game = std::make_unique<Game>(folder / name, servers);

@@ -111,6 +111,120 @@ TEST(BoardRules, MovePhasePlansFollowTheQueueAndTheTokens) {
     }
 }
 
+// The online board's local move phase: the server ends the turn, so the plan only waits,
+// sends a move by itself or offers tokens.
+TEST(BoardRules, LocalMovePlansCoverEveryQueueAndTokenPosition) {
+    struct Case {
+        const char* what;
+        SeatTokens seat;
+        std::vector<int> queue;
+        LocalMoveStep step;
+        int token;
+        int value;
+        std::vector<int> offered;
+    };
+    const SeatTokens home = Seat({-1, -1, -1, -1});
+    const SeatTokens done = Seat({56, 56, 56, 56}, {true, true, true, true});
+    const SeatTokens lastOn54 = Seat({54, 56, 56, 56}, {false, true, true, true});
+    const Case cases[] = {
+        {"nothing queued: wait", home, {}, LocalMoveStep::Wait, -1, 0, {}},
+        {"all home and a single six: token 0 is sent", home, {6}, LocalMoveStep::EnterFromHome, 0, 6, {}},
+        {"all home and a single one: token 0 is sent", home, {1}, LocalMoveStep::EnterFromHome, 0, 1, {}},
+        {"all home and a single three: nothing can move", home, {3}, LocalMoveStep::Wait, -1, 3, {}},
+        {"all home and 6, 3: token 0 enters with the six", home, {6, 3}, LocalMoveStep::EnterFromHome, 0, 6, {}},
+        {"all home and 1, 4: token 0 enters with the one", home, {4, 1}, LocalMoveStep::EnterFromHome, 0, 1, {}},
+        {"all home and 6, 1: the player chooses", home, {6, 1}, LocalMoveStep::Offer, -1, 0, {0, 1, 2, 3}},
+        {"all home and 6, 6, 1: the player chooses", home, {6, 6, 1}, LocalMoveStep::Offer, -1, 0, {0, 1, 2, 3}},
+        {"all home and 6, 6, 3: token 0 enters with a six", home, {6, 6, 3}, LocalMoveStep::EnterFromHome, 0, 6, {}},
+        {"one on 54 and a three, three at home: nothing can move", Seat({54, -1, -1, -1}), {3}, LocalMoveStep::Wait, -1, 3, {}},
+        {"one on 54 and a two, others finished: it is sent after the pause", lastOn54, {2}, LocalMoveStep::MoveAfterPause, 0, 2, {}},
+        {"one on 55 and a one: it is sent after the pause", Seat({55, 56, 56, 56}, {false, true, true, true}), {1}, LocalMoveStep::MoveAfterPause, 0, 1, {}},
+        {"one on 51 and a six: passes the finish, wait", Seat({51, 56, 56, 56}, {false, true, true, true}), {6}, LocalMoveStep::Wait, -1, 6, {}},
+        {"one on 50 and a six reaches the finish alone", Seat({50, 56, 56, 56}, {false, true, true, true}), {6}, LocalMoveStep::MoveAfterPause, 0, 6, {}},
+        {"one on the start cell, three home, a four: it moves alone", Seat({0, -1, -1, -1}), {4}, LocalMoveStep::MoveAfterPause, 0, 4, {}},
+        {"one on 20, three home, a six: all four offered", Seat({20, -1, -1, -1}), {6}, LocalMoveStep::Offer, -1, 6, {0, 1, 2, 3}},
+        {"two on the path, a three: both offered", Seat({20, 30, -1, -1}), {3}, LocalMoveStep::Offer, -1, 3, {0, 1}},
+        {"one on 20, three home, 6, 4: offered, nothing moves by itself", Seat({20, -1, -1, -1}), {6, 4}, LocalMoveStep::Offer, -1, 0, {0, 1, 2, 3}},
+        {"finished tokens are never offered", Seat({56, 10, -1, 56}, {true, false, false, true}), {6, 2}, LocalMoveStep::Offer, -1, 0, {1, 2}},
+        {"a lone token with several values is offered, not walked", Seat({45, 56, 56, 56}, {false, true, true, true}), {6, 6, 3}, LocalMoveStep::Offer, -1, 0, {0}},
+        {"every token finished: wait", done, {6}, LocalMoveStep::Wait, -1, 6, {}},
+        {"on 54 with 6, 5: nothing fits, wait", lastOn54, {6, 5}, LocalMoveStep::Wait, -1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const LocalMovePlan plan = PlanLocalMove(c.seat, c.queue);
+        EXPECT_EQ(plan.step, c.step) << c.what;
+        EXPECT_EQ(plan.token, c.token) << c.what;
+        EXPECT_EQ(plan.value, c.value) << c.what;
+        EXPECT_EQ(plan.offered, c.offered) << c.what;
+    }
+}
+
+TEST(BoardRules, ATapOpensTheValuePanelUnlessOneEnteringValueDecides) {
+    struct Case {
+        const char* what;
+        SeatTokens seat;
+        int token;
+        std::vector<int> queue;
+        TapStep step;
+        int value;
+    };
+    const SeatTokens oneOut = Seat({20, -1, -1, -1});
+    const Case cases[] = {
+        {"nothing queued", oneOut, 0, {}, TapStep::Ignore, 0},
+        {"a token on the path with one value it fits", oneOut, 0, {4}, TapStep::Move, 4},
+        {"a token on 54 with a three that passes the finish", Seat({54, -1, -1, -1}), 0, {3}, TapStep::Ignore, 0},
+        {"a token at home with a single four", oneOut, 1, {4}, TapStep::Ignore, 0},
+        {"a token at home with a single one", oneOut, 1, {1}, TapStep::Move, 1},
+        {"a token at home with 6, 4 enters with the six", oneOut, 1, {6, 4}, TapStep::Move, 6},
+        {"a token at home with 4, 1 enters with the one", oneOut, 2, {4, 1}, TapStep::Move, 1},
+        {"a token at home with 6, 1: the player picks", oneOut, 1, {6, 1}, TapStep::OpenValuePanel, 0},
+        {"a token at home with 3, 4: the panel shows nothing it can use", oneOut, 1, {3, 4}, TapStep::OpenValuePanel, 0},
+        {"a token on the path with 6, 4: the player picks", oneOut, 0, {6, 4}, TapStep::OpenValuePanel, 0},
+        {"a token on the path with 6, 6, 3: the player picks", oneOut, 0, {6, 6, 3}, TapStep::OpenValuePanel, 0},
+        {"no such token", oneOut, 4, {6}, TapStep::Ignore, 0},
+    };
+    for (const Case& c : cases) {
+        const TapPlan plan = PlanTokenTap(c.seat, c.token, c.queue);
+        EXPECT_EQ(plan.step, c.step) << c.what;
+        EXPECT_EQ(plan.value, c.value) << c.what;
+    }
+}
+
+TEST(BoardRules, TheAutomaticMoveNeedsTwoCandidatesForTheFirstValue) {
+    struct Case {
+        const char* what;
+        SeatTokens seat;
+        std::vector<int> queue;
+        std::vector<int> candidates;
+        int value;
+        bool six;
+    };
+    const Case cases[] = {
+        {"an empty queue has no candidate", Seat({20, 30, -1, -1}), {}, {}, 0, false},
+        {"one candidate: nothing is sent", Seat({20, -1, -1, -1}), {3}, {}, 0, false},
+        {"two on the path and a three", Seat({20, 30, -1, -1}), {3}, {0, 1}, 3, false},
+        {"6, 2 moves a candidate by six", Seat({20, 30, -1, -1}), {6, 2}, {0, 1, 2, 3}, 6, true},
+        {"2, 6 still moves by six: the candidates are those of the two", Seat({20, 30, -1, -1}), {2, 6}, {0, 1}, 6, true},
+        {"6, 1 holds both entering values: the first value", Seat({20, 30, -1, -1}), {6, 1}, {0, 1, 2, 3}, 6, false},
+        {"finished tokens are no candidates", Seat({56, 10, 12, 56}, {true, false, false, true}), {4}, {1, 2}, 4, false},
+        {"all at home and a five", Seat({-1, -1, -1, -1}), {5}, {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        const AutoMovePlan plan = PlanAutoMove(c.seat, c.queue);
+        EXPECT_EQ(plan.candidates, c.candidates) << c.what;
+        if (!c.candidates.empty()) {
+            EXPECT_EQ(plan.value, c.value) << c.what;
+            EXPECT_EQ(plan.six, c.six) << c.what;
+        }
+    }
+}
+
+TEST(BoardRules, MovableListsTheTokensThatCanUseAnyQueuedValue) {
+    EXPECT_EQ(Seat({54, -1, 10, 56}, {false, false, false, true}).Movable(std::vector<int>{2, 6}), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Seat({54, -1, 10, 56}, {false, false, false, true}).Movable(std::vector<int>{3}), (std::vector<int>{2}));
+    EXPECT_TRUE(Seat({-1, -1, -1, -1}).Movable(std::vector<int>{}).empty());
+}
+
 TEST(BoardRules, VictimIsTheHighestSeatWithALoneToken) {
     struct Case {
         std::vector<int> seats;  // arrival order, mover last

@@ -148,6 +148,24 @@ TEST_F(LogLimitTest, ALineRepeatedThousandsOfTimesASecondIsWrittenAFewTimesAndCo
     EXPECT_EQ(lines[1], "Socket.IO: an acknowledgement for an id nobody waits for (7)");
 }
 
+TEST_F(LogLimitTest, TheLazyFormBuildsItsLineOnlyWhileTheLogIsOn) {
+    int built = 0;
+    auto line = [&] {
+        ++built;
+        return std::string("move_made {\"token_index\":\"2\"}");
+    };
+    Log::SetEnabled(false);
+    Log::Info(line);
+    Log::Debug(line);
+    EXPECT_EQ(built, 0);
+    EXPECT_TRUE(lines.empty());
+    Log::SetEnabled(true);
+    Log::Info(line);
+    EXPECT_EQ(built, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("move_made"), std::string::npos);
+}
+
 TEST_F(LogLimitTest, ErrorsAreHeldToTheLimitEvenWithTheLogOffAndSummariesAreMasked) {
     Log::SetEnabled(false);
     for (int i = 0; i < 500; ++i) Log::Error("HTTP failed: token=abc" + std::to_string(i));

@@ -16,7 +16,7 @@
 #include "engine/headless/HeadlessApp.h"
 #include "offline/GameManager.h"
 #include "offline/OfflineBoardScene.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "services/SecurePrefs.h"
 #include "services/SoundManager.h"
 

@@ -3,6 +3,8 @@
 
 #include "OfflineMatchFixture.h"
 
+#include "engine/PictureStore.h"
+#include "net/FakeHttpClient.h"
 #include "services/GameDefaults.h"
 
 namespace tolvani::testing {
@@ -272,4 +274,43 @@ TEST_F(OfflineMatchTest, AfterAWinTheExitQuestionOnlyAsksToQuit) {
 }
 
 }  // namespace
+}  // namespace tolvani::testing
+
+namespace tolvani::testing {
+
+// The signed-in user's picture comes from the web through the app's HTTP client; a failed
+// download, or bytes that are not a picture, leave the seat's default picture.
+TEST_F(OfflineMatchTest, TheUsersPictureIsDownloadedAndAFailureKeepsTheDefault) {
+    // A PNG's signature and header of a 1 x 1 picture: enough for the picture check.
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 29);
+    struct Case {
+        const char* what;
+        net::HttpReply reply;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a picture", {png, "", 200}, true},
+        {"a failed download", {"", "connection refused", 0}, false},
+        {"not a picture", {"<html>404</html>", "", 404}, false},
+    };
+    auto http = std::make_shared<net::FakeHttpClient>();
+    app.Application().Keep<net::HttpClient>(http);
+    app.Application().AddPoller([raw = http.get()] { raw->Poll(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SecurePrefs::Attach(&app.Store(), [] { return std::string("offline-test-device"); });
+        const std::string url = std::string("http://pictures.test/") + c.what + ".png";
+        GameDefaults::PROFILEPIC(url);
+        Open(2, GAMEMODE::AIMODE, 0, false);
+        app.RunFrame();
+        ASSERT_FALSE(http->Requests().empty());
+        EXPECT_EQ(http->Requests().back().url, url);
+        http->Complete(http->Requests().size() - 1, c.reply);
+        // The picture is decoded on a worker and handed back at a frame.
+        for (int frame = 0; frame < 3; ++frame) app.RunFrame();
+        EXPECT_EQ(gm->UIPlayer[0].ProfilePic->sprite, c.shown ? engine::PictureStore::NameForUrl(url) : "board/avatar");
+    }
+    GameDefaults::PROFILEPIC("");
+}
+
 }  // namespace tolvani::testing

@@ -19,6 +19,7 @@
 #include "services/GameDefaults.h"
 #include "services/IPManager.h"
 #include "services/SecurePrefs.h"
+#include "tests/online/OnlineBoardFixture.h"
 #include "ui/OrvuHud.h"
 
 namespace tolvani {
@@ -67,52 +68,27 @@ json Rejoin(int position, int turn, const std::string& turnType, json queue, int
             {"timerStart", 0}};
 }
 
-class ConnectionUpkeepTest : public ::testing::Test {
+class ConnectionUpkeepTest : public online_test::OnlineBoardFixture {
 protected:
+    ConnectionUpkeepTest() : OnlineBoardFixture("upkeep-test-device") {}
+
     void SetUp() override {
-        SecurePrefs::Attach(&app.Store(), [] { return std::string("upkeep-test-device"); });
-        GameDefaults::AUTH_KEY("key-1");
-        GameDefaults::USERNAME("Me");
-        auto fake = std::make_unique<net::FakeSocketIoClient>(app.Time());
-        server = fake.get();
-        connection = std::make_unique<net::MatchConnection>(std::move(fake));
-        connection->EnsureConnected();
-        connection->Poll();
-        net::MatchConnection* kept = connection.get();
-        app.Application().AddPoller([kept] { kept->Poll(); });
-        http = &app.Application().Keep<net::HttpClient>(std::make_shared<net::FakeHttpClient>());
-        app.Application().AddPoller([this] { http->Poll(); });
+        OnlineBoardFixture::SetUp();
         OrvuHud::Create(app.Application().Persistent().Root());
         addresses.supportsIPv6 = true;
         IPManager::SetSource(&addresses);
-        TitleScreenChoices::AlreadyJoined = false;
-        TitleScreenChoices::ISRandomJoin = false;
-        TitleScreenChoices::RoomCode = kRoom;
-        TitleScreenChoices::LocalColor = 0;
         app.Application().RegisterScene(0, [](engine::Scene& scene) { scene.Root().Add<engine::Element>("Splash"); });
-        app.Application().RegisterScene(1, [](engine::Scene& scene) { scene.Root().Add<engine::Element>("Title"); });
-        app.Application().RegisterScene(3, BuildOnlineBoardScene);
-        logWasEnabled = engine::Log::Enabled();
-        engine::Log::SetEnabled(true);
-        engine::Log::SetClockForTesting([this] { return app.Time().Now(); });
-        engine::Log::SetSinkForTesting([this](engine::LogLevel, std::string_view text) { logLines.emplace_back(text); });
+        CaptureLog();
     }
     void TearDown() override {
-        engine::Log::SetSinkForTesting({});
-        engine::Log::SetClockForTesting({});
-        engine::Log::SetEnabled(logWasEnabled);
         IPManager::SetSource(nullptr);
-        SecurePrefs::Attach(nullptr, {});
+        OnlineBoardFixture::TearDown();
     }
 
     void Open() {
-        app.Application().Start(3);
-        app.RunFrame();
-        gm = app.Locate("OnLineGameManager")->GetBehaviour<OnLineGameManager>();
-        ASSERT_NE(gm, nullptr);
-        gm->Random().seed(7);
-        gm->onInternetConnected.push_back([this] { ++connected; });
-        gm->onInternetDisconnected.push_back([this] { ++disconnected; });
+        OnlineBoardFixture::Open(0);
+        gm->Upkeep().onInternetConnected.push_back([this] { ++connected; });
+        gm->Upkeep().onInternetDisconnected.push_back([this] { ++disconnected; });
         Run(2.3);
     }
     // Seated at seat 0 of a two-player table, the game started with seat `turn` to play.
@@ -133,20 +109,10 @@ protected:
         server->Ping();
         app.Advance(seconds);
     }
-    void Step() { app.Advance(engine::HeadlessApp::kFrameStep); }
-    void Deliver(const std::string& event, const json& data) {
-        server->Deliver(event, data);
-        Step();
-    }
     bool AnswerRejoin(const json& reply) {
         const bool answered = server->AnswerLast("join_previous", reply);
         Step();
         return answered;
-    }
-    int Sent(const std::string& event) {
-        int n = 0;
-        for (const auto& sent : server->Sent()) n += sent.event == event;
-        return n;
     }
     std::vector<std::string> PingTexts() {
         std::vector<std::string> texts;
@@ -154,25 +120,12 @@ protected:
             if (sent.event == "ping") texts.push_back(sent.data.value("pingCount", std::string("?")));
         return texts;
     }
-    bool OnTitle() { return app.Locate("Title") != nullptr; }
     bool HudShown() { return OrvuHud::Instance && OrvuHud::Instance->Shown(); }
     std::string HudText() { return OrvuHud::Instance->HudMessage ? OrvuHud::Instance->HudMessage->text : ""; }
-    std::string Face(int seat) { return gm->UIPlayer[seat].txtDice->text; }
-    bool Logged(const std::string& part) {
-        for (const auto& line : logLines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
+    std::string Face(int seat) { return gm->UIPlayer[seat].DiceImage->sprite; }
 
-    engine::HeadlessApp app;
-    std::unique_ptr<net::MatchConnection> connection;
-    net::FakeSocketIoClient* server = nullptr;
-    net::HttpClient* http = nullptr;
-    OnLineGameManager* gm = nullptr;
     std::vector<engine::InterfaceAddress> interfaces{{"wlan0", "2001:db8::1", engine::AddressFamily::IPv6}};
     engine::NetworkAddress addresses{[this] { return interfaces; }};
-    std::vector<std::string> logLines;
-    bool logWasEnabled = false;
     int connected = 0;
     int disconnected = 0;
 };
@@ -187,18 +140,18 @@ TEST_F(ConnectionUpkeepTest, PingsStartOnlyOnceJoinedAndCountAsDecimalText) {
     // Any acknowledgement, and every "pong", starts the count again.
     server->AnswerLast("ping", {{"status", 1}});
     Step();
-    EXPECT_EQ(gm->pingCount, 0);
+    EXPECT_EQ(gm->Upkeep().pingCount, 0);
     Run(2.1);
     Deliver("pong", json::object());
-    EXPECT_EQ(gm->pingCount, 0);
+    EXPECT_EQ(gm->Upkeep().pingCount, 0);
     Run(2.1);
     EXPECT_EQ(PingTexts().back(), "0");
 }
 
 TEST_F(ConnectionUpkeepTest, PingCountingTurnsTheStatusOffAndOnAtTheChecks) {
     Playing();
-    ASSERT_EQ(gm->pingDropCount, 3);
-    ASSERT_EQ(gm->waitTime, 2);
+    ASSERT_EQ(gm->Upkeep().pingDropCount, 3);
+    ASSERT_EQ(gm->Upkeep().waitTime, 2);
     // Each row: what happens before the next ping interval, and the status and listener calls after it.
     struct Row {
         const char* what;
@@ -218,19 +171,19 @@ TEST_F(ConnectionUpkeepTest, PingCountingTurnsTheStatusOffAndOnAtTheChecks) {
         SCOPED_TRACE(row.what);
         if (row.answerBefore == 0) server->AnswerLast("ping", {{"status", 1}});
         Run(2);
-        EXPECT_EQ(gm->currentInternetStatus, row.status);
+        EXPECT_EQ(gm->Upkeep().currentInternetStatus, row.status);
         EXPECT_EQ(connected, row.connectedCalls);
         EXPECT_EQ(disconnected, row.disconnectedCalls);
     }
     // Equal counts change nothing either way: Off stays Off at a count of exactly the drop count.
-    gm->ChangeCurrentInternetStatus(Status::Off);
+    gm->Upkeep().ChangeCurrentInternetStatus(Status::Off);
     EXPECT_EQ(disconnected, 2);
-    gm->pingCount = 2;  // the next ping makes it 3
+    gm->Upkeep().pingCount = 2;  // the next ping makes it 3
     Run(2);
-    EXPECT_EQ(gm->currentInternetStatus, Status::Off);
+    EXPECT_EQ(gm->Upkeep().currentInternetStatus, Status::Off);
     EXPECT_EQ(connected, 1);
     // Setting the status it already has invokes no listener.
-    gm->ChangeCurrentInternetStatus(Status::Off);
+    gm->Upkeep().ChangeCurrentInternetStatus(Status::Off);
     EXPECT_EQ(disconnected, 2);
 }
 
@@ -240,8 +193,8 @@ TEST_F(ConnectionUpkeepTest, PingsWhileDisconnectedCountButAreNotBuffered) {
     server->DropConnection();
     Step();
     Run(10.1);
-    EXPECT_GE(gm->pingCount, 5);
-    EXPECT_EQ(gm->currentInternetStatus, Status::Off);
+    EXPECT_GE(gm->Upkeep().pingCount, 5);
+    EXPECT_EQ(gm->Upkeep().currentInternetStatus, Status::Off);
     server->RestoreConnection();
     Run(6);
     ASSERT_TRUE(connection->Client().IsConnected());
@@ -256,7 +209,7 @@ TEST_F(ConnectionUpkeepTest, PingCountWrapsAtTheModulus) {
         const char* sent;
     } cases[] = {{1000000006, "1000000006"}, {1000000007, "0"}, {1000000007LL * 2 + 5, "5"}};
     for (const auto& c : cases) {
-        gm->pingCount = c.count;
+        gm->Upkeep().pingCount = c.count;
         const int before = Sent("ping");
         Run(2.05);
         ASSERT_EQ(Sent("ping"), before + 1);
@@ -269,21 +222,21 @@ TEST_F(ConnectionUpkeepTest, ANetworkChangeTurnsOffAtOnceAndTheNextAnswerBringsI
     Run(0.5);
     interfaces[0].address = "2001:db8::2";  // a new network
     Step();
-    EXPECT_EQ(gm->currentInternetStatus, Status::Off);
+    EXPECT_EQ(gm->Upkeep().currentInternetStatus, Status::Off);
     EXPECT_EQ(disconnected, 1) << "the disconnected listeners run at once";
-    EXPECT_EQ(gm->pingCount, 1000);
-    EXPECT_EQ(gm->lastIP, "2001:db8::2");
+    EXPECT_EQ(gm->Upkeep().pingCount, 1000);
+    EXPECT_EQ(gm->Upkeep().lastIP, "2001:db8::2");
     Run(2);
     EXPECT_EQ(PingTexts().back(), "1000");
     server->AnswerLast("ping", {{"status", 1}});
     Run(2);
-    EXPECT_EQ(gm->currentInternetStatus, Status::On);
+    EXPECT_EQ(gm->Upkeep().currentInternetStatus, Status::On);
     EXPECT_EQ(connected, 1);
     // An unreachable network counts as a change on every frame it lasts.
     app.Device().SetReachable(false);
     Step();
-    EXPECT_EQ(gm->currentInternetStatus, Status::Off);
-    EXPECT_EQ(gm->pingCount, 1000);
+    EXPECT_EQ(gm->Upkeep().currentInternetStatus, Status::Off);
+    EXPECT_EQ(gm->Upkeep().pingCount, 1000);
 }
 
 TEST_F(ConnectionUpkeepTest, TheBoardShowsReconnectingWhileTheConnectionCountsAsLost) {
@@ -297,7 +250,7 @@ TEST_F(ConnectionUpkeepTest, TheBoardShowsReconnectingWhileTheConnectionCountsAs
     Run(2);
     server->AnswerLast("ping", {{"status", 1}});
     Run(2.1);
-    EXPECT_EQ(gm->currentInternetStatus, Status::On);
+    EXPECT_EQ(gm->Upkeep().currentInternetStatus, Status::On);
     EXPECT_FALSE(HudShown());
 
     // An indicator that a wait put up (the rejoin's "Loading", with its watchdog) is left alone.
@@ -309,26 +262,26 @@ TEST_F(ConnectionUpkeepTest, TheBoardShowsReconnectingWhileTheConnectionCountsAs
     Run(2);
     server->AnswerLast("ping", {{"status", 1}});
     Run(2.1);
-    EXPECT_EQ(gm->currentInternetStatus, Status::On);
+    EXPECT_EQ(gm->Upkeep().currentInternetStatus, Status::On);
     EXPECT_TRUE(HudShown());
 }
 
 TEST_F(ConnectionUpkeepTest, BackgroundStopsTheWatchersAndForegroundRejoins) {
     Playing();
-    ASSERT_TRUE(gm->WatchersRunning());
+    ASSERT_TRUE(gm->Upkeep().WatchersRunning());
     app.Application().QueueInput({engine::InputEvent::Type::Pause});
     Step();
     ASSERT_NE(server->LastSent("go_in_background"), nullptr);
     EXPECT_EQ(server->LastSent("go_in_background")->data, json::object());
     EXPECT_FALSE(gm->IsJoinSuccess);
-    EXPECT_FALSE(gm->WatchersRunning());
+    EXPECT_FALSE(gm->Upkeep().WatchersRunning());
     const int pings = Sent("ping");
     Run(30);
     EXPECT_EQ(Sent("ping"), pings) << "no ping while in the background";
 
     app.Application().QueueInput({engine::InputEvent::Type::Resume});
     Step();
-    EXPECT_TRUE(gm->WatchersRunning());
+    EXPECT_TRUE(gm->Upkeep().WatchersRunning());
     EXPECT_TRUE(HudShown());
     EXPECT_EQ(HudText(), "Loading");
     ASSERT_NE(server->LastSent("join_previous"), nullptr);
@@ -364,7 +317,7 @@ TEST_F(ConnectionUpkeepTest, FocusLostForMoreThanNinetySecondsReturnsToTheTitle)
             EXPECT_EQ(Sent("leaveTable"), 0) << "nothing more is said to the server";
         } else {
             EXPECT_EQ(HudText(), "Loading");
-            EXPECT_EQ(gm->ExitTime, 0);
+            EXPECT_EQ(gm->Upkeep().ExitTime, 0);
         }
         app.Application().QueueInput({engine::InputEvent::Type::FocusLost});  // the next case starts unfocused
         Step();
@@ -446,11 +399,13 @@ TEST_F(ConnectionUpkeepTest, ReconnectSendsJoinAndFollowsItsAnswer) {
         ASSERT_TRUE(connection->Client().IsConnected());
         ASSERT_NE(server->LastSent("join"), nullptr);
         EXPECT_EQ(server->LastSent("join")->data, json({{"token", "key-1"}}));
-        gm->pingCount = 7;
+        gm->Upkeep().pingCount = 7;
         server->AnswerLast("join", c.ack);
         Step();
         EXPECT_EQ(server->LastSent("join_previous") != nullptr, c.rejoins);
-        if (c.rejoins) EXPECT_EQ(gm->pingCount, 0);
+        if (c.rejoins) {
+            EXPECT_EQ(gm->Upkeep().pingCount, 0);
+        }
         EXPECT_EQ(OnTitle(), c.title);
     }
 }
@@ -469,6 +424,92 @@ TEST_F(ConnectionUpkeepTest, ForegroundWhileDisconnectedLeavesTheRejoinToTheReco
     ASSERT_TRUE(server->AnswerLast("join", {{"status", 1}, {"joined", 1}}));
     Step();
     EXPECT_EQ(Sent("join_previous"), 1);
+}
+
+// The local move phase with a single six and every token at home: token 0 is sent by itself.
+json LocalSix() { return {{"room", kRoom}, {"position", 0}, {"dices_rolled", {6}}}; }
+
+// Where each "move_made" and "join" went, in the order the server saw them.
+std::vector<std::string> Order(const std::vector<net::FakeSocketIoClient::SentEvent>& sent) {
+    std::vector<std::string> order;
+    for (const auto& event : sent)
+        if (event.event == "move_made" || event.event == "join" || event.event == "join_previous") order.push_back(event.event);
+    return order;
+}
+
+TEST_F(ConnectionUpkeepTest, AMoveDecidedDuringAnOutageIsNotSentBeforeTheJoinAndGoesOutOnce) {
+    Playing(0);
+    Deliver("make_move", LocalSix());
+    server->DropConnection();
+    Run(0.3);  // the move decision runs while the network is gone
+    server->TakeSent();
+    server->RestoreConnection();
+    Run(6);
+    ASSERT_TRUE(connection->Client().IsConnected());
+    EXPECT_EQ(Order(server->Sent()), (std::vector<std::string>{"join"})) << "nothing game-related before the join's answer";
+    ASSERT_TRUE(server->AnswerLast("join", {{"status", 1}, {"joined", 1}}));
+    Step();
+    ASSERT_TRUE(AnswerRejoin(Rejoin(0, 0, "move", {6})));
+    Run(1);
+    EXPECT_EQ(Order(server->Sent()), (std::vector<std::string>{"join", "join_previous", "move_made"}));
+    ASSERT_TRUE(server->AnswerLast("move_made", {{"status", 1}}));
+    Run(3);
+    EXPECT_EQ(Sent("move_made"), 1);
+    EXPECT_EQ(gm->Model().Index(0, 0), 0) << "the token left home once";
+}
+
+TEST_F(ConnectionUpkeepTest, ARejoinAnsweredWhileAMoveAwaitsItsAcknowledgementDoesNotSendItAgain) {
+    // The foreground's rejoin asks before the move goes out, so its snapshot still shows the
+    // move phase the move has just been sent for.
+    Playing(0);
+    Deliver("make_move", LocalSix());
+    gm->BackgroundJoinPreviousGame();
+    Run(0.3);
+    ASSERT_EQ(Sent("move_made"), 1);
+    ASSERT_TRUE(AnswerRejoin(Rejoin(0, 0, "move", {6})));
+    Run(1);
+    EXPECT_EQ(Sent("move_made"), 1) << "one move per decision";
+    ASSERT_TRUE(server->AnswerLast("move_made", {{"status", 1}}));
+    Run(3);
+    EXPECT_EQ(Sent("move_made"), 1);
+    EXPECT_EQ(gm->Model().Index(0, 0), 0);
+}
+
+TEST_F(ConnectionUpkeepTest, AMoveWhoseAcknowledgementIsLostWithTheConnectionIsDecidedAgainFromTheRejoin) {
+    Playing(0);
+    Deliver("make_move", LocalSix());
+    Run(0.3);
+    ASSERT_EQ(Sent("move_made"), 1);
+    server->DropConnection();  // the server never got it: its rejoin shows the same move phase
+    Step();
+    server->RestoreConnection();
+    Run(6);
+    ASSERT_TRUE(server->AnswerLast("join", {{"status", 1}, {"joined", 1}}));
+    Step();
+    ASSERT_TRUE(AnswerRejoin(Rejoin(0, 0, "move", {6})));
+    Run(1);
+    EXPECT_EQ(Sent("move_made"), 2) << "the dropped move is sent again on the server's word";
+}
+
+TEST_F(ConnectionUpkeepTest, ARollTappedBeforeTheJoinIsAnsweredWaitsForTheRejoin) {
+    Playing(0);
+    Deliver("make_diceroll", {{"room", kRoom}, {"position", 0}, {"dice", 0}, {"dices_rolled", json::array()},
+                              {"tokens", json::array()}});
+    ASSERT_TRUE(gm->DiceClickable());
+    server->DropConnection();
+    Step();
+    server->RestoreConnection();
+    Run(6);
+    gm->DiceThrow(0);
+    Step();
+    EXPECT_EQ(Sent("dice_rolled"), 0);
+    ASSERT_TRUE(server->AnswerLast("join", {{"status", 1}, {"joined", 1}}));
+    Step();
+    ASSERT_TRUE(AnswerRejoin(Rejoin(0, 0, "roll", {0})));
+    EXPECT_TRUE(gm->DiceClickable()) << "the rejoin gives the roll back";
+    gm->DiceThrow(0);
+    Step();
+    EXPECT_EQ(Sent("dice_rolled"), 1);
 }
 
 TEST_F(ConnectionUpkeepTest, RejoinInTheRunningSceneRestoresQueueFaceAndTimer) {
@@ -491,7 +532,7 @@ TEST_F(ConnectionUpkeepTest, RejoinInTheRunningSceneRestoresQueueFaceAndTimer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Playing(c.turn);
-        gm->UIPlayer[c.turn].txtDice->text = "keep";
+        gm->UIPlayer[c.turn].DiceImage->sprite = "keep";
         gm->BackgroundJoinPreviousGame();
         Step();
         ASSERT_TRUE(AnswerRejoin(Rejoin(0, c.turn, c.type, c.queue, 12)));
@@ -500,7 +541,9 @@ TEST_F(ConnectionUpkeepTest, RejoinInTheRunningSceneRestoresQueueFaceAndTimer) {
         EXPECT_EQ(gm->DiceClickable(), c.diceClickable);
         EXPECT_EQ(gm->lastMoveType, c.type == "roll" ? "DiceRoll" : "MakeMove");
         EXPECT_TRUE(gm->TimerRunning());
-        if (c.turn != 0) EXPECT_EQ(Face(0), "") << "the local dice shows its default face";
+        if (c.turn != 0) {
+            EXPECT_EQ(Face(0), gm->UIPlayer[0].DefaultDiceSprite) << "the local dice shows its default face";
+        }
         EXPECT_EQ(gm->History(c.turn), c.kept);
         EXPECT_TRUE(gm->UIPlayer[c.turn].Dice->Active());
         EXPECT_FALSE(gm->UIPlayer[2 - c.turn].Dice->Active());
@@ -669,7 +712,7 @@ TEST_F(ConnectionUpkeepTest, TokenListResyncAndTheProbe) {
     EXPECT_EQ(gm->Model().Index(0, 0), 2);
     EXPECT_EQ(gm->Model().Index(2, 1), 9);
 
-    gm->knock_knock();
+    gm->Upkeep().knock_knock();
     Step();
     ASSERT_NE(server->LastSent("knock_knock"), nullptr);
     EXPECT_EQ(server->LastSent("knock_knock")->data, json({{"test", "Hello"}}));
@@ -678,10 +721,10 @@ TEST_F(ConnectionUpkeepTest, TokenListResyncAndTheProbe) {
     Deliver("knock_knock", {{"test", "Hello"}});
     EXPECT_TRUE(Logged("knock_knock"));
 
-    gm->ShowLoadingScreen();
+    gm->Upkeep().ShowLoadingScreen();
     EXPECT_EQ(HudText(), "Reconnecting...");
     EXPECT_FALSE(OrvuHud::Instance->WatchdogRunning()) << "the notice stays until hidden";
-    gm->HideLoadingScreen();
+    gm->Upkeep().HideLoadingScreen();
     EXPECT_FALSE(HudShown());
 }
 

@@ -263,6 +263,19 @@ TEST(DiceVerifier, SavedMatchLogsGetTheRightVerdict) {
              return Joined(lines);
          },
          2, "line 7 is not a match log entry"},
+        {"the player's own moves in the log say nothing of the dice",
+         [](auto lines) {
+             json move = {{"room", kRoom}, {"player_index", "0"}, {"token_index", "0"}, {"dice_value", "6"}};
+             lines.insert(lines.begin() + 6, MatchLogWriter::EntryLine({MatchLogEntry::Kind::Sent, "move_made", move}));
+             return Joined(lines);
+         },
+         0, "All 20 rolls follow"},
+        {"a line both sent and received",
+         [](auto lines) {
+             lines.insert(lines.begin() + 6, R"({"event":"move_made","sent":"move_made","payload":{}})");
+             return Joined(lines);
+         },
+         2, "line 7 is not a match log entry"},
         {"no header", [](auto lines) { return Joined({lines.begin() + 1, lines.end()}); }, 2, "does not begin a match log"},
         {"a header of the wrong shape", [](auto lines) {
              lines[0] = R"({"format":5,"version":"1"})";
@@ -328,10 +341,14 @@ TEST(MatchLog, WhatTheWriterWritesTheReaderReadsBack) {
         writer.AppendEvent("startGame", {{"table", {{"room", kRoom}}}});
         writer.AppendAcknowledgement("dice_rolled", {{"status", 1}, {"dice", 6}});
         writer.AppendEvent("received_message", {{"message", "bad \xff utf-8"}});
+        writer.AppendSent("move_made", {{"token_index", "2"}});
     }
     const MatchLogReadResult read = MatchLogReader::ReadFile(file.Path());
     ASSERT_EQ(read.error, "");
-    ASSERT_EQ(read.entries.size(), 3u);
+    ASSERT_EQ(read.entries.size(), 4u);
+    EXPECT_EQ(read.entries[3].kind, MatchLogEntry::Kind::Sent);
+    EXPECT_EQ(read.entries[3].name, "move_made");
+    EXPECT_EQ(read.entries[3].payload["token_index"], "2");
     EXPECT_EQ(read.entries[0].kind, MatchLogEntry::Kind::Event);
     EXPECT_EQ(read.entries[0].payload["table"]["room"], kRoom);
     EXPECT_EQ(read.entries[1].kind, MatchLogEntry::Kind::Acknowledgement);

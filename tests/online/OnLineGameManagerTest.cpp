@@ -8,14 +8,17 @@
 #include <memory>
 #include <string>
 
+#include "board/DiceCue.h"
 #include "board/TitleChoices.h"
+#include "engine/EventLog.h"
 #include "engine/headless/HeadlessApp.h"
 #include "net/FakeHttpClient.h"
 #include "net/FakeSocketIoClient.h"
 #include "net/MatchConnection.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
+#include "tests/online/OnlineBoardFixture.h"
 
 namespace tolvani {
 namespace {
@@ -24,23 +27,11 @@ using nlohmann::json;
 
 constexpr const char* kRoom = "4711";
 
+// Only the local seat is active when the table answers the join.
 json Users(int players, int localSeat) {
-    json users = json::array();
-    for (int s = 0; s < 4; ++s) {
-        const bool seated = players == 4 || (players == 3 && s < 3) || (players == 2 && s % 2 == 0);
-        users.push_back({{"name", seated ? "P" + std::to_string(s) : ""},
-                         {"id", seated ? "u" + std::to_string(s) : ""},
-                         {"numeric_id", std::to_string(100 + s)},
-                         {"profile_pic", ""},
-                         {"position", s},
-                         {"is_active", seated && s == localSeat},
-                         {"is_done", false},
-                         {"is_left", false},
-                         {"rank", 0},
-                         {"tokens", {-1, -1, -1, -1}},
-                         {"life", 3}});
-    }
-    return users;
+    std::vector<bool> active(4, false);
+    active[localSeat] = true;
+    return online_test::TableUsers(players, active);
 }
 
 json Snapshot(int players, int position, int fee = 10, int timerStart = 0) {
@@ -50,39 +41,10 @@ json Snapshot(int players, int position, int fee = 10, int timerStart = 0) {
             {"table", {{"room", kRoom}, {"room_fee", fee}, {"no_of_players", players}, {"users", Users(players, position)}}}};
 }
 
-class OnlineBoardTest : public ::testing::Test {
+class OnlineBoardTest : public online_test::OnlineBoardFixture {
 protected:
-    void SetUp() override {
-        SecurePrefs::Attach(&app.Store(), [] { return std::string("online-test-device"); });
-        GameDefaults::AUTH_KEY("key-1");
-        GameDefaults::USERNAME("Me");
-        auto fake = std::make_unique<net::FakeSocketIoClient>(app.Time());
-        server = fake.get();
-        connection = std::make_unique<net::MatchConnection>(std::move(fake));
-        connection->EnsureConnected();
-        connection->Poll();
-        net::MatchConnection* kept = connection.get();
-        app.Application().AddPoller([kept] { kept->Poll(); });
-        http = &app.Application().Keep<net::HttpClient>(std::make_shared<net::FakeHttpClient>());
-        app.Application().AddPoller([this] { http->Poll(); });
-        TitleScreenChoices::AlreadyJoined = false;
-        TitleScreenChoices::ISRandomJoin = false;
-        TitleScreenChoices::RoomCode = kRoom;
-        TitleScreenChoices::LocalColor = 0;
-        app.Application().RegisterScene(1, [](engine::Scene& scene) { scene.Root().Add<engine::Element>("Title"); });
-        app.Application().RegisterScene(3, BuildOnlineBoardScene);
-    }
-    void TearDown() override { SecurePrefs::Attach(nullptr, {}); }
+    OnlineBoardTest() : OnlineBoardFixture("online-test-device") {}
 
-    void Open() {
-        app.Application().Start(3);  // a fresh board each time
-        gm = nullptr;
-        app.RunFrame();
-        gm = app.Locate("OnLineGameManager")->GetBehaviour<OnLineGameManager>();
-        ASSERT_NE(gm, nullptr);
-        gm->Random().seed(7);
-        app.Advance(2.3);
-    }
     // Opens the board and answers the private join with a table snapshot.
     void Seat(int players, int position, int colour = 0, int timerStart = 0) {
         TitleScreenChoices::LocalColor = colour;
@@ -99,12 +61,6 @@ protected:
         Deliver("startGame", start);
         ASSERT_EQ(gm->CurrentPhase(), OnLineGameManager::Phase::Playing);
     }
-    void Deliver(const std::string& event, const json& data) {
-        server->Deliver(event, data);
-        Step();
-    }
-    void Step() { app.Advance(engine::HeadlessApp::kFrameStep); }
-    bool OnTitle() { return app.Locate("Title") != nullptr; }
     json TokenList(std::vector<std::vector<int>> tokens) {
         json list = json::array();
         for (std::size_t s = 0; s < tokens.size(); ++s)
@@ -115,17 +71,7 @@ protected:
         Deliver("make_diceroll", {{"room", kRoom}, {"position", seat}, {"dice", dice}, {"dices_rolled", queue}, {"tokens", tokens}});
     }
     void MakeMove(int seat, json queue) { Deliver("make_move", {{"room", kRoom}, {"position", seat}, {"dices_rolled", queue}}); }
-    int Sent(const std::string& event) {
-        int n = 0;
-        for (const auto& sent : server->Sent()) n += sent.event == event;
-        return n;
-    }
 
-    engine::HeadlessApp app;
-    std::unique_ptr<net::MatchConnection> connection;
-    net::FakeSocketIoClient* server = nullptr;
-    net::HttpClient* http = nullptr;
-    OnLineGameManager* gm = nullptr;
 };
 
 TEST_F(OnlineBoardTest, PrivateJoinSeatsTheLocalPlayerAtTheBottom) {
@@ -284,7 +230,7 @@ TEST_F(OnlineBoardTest, StartPlacesTokensFromTheTable) {
     EXPECT_EQ(gm->Life(2), 2);
     EXPECT_EQ(gm->CurrentTurn, 2);
     EXPECT_TRUE(gm->TimerRunning());
-    EXPECT_EQ(gm->turnTimer->image, gm->UIPlayer[2].frame) << "the ring pulses on the seat in turn";
+    EXPECT_EQ(gm->turnTimer->image, gm->UIPlayer[2].profileboard) << "the ring pulses on the seat in turn";
     EXPECT_FALSE(gm->DiceClickable()) << "seat 2 rolls, not the local seat";
     EXPECT_EQ(gm->toasts.back(), "Start the game");
 }
@@ -303,7 +249,7 @@ TEST_F(OnlineBoardTest, RollPhaseQueueAndTheLocalRoll) {
     server->AnswerLast("dice_rolled", {{"dice", 4}, {"dices_rolled", {6, 4}}});
     app.Advance(1);
     EXPECT_EQ(gm->DiceArray, std::vector<int>({6, 4}));
-    EXPECT_EQ(gm->UIPlayer[0].txtDice->text, "4");
+    EXPECT_EQ(gm->UIPlayer[0].DiceImage->sprite, "4");
 
     // A dice that is not in the list leaves the list as it came.
     MakeRoll(2, 5, {3}, TokenList({{-1, -1, -1, -1}, {}, {-1, -1, -1, -1}}));
@@ -367,6 +313,36 @@ TEST_F(OnlineBoardTest, ChoosingAValueOnThePanel) {
     gm->Action_MovePlayer(3);
     EXPECT_TRUE(gm->ValueChoices().empty());
     EXPECT_EQ(server->LastSent("move_made")->data["dice_value"], "6");
+}
+
+// Seen in a recorded match: a value chosen on the panel leaves a skip check 1.5 s on; the server's
+// next move phase came just before it, the skip check then offered the token the board was about
+// to move by itself, a tap sent the move, and the board's own decision sent it again 50 ms later.
+TEST_F(OnlineBoardTest, ASkipCheckOfThePhaseBeforeDoesNotLetTheNextMoveGoOutTwice) {
+    Start(2, 0, 0);
+    Deliver("tokenList", {{"tokens", TokenList({{56, 20, 56, 56}, {}, {-1, -1, -1, -1}})}});
+    MakeMove(0, {6, 2});
+    app.Advance(0.2);
+    ASSERT_TRUE(gm->TokenTappable(0, 1));
+    gm->Action_MovePlayer(1);
+    gm->Action_DButton_Move(6);
+    ASSERT_EQ(Sent("move_made"), 1);
+    server->AnswerLast("move_made", {{"status", 1}});
+    Step();
+    // The server's phase for the five comes a moment before the skip check is due.
+    app.Advance(1.4);
+    MakeMove(0, {5});
+    app.Advance(0.15);
+    EXPECT_FALSE(gm->TokenTappable(0, 1)) << "the old phase's skip check offers nothing";
+    if (gm->TokenTappable(0, 1)) gm->Action_MovePlayer(1);
+    for (int i = 0; i < 60; ++i) {
+        server->AnswerLast("move_made", {{"status", 1}});
+        Step();
+    }
+    int fives = 0;
+    for (const auto& sent : server->Sent()) fives += sent.event == "move_made" && sent.data["dice_value"] == "5";
+    EXPECT_EQ(fives, 1);
+    EXPECT_EQ(gm->Model().Index(0, 1), 31);
 }
 
 TEST_F(OnlineBoardTest, OthersMovesAndCapturesReplayOnTheModel) {
@@ -484,7 +460,7 @@ TEST_F(OnlineBoardTest, RollPhaseTimeoutAndOthersTimeoutsSendNothing) {
     EXPECT_FALSE(gm->UIPlayer[0].Dice->Active());
     EXPECT_EQ(gm->TimerText(0), "00");
     app.Advance(1);
-    EXPECT_FALSE(gm->UIPlayer[0].txtTimer->Active());
+    EXPECT_FALSE(gm->UIPlayer[0].Timertext->Active());
     EXPECT_EQ(Sent("dice_rolled"), 0);
 
     Deliver("tokenList", {{"tokens", TokenList({{-1, -1, -1, -1}, {}, {10, 20, -1, -1}})}});
@@ -515,11 +491,13 @@ TEST_F(OnlineBoardTest, LifeDeductAndFinishedPlayers) {
     EXPECT_EQ(gm->Life(2), 1);
     EXPECT_TRUE(gm->DiceArray.empty());
     EXPECT_TRUE(gm->History(2).empty());
-    EXPECT_EQ(gm->UIPlayer[2].txtLife->text, "*");
+    EXPECT_EQ(gm->UIPlayer[2].Health[0]->sprite, "board/heart_on");
+    EXPECT_EQ(gm->UIPlayer[2].Health[1]->sprite, "board/heart_off") << "one heart of three left";
 
     Deliver("complete_turn", {{"room", kRoom}, {"player_position", 2}, {"rank", 1}});
     EXPECT_TRUE(gm->ISWin(2));
-    EXPECT_EQ(gm->UIPlayer[2].txtMarker->text, "1st");
+    EXPECT_TRUE(gm->UIPlayer[2].LeftImage->Active());
+    EXPECT_EQ(gm->UIPlayer[2].LeftImage->sprite, "board/winner_1");
 }
 
 TEST_F(OnlineBoardTest, EndGameShowsTheResultsHalfASecondLater) {
@@ -558,6 +536,181 @@ TEST_F(OnlineBoardTest, HandlersGoWithTheBoard) {
     EXPECT_TRUE(server->AnswerLast("dice_rolled", {{"dice", 3}, {"dices_rolled", {3}}}));
     app.Advance(0.1);
     EXPECT_EQ(OnLineGameManager::Instance, nullptr);
+}
+
+
+// ---- The board as the players see it ----
+
+bool IsRollingPicture(const PlayerUI& panel, const std::string& sprite) {
+    return std::find(panel.DiceAni.begin(), panel.DiceAni.end(), sprite) != panel.DiceAni.end();
+}
+
+TEST_F(OnlineBoardTest, OwnAndRelayedRollsPunchAndShowTheColoursRollingPictures) {
+    Start(2, 0, 0);
+    MakeRoll(0, 6, {6}, TokenList({{-1, -1, -1, -1}, {}, {-1, -1, -1, -1}}));
+    app.Tap("Panel0/Dice");
+    server->AnswerLast("dice_rolled", {{"dice", 4}, {"dices_rolled", {4}}});
+    Step();
+    const PlayerUI& own = gm->UIPlayer[0];
+    EXPECT_TRUE(IsRollingPicture(own, own.DiceImage->sprite)) << own.DiceImage->sprite;
+    app.Advance(0.1);
+    EXPECT_GT(own.DiceImage->scale.x, 1.01f) << "the dice punches on the player's own roll";
+    EXPECT_TRUE(IsRollingPicture(own, own.DiceImage->sprite));
+    app.Advance(0.6);
+    EXPECT_EQ(own.DiceImage->sprite, "4") << "the rolled face once the 15 pictures are over";
+    EXPECT_FLOAT_EQ(own.DiceImage->scale.x, 1);
+
+    MakeRoll(2, 4, {4}, TokenList({{-1, -1, -1, -1}, {}, {-1, -1, -1, -1}}));
+    Deliver("dice_rolled", {{"room", kRoom}, {"position", 2}, {"dice_value", 5}});
+    Step();
+    const PlayerUI& other = gm->UIPlayer[2];
+    app.Advance(0.1);
+    EXPECT_GT(other.DiceImage->scale.x, 1.01f) << "a relayed roll punches too";
+    EXPECT_TRUE(IsRollingPicture(other, other.DiceImage->sprite)) << other.DiceImage->sprite;
+    app.Advance(0.6);
+    EXPECT_EQ(other.DiceImage->sprite, "5");
+}
+
+TEST_F(OnlineBoardTest, TheValuePanelOpensAboveTheTappedTokenAndStaysOnScreen) {
+    Start(2, 0, 0);
+    // A token on the path, in the middle of the screen, and three at home in the corner.
+    Deliver("tokenList", {{"tokens", TokenList({{-1, -1, -1, 20}, {}, {-1, -1, -1, -1}})}});
+    MakeMove(0, {6, 3});
+    app.Advance(0.2);
+    ASSERT_TRUE(gm->TokenTappable(0, 3));
+    gm->Action_MovePlayer(3);
+    Step();
+    const engine::Vec2 token = gm->cornerTokens[0][3]->WorldPosition();
+    const engine::Vec2 panel = gm->ValueSelectionPanel->WorldPosition();
+    EXPECT_NEAR(panel.x, token.x, 1);
+    EXPECT_NEAR(panel.y, token.y + gm->valuePanelRaise, 1);
+    EXPECT_FLOAT_EQ(gm->valueSelectionContainer->localPosition.x, 0) << "in the middle the row needs no shift";
+
+    // Queue 6 and 1: a token at home opens the panel too. The leftmost one is near the edge.
+    MakeMove(0, {6, 1});
+    app.Advance(0.2);
+    int leftmost = 0;
+    for (int k = 1; k < 3; ++k)
+        if (gm->cornerTokens[0][k]->WorldPosition().x < gm->cornerTokens[0][leftmost]->WorldPosition().x) leftmost = k;
+    ASSERT_TRUE(gm->TokenTappable(0, leftmost));
+    gm->Action_MovePlayer(leftmost);
+    Step();
+    ASSERT_LT(gm->cornerTokens[0][leftmost]->WorldPosition().x - 180, gm->minScreenX) << "the case needs a token near the edge";
+    EXPECT_GT(gm->valueSelectionContainer->localPosition.x, 0) << "the row moves right";
+    EXPECT_NEAR(gm->leftHandle->WorldPosition().x, gm->minScreenX, 1) << "its left end on the screen's edge";
+}
+
+TEST_F(OnlineBoardTest, ATimeOutsRedLastsOnlyToTheNextTurn) {
+    Start(2, 0, 2);
+    app.Advance(31.2);
+    EXPECT_EQ(gm->TimerText(2), "00");
+    EXPECT_EQ(gm->UIPlayer[2].Timertext->color, PlayerUI::kTimedOutText);
+    MakeRoll(2, 3, {3}, TokenList({{-1, -1, -1, -1}, {}, {-1, -1, -1, -1}}));
+    app.Advance(1.01);
+    EXPECT_EQ(gm->TimerText(2), "30");
+    EXPECT_EQ(gm->UIPlayer[2].Timertext->color, gm->TimerColor);
+}
+
+TEST_F(OnlineBoardTest, TheDeviceVibratesWhenTheLocalTurnStarts) {
+    auto vibrations = [] {
+        int count = 0;
+        for (const auto& entry : engine::EventLog::Instance().Peek()) count += entry.at("kind") == "vibrate" ? 1 : 0;
+        return count;
+    };
+    GameDefaults::VIBRATION(true);
+    Start(2, 0, 2);
+    engine::EventLog::Instance().Clear();
+    MakeRoll(2, 3, {3}, TokenList({{-1, -1, -1, -1}, {}, {-1, -1, -1, -1}}));
+    EXPECT_EQ(vibrations(), 0) << "another player's turn";
+    MakeRoll(0, 3, {3}, TokenList({{-1, -1, -1, -1}, {}, {-1, -1, -1, -1}}));
+    EXPECT_EQ(vibrations(), 1);
+    GameDefaults::VIBRATION(false);
+    MakeRoll(0, 3, {3}, TokenList({{-1, -1, -1, -1}, {}, {-1, -1, -1, -1}}));
+    EXPECT_EQ(vibrations(), 1) << "the setting off";
+}
+
+TEST_F(OnlineBoardTest, TheFirstRollPhaseRunningOutHidesTheDice) {
+    Start(2, 0, 0);
+    EXPECT_EQ(gm->lastMoveType, "DiceRoll") << "set by the start, before any roll phase was announced";
+    EXPECT_TRUE(gm->DiceClickable());
+    app.Advance(31.2);
+    EXPECT_FALSE(gm->DiceClickable());
+    EXPECT_FALSE(gm->UIPlayer[0].Dice->Active());
+    EXPECT_EQ(Sent("dice_rolled"), 0);
+}
+
+TEST_F(OnlineBoardTest, TheDiceGlowsWheneverItIsThePlayersToTap) {
+    Start(2, 0, 0);
+    auto* cue = gm->UIPlayer[0].Parent->GetBehaviour<DiceCue>();
+    ASSERT_NE(cue, nullptr);
+    MakeRoll(0, 6, {6}, TokenList({{-1, -1, -1, -1}, {}, {-1, -1, -1, -1}}));
+    Step();
+    EXPECT_TRUE(cue->Showing());
+    app.Tap("Panel0/Dice");
+    Step();
+    EXPECT_FALSE(cue->Showing()) << "tapped";
+    server->AnswerLast("dice_rolled", {{"dice", 6}, {"dices_rolled", {6}}});
+    app.Advance(0.7);
+    // After a six the server gives the same player another roll phase.
+    MakeRoll(0, 6, {6}, TokenList({{-1, -1, -1, -1}, {}, {-1, -1, -1, -1}}));
+    Step();
+    EXPECT_TRUE(cue->Showing()) << "rolling again after a six";
+}
+
+TEST_F(OnlineBoardTest, AValuePanelClosesWithATimedOutPhase) {
+    Start(2, 0, 0);
+    Deliver("tokenList", {{"tokens", TokenList({{-1, -1, -1, 20}, {}, {-1, -1, -1, -1}})}});
+    MakeMove(0, {6, 3});
+    app.Advance(0.2);
+    gm->Action_MovePlayer(3);
+    ASSERT_TRUE(gm->ValueSelectionPanel->Active());
+    app.Advance(31);
+    EXPECT_FALSE(gm->ValueSelectionPanel->Active());
+    EXPECT_TRUE(gm->ValueChoices().empty());
+}
+
+TEST_F(OnlineBoardTest, ATokenReachingHomePlaysTheHomeParticles) {
+    Start(2, 0, 2);
+    Deliver("tokenList", {{"tokens", TokenList({{-1, -1, -1, -1}, {}, {52, -1, -1, -1}})}});
+    MakeMove(2, {4});
+    Deliver("move_made", {{"room", kRoom}, {"player_index", 2}, {"token_index", 0}, {"dice_value", 4}});
+    EXPECT_FALSE(gm->UIPlayer[2].HomeParticle->Playing()) << "still walking";
+    app.Advance(0.6);
+    EXPECT_TRUE(gm->UIPlayer[2].HomeParticle->Playing()) << "resting on the finish";
+    app.Advance(1);
+    EXPECT_FALSE(gm->UIPlayer[2].HomeParticle->Playing()) << "the move is over";
+}
+
+// The skip check 1.5 s after a value chosen on the panel belongs to its move phase: when the
+// server has opened a roll phase or a new move phase meanwhile, it offers nothing, so no token is
+// tappable in a roll phase and no move goes out twice.
+TEST_F(OnlineBoardTest, ASkipCheckFromAnEarlierPhaseOffersNothing) {
+    Start(2, 0, 0);
+    Deliver("tokenList", {{"tokens", TokenList({{10, 20, -1, -1}, {}, {-1, -1, -1, -1}})}});
+    MakeMove(0, {6, 4});
+    app.Advance(0.2);
+    gm->Action_MovePlayer(1);
+    gm->Action_DButton_Move(4);
+    server->AnswerLast("move_made", json::object());
+    Step();
+    // A bonus roll before the check runs.
+    MakeRoll(0, 0, {6}, TokenList({{10, 24, -1, -1}, {}, {-1, -1, -1, -1}}));
+    app.Advance(1.6);
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(gm->TokenTappable(0, k)) << "token " << k << " in a roll phase";
+
+    // A new move phase with one movable token: the board sends its move once, whatever the old
+    // check would have offered.
+    MakeMove(0, {6, 4});
+    app.Advance(0.2);
+    gm->Action_MovePlayer(1);
+    gm->Action_DButton_Move(4);
+    server->AnswerLast("move_made", json::object());
+    Step();
+    const int before = Sent("move_made");
+    Deliver("tokenList", {{"tokens", TokenList({{56, 56, 56, 10}, {}, {-1, -1, -1, -1}})}});
+    MakeMove(0, {5});
+    app.Advance(1.6);
+    EXPECT_EQ(Sent("move_made"), before + 1) << "token 3 by 5, once";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "online/OnLineGameManager.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
+#include "tests/online/OnlineBoardFixture.h"
 #include "services/SoundManager.h"
 #include "ui/EmojiAnimation.h"
 
@@ -46,67 +47,36 @@ json Snapshot(int localSeat) {
     return {{"status", 1}, {"position", localSeat}, {"table", {{"room", kRoom}, {"room_fee", 10}, {"no_of_players", 2}, {"users", users}}}};
 }
 
-class OnlineEmojiChatTest : public ::testing::Test {
+class OnlineEmojiChatTest : public online_test::OnlineBoardFixture {
 protected:
+    OnlineEmojiChatTest() : OnlineBoardFixture("emoji-test-device", kRoom) {}
+
     void SetUp() override {
+        OnlineBoardFixture::SetUp();
         engine::EventLog::Instance().Clear();
-        logWasOn = engine::Log::Enabled();
-        engine::Log::SetEnabled(true);
-        engine::Log::SetSinkForTesting([this](engine::LogLevel, std::string_view text) { logLines.emplace_back(text); });
         // Ignored payloads log the same line many times in one test second.
-        engine::Log::SetClockForTesting([this] { return app.Time().Now(); });
-        SecurePrefs::Attach(&app.Store(), [] { return std::string("emoji-test-device"); });
+        CaptureLog();
         sound.emplace(app.Audio(), soundRunner, app.Store());
-        GameDefaults::AUTH_KEY("key-1");
         GameDefaults::REFCODE("REF42");
-        auto fake = std::make_unique<net::FakeSocketIoClient>(app.Time());
-        server = fake.get();
-        connection = std::make_unique<net::MatchConnection>(std::move(fake));
-        connection->EnsureConnected();
-        connection->Poll();
-        app.Application().AddPoller([kept = connection.get()] { kept->Poll(); });
-        TitleScreenChoices::AlreadyJoined = false;
-        TitleScreenChoices::ISRandomJoin = false;
-        TitleScreenChoices::RoomCode = kRoom;
-        TitleScreenChoices::LocalColor = 0;
-        app.Application().RegisterScene(1, [](engine::Scene& scene) { scene.Root().Add<engine::Element>("Title"); });
-        app.Application().RegisterScene(3, BuildOnlineBoardScene);
-        app.Application().Start(3);
-        app.RunFrame();
-        gm = app.Locate("OnLineGameManager")->GetBehaviour<OnLineGameManager>();
-        ASSERT_NE(gm, nullptr);
-        app.Advance(2.3);
+        Open();
         ASSERT_TRUE(server->AnswerLast("joinTable", Snapshot(0)));
         Step();
         ASSERT_TRUE(gm->IsJoinSuccess);
         logLines.clear();
     }
     void TearDown() override {
-        engine::Log::SetSinkForTesting({});
-        engine::Log::SetClockForTesting({});
-        engine::Log::SetEnabled(logWasOn);
-        SecurePrefs::Attach(nullptr, {});
+        OnlineBoardFixture::TearDown();
         if (!folder.empty()) fs::remove_all(folder);
     }
 
-    void Step() { app.Advance(engine::HeadlessApp::kFrameStep); }
-    void Deliver(const std::string& event, const json& data) {
-        server->Deliver(event, data);
-        Step();
-    }
     std::vector<engine::Image*> Emoji() const {
         std::vector<engine::Image*> shown;
         for (const auto& child : gm->EmojiParent->Children())
             if (!child->PendingDestroy()) shown.push_back(dynamic_cast<engine::Image*>(child.get()));
         return shown;
     }
-    engine::Element& Bubble(int seat) const { return *gm->UIPlayer[seat].chatPopUp; }
+    engine::Element& Bubble(int seat) const { return *gm->seatChat[seat].chatPopUp; }
     std::string BubbleText(int seat) const { return Bubble(seat).FindAs<engine::Text>("Content/txtMessage")->text; }
-    bool Logged(const std::string& part) const {
-        for (const std::string& line : logLines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
     static int TapSounds() {
         int taps = 0;
         for (const auto& entry : engine::EventLog::Instance().Peek())
@@ -120,14 +90,8 @@ protected:
         return found;
     }
 
-    engine::HeadlessApp app;
     engine::RoutineRunner soundRunner;
     std::optional<SoundManager> sound;
-    std::unique_ptr<net::MatchConnection> connection;
-    net::FakeSocketIoClient* server = nullptr;
-    OnLineGameManager* gm = nullptr;
-    std::vector<std::string> logLines;
-    bool logWasOn = false;
     fs::path folder;
 };
 
@@ -136,7 +100,7 @@ TEST_F(OnlineEmojiChatTest, AReceivedEmojiRisesFromTheSendersSeat) {
     const auto shown = Emoji();
     ASSERT_EQ(shown.size(), 1u);
     const engine::Vec2 at = shown[0]->localPosition;
-    const engine::Vec2 seat = gm->UIPlayer[2].EmojiPos;
+    const engine::Vec2 seat = gm->seatChat[2].EmojiPos;
     EXPECT_NEAR(at.x, seat.x, 1);
     EXPECT_GT(at.y, seat.y - 1) << "it starts at the seat and rises";
     // Seat 2 sits top right on the local player's board: the emoji rises onto its picture.
@@ -173,7 +137,9 @@ TEST_F(OnlineEmojiChatTest, EmojiThatAreNotForThisBoardAreIgnoredWithALogLine) {
         logLines.clear();
         Deliver("received_emoji", c.payload);
         EXPECT_TRUE(Emoji().empty());
-        if (*c.logged) EXPECT_TRUE(Logged(c.logged)) << (logLines.empty() ? "no log line" : logLines.back());
+        if (*c.logged) {
+            EXPECT_TRUE(Logged(c.logged)) << (logLines.empty() ? "no log line" : logLines.back());
+        }
     }
 }
 
@@ -248,7 +214,9 @@ TEST_F(OnlineEmojiChatTest, TextsThatAreNotForThisBoardAreIgnoredWithALogLine) {
         logLines.clear();
         Deliver("received_message", c.payload);
         for (int seat = 0; seat < 4; ++seat) EXPECT_FALSE(Bubble(seat).Active()) << seat;
-        if (*c.logged) EXPECT_TRUE(Logged(c.logged)) << (logLines.empty() ? "no log line" : logLines.back());
+        if (*c.logged) {
+            EXPECT_TRUE(Logged(c.logged)) << (logLines.empty() ? "no log line" : logLines.back());
+        }
     }
     // The longest text the server relays, counted in characters, not bytes.
     std::string longest;
@@ -308,6 +276,65 @@ TEST_F(OnlineEmojiChatTest, SendingATextTellsTheTableShowsTheOwnBubbleAndClearsT
     // Typing stops at the server's limit.
     gm->messageInput->SetText(std::string(600, 'x'));
     EXPECT_EQ(gm->messageInput->TextValue().size(), OnLineGameManager::kMaxChatLength);
+}
+
+// "\xf0\x9f\x98\x80" is one emoji beyond U+FFFF: one character, two UTF-16 units.
+std::string Emojis(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "\xf0\x9f\x98\x80";
+    return text;
+}
+
+TEST_F(OnlineEmojiChatTest, TextsAreCountedInUtf16UnitsAsTheServerCountsThem) {
+    // Typing stops where the server's count stops: 250 emoji are 500 units.
+    gm->messageInput->SetText(Emojis(300));
+    EXPECT_EQ(gm->messageInput->TextValue(), Emojis(250));
+    gm->messageInput->SetText(Emojis(249) + "ab");
+    EXPECT_EQ(gm->messageInput->TextValue(), Emojis(249) + "ab");
+
+    // A text longer than that (pasted past the field) is refused here, not sent, and kept.
+    gm->OpenMessageBox();
+    gm->messageInput->SetTextWithoutNotify(Emojis(251));
+    gm->SentMessage();
+    EXPECT_EQ(server->LastSent("send_message"), nullptr);
+    EXPECT_FALSE(Bubble(0).Active());
+    EXPECT_EQ(gm->toasts.back(), "Message too long");
+    EXPECT_EQ(gm->messageInput->TextValue(), Emojis(251)) << "kept to be shortened";
+
+    // Relayed texts are held to the same count.
+    Deliver("received_message", {{"room", kRoom}, {"position", "2"}, {"message", Emojis(251)}});
+    EXPECT_FALSE(Bubble(2).Active());
+    Deliver("received_message", {{"room", kRoom}, {"position", "2"}, {"message", Emojis(250)}});
+    EXPECT_TRUE(Bubble(2).Active());
+}
+
+TEST_F(OnlineEmojiChatTest, ATextTheServerRefusesLeavesNoBubbleAndSaysWhy) {
+    gm->OpenMessageBox();
+    gm->messageInput->SetText("hello");
+    gm->SentMessage();
+    ASSERT_TRUE(Bubble(0).Active());
+    ASSERT_TRUE(server->AnswerLast("send_message", {{"status", 0}, {"message", "Too many requests, please slow down"}}));
+    Step();
+    EXPECT_FALSE(Bubble(0).Active());
+    EXPECT_EQ(BubbleText(0), "");
+    EXPECT_EQ(gm->toasts.back(), "Too many requests, please slow down");
+
+    // An accepted text keeps its bubble, and a late refusal of an older text leaves a newer one.
+    app.Advance(5.1);
+    gm->messageInput->SetText("first");
+    gm->SentMessage();
+    gm->messageInput->SetText("second");
+    gm->SentMessage();
+    const auto sent = server->Sent();
+    std::vector<std::uint64_t> ids;
+    for (const auto& event : sent)
+        if (event.event == "send_message" && event.ackId) ids.push_back(*event.ackId);
+    ASSERT_GE(ids.size(), 3u);
+    ASSERT_TRUE(server->Answer(ids[ids.size() - 2], {{"status", 0}, {"message", "Message too long"}}));
+    ASSERT_TRUE(server->Answer(ids.back(), {{"status", 1}}));
+    Step();
+    EXPECT_TRUE(Bubble(0).Active());
+    EXPECT_EQ(BubbleText(0), "second");
 }
 
 TEST_F(OnlineEmojiChatTest, ThePickerAndTheSendsPlayTheTapSoundOpeningTheChatDoesNot) {

@@ -38,6 +38,31 @@ TEST(OnlineResults, WinPanelForAPlaceThatPays) {
     }
 }
 
+TEST(OnlineResults, OnlyTheFirstPlacePaysAtATableOfTwoOrThree) {
+    struct Case {
+        int size;
+        std::vector<int> ranks;
+        int local;
+        bool win;
+    };
+    const Case cases[] = {
+        {3, {1, 2, 3, 0}, 0, true},   // first of three
+        {3, {1, 2, 3, 0}, 1, false},  // second of three
+        {3, {1, 2, 3, 0}, 2, false},  // third of three: not a paying place as at a table of four
+        {3, {2, 3, 1, 0}, 1, false},
+        {2, {2, 0, 1, 0}, 0, false},  // second of two
+        {4, {2, 3, 4, 1}, 1, true},   // third of four pays
+        {4, {2, 3, 4, 1}, 2, false},  // fourth of four does not
+    };
+    for (const Case& c : cases) {
+        const OnlineResults results = RankOnlineResults(Entries(c.ranks, {20, 10, 5, 0}), c.local, c.size, "1", "me");
+        EXPECT_EQ(results.win, c.win) << c.size << " players, seat " << c.local;
+        if (!c.win) {
+            EXPECT_EQ(results.amountLine, "") << c.size << " players, seat " << c.local;
+        }
+    }
+}
+
 TEST(OnlineResults, LossStandingsFollowTheTableSize) {
     // Three players, local rank 2: the loss panel, rows 0, 2 and 3 from the first three entries.
     auto three = Entries({2, 1, 0, 0}, {5, 30, 0, 0});

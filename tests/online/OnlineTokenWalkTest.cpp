@@ -15,9 +15,10 @@
 #include "net/FakeSocketIoClient.h"
 #include "net/MatchConnection.h"
 #include "online/OnLineGameManager.h"
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
+#include "tests/online/OnlineBoardFixture.h"
 
 namespace tolvani {
 namespace {
@@ -37,41 +38,19 @@ json Table(int position) {
             {"table", {{"room", kRoom}, {"room_fee", 10}, {"no_of_players", 4}, {"users", users}}}};
 }
 
-class OnlineTokenWalkTest : public ::testing::Test {
+class OnlineTokenWalkTest : public online_test::OnlineBoardFixture {
 protected:
+    OnlineTokenWalkTest() : OnlineBoardFixture("walk-test-device") {}
+
     void SetUp() override {
-        SecurePrefs::Attach(&app.Store(), [] { return std::string("walk-test-device"); });
-        GameDefaults::USERNAME("Me");
-        auto fake = std::make_unique<net::FakeSocketIoClient>(app.Time());
-        server = fake.get();
-        connection = std::make_unique<net::MatchConnection>(std::move(fake));
-        connection->EnsureConnected();
-        connection->Poll();
-        net::MatchConnection* kept = connection.get();
-        app.Application().AddPoller([kept] { kept->Poll(); });
-        TitleScreenChoices::AlreadyJoined = false;
-        TitleScreenChoices::ISRandomJoin = false;
-        TitleScreenChoices::RoomCode = kRoom;
-        TitleScreenChoices::LocalColor = 0;
-        app.Application().RegisterScene(1, [](engine::Scene& scene) { scene.Root().Add<engine::Element>("Title"); });
-        app.Application().RegisterScene(3, BuildOnlineBoardScene);
-        app.Application().Start(3);
-        app.RunFrame();
-        gm = app.Locate("OnLineGameManager")->GetBehaviour<OnLineGameManager>();
-        ASSERT_NE(gm, nullptr);
-        app.Advance(2.3);
+        OnlineBoardFixture::SetUp();
+        Open();
         ASSERT_TRUE(server->AnswerLast("joinTable", Table(0)));
         Step();
         Deliver("startGame", Table(1));
         ASSERT_EQ(gm->CurrentPhase(), OnLineGameManager::Phase::Playing);
     }
-    void TearDown() override { SecurePrefs::Attach(nullptr, {}); }
 
-    void Step() { app.Advance(kFrame); }
-    void Deliver(const std::string& event, const json& data) {
-        server->Deliver(event, data);
-        Step();
-    }
     void Tokens(std::vector<std::vector<int>> tokens) {
         json list = json::array();
         for (std::size_t s = 0; s < tokens.size(); ++s) list.push_back({{"user_id", "u" + std::to_string(s)}, {"tokens", tokens[s]}});
@@ -90,11 +69,6 @@ protected:
         ASSERT_EQ(server->LastSent("move_made")->data["token_index"], std::to_string(token));
         ASSERT_TRUE(server->AnswerLast("move_made", json::object()));
         Step();
-    }
-    int Sent(const std::string& event) {
-        int n = 0;
-        for (const auto& sent : server->Sent()) n += sent.event == event;
-        return n;
     }
     Player& Drawn(int seat, int token) { return *gm->cornerTokens[gm->CornerOf(seat)][token]; }
     GridElement* Cell(int seat, int index) { return gm->cornerWays[gm->CornerOf(seat)][index]; }
@@ -119,11 +93,6 @@ protected:
         }
         return condition();
     }
-
-    engine::HeadlessApp app;
-    std::unique_ptr<net::MatchConnection> connection;
-    net::FakeSocketIoClient* server = nullptr;
-    OnLineGameManager* gm = nullptr;
 };
 
 // A walk of `value` cells from `from`: it starts in the frame that reads the move, goes over the
@@ -273,7 +242,9 @@ TEST_P(EndGameDuringTest, ResultsComeHalfASecondLaterOverTheBoard) {
     const double sent = app.Time().Now();
     Deliver("end_game", EndGame());
     EXPECT_EQ(gm->CurrentPhase(), OnLineGameManager::Phase::Over);
-    if (during == During::Walk) EXPECT_TRUE(gm->TokenMoving(1, 0)) << "the walk is not cut short";
+    if (during == During::Walk) {
+        EXPECT_TRUE(gm->TokenMoving(1, 0)) << "the walk is not cut short";
+    }
     ASSERT_TRUE(RunUntil([&] { return gm->LossUI->Active(); }, 1));
     EXPECT_NEAR(app.Time().Now() - sent, 0.5 + kFrame, 2 * kFrame);
     EXPECT_FALSE(gm->WinUI->Active());

@@ -16,6 +16,7 @@
 #include "services/GameDefaults.h"
 #include "services/RecordingVoiceEngine.h"
 #include "services/SecurePrefs.h"
+#include "tests/online/OnlineBoardFixture.h"
 #include "services/VoiceChatManager.h"
 
 namespace tolvani {
@@ -39,19 +40,12 @@ json Snapshot(const std::string& numericId) {
             {"table", {{"room", kRoom}, {"room_fee", 0}, {"no_of_players", 2}, {"users", users}}}};
 }
 
-class OnlineVoiceTest : public ::testing::Test {
+class OnlineVoiceTest : public online_test::OnlineBoardFixture {
 protected:
+    OnlineVoiceTest() : OnlineBoardFixture("online-voice-device") {}
+
     void SetUp() override {
-        SecurePrefs::Attach(&app.Store(), [] { return std::string("online-voice-device"); });
-        GameDefaults::AUTH_KEY("key-1");
-        auto fake = std::make_unique<net::FakeSocketIoClient>(app.Time());
-        server = fake.get();
-        connection = std::make_unique<net::MatchConnection>(std::move(fake));
-        connection->EnsureConnected();
-        connection->Poll();
-        net::MatchConnection* kept = connection.get();
-        app.Application().AddPoller([kept] { kept->Poll(); });
-        app.Application().Keep<net::HttpClient>(std::make_shared<net::FakeHttpClient>());
+        OnlineBoardFixture::SetUp();
         auto voice = std::make_shared<VoiceChatServices>();
         voice->headset = std::make_shared<SettingHeadsetDetector>();
         voice->makeEngine = [this](const std::string& appId) -> std::unique_ptr<VoiceEngine> {
@@ -60,13 +54,7 @@ protected:
             return made;
         };
         app.Application().Keep(voice);
-        TitleScreenChoices::AlreadyJoined = false;
-        TitleScreenChoices::RoomCode = kRoom;
-        TitleScreenChoices::LocalColor = 0;
-        app.Application().RegisterScene(1, [](engine::Scene& scene) { scene.Root().Add<engine::Element>("Title"); });
-        app.Application().RegisterScene(3, BuildOnlineBoardScene);
     }
-    void TearDown() override { SecurePrefs::Attach(nullptr, {}); }
 
     // Opens the board for a private (or public) room and answers its join with the snapshot.
     void Join(bool privateRoom, const std::string& numericId = "102") {
@@ -87,9 +75,6 @@ protected:
     }
     bool MuteShown() { return app.Locate("muteButton")->Active(); }
 
-    engine::HeadlessApp app;
-    std::unique_ptr<net::MatchConnection> connection;
-    net::FakeSocketIoClient* server = nullptr;
     RecordingVoiceEngine* engine = nullptr;
 };
 

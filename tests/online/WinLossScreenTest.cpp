@@ -1,13 +1,14 @@
 // The results screen both boards share, filled on its own scene: which panel shows, the lines,
 // and the standings rows with the names, amounts and pictures of the right seats.
 
-#include "online/WinLossScreen.h"
+#include "board/WinLossScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/headless/HeadlessApp.h"
+#include "online/OnlineResults.h"
 #include "services/GameDefaults.h"
 #include "services/SecurePrefs.h"
 
@@ -39,6 +40,10 @@ protected:
     }
     void TearDown() override { SecurePrefs::Attach(nullptr, {}); }
 
+    // The online results as the board hands them over: the server's ranking worked out first.
+    void ShowOnline(const std::vector<GameData>& entries, int local, int size, const std::string& room) {
+        screen->ShowLocalWinnerLosserOnline(RankOnlineResults(entries, local, size, room, GameDefaults::USERNAME()), pictures);
+    }
     static std::vector<GameData> Entries(std::vector<int> ranks, std::vector<float> amounts) {
         std::vector<GameData> data;
         for (std::size_t i = 0; i < ranks.size(); ++i)
@@ -62,7 +67,7 @@ protected:
 };
 
 TEST_F(WinLossScreenTest, APayingPlaceShowsTheWinPanelWithItsAmount) {
-    screen->ShowLocalWinnerLosserOnline(Entries({2, 1, 0, 3}, {40, 60, 0, 20}), 3, pictures, 4, "4711");
+    ShowOnline(Entries({2, 1, 0, 3}, {40, 60, 0, 20}), 3, 4, "4711");
     EXPECT_TRUE(screen->WinShowing());
     EXPECT_FALSE(screen->LossShowing());
     EXPECT_EQ(screen->txtwinuserrank->text, "3rd Winner");
@@ -101,7 +106,7 @@ TEST_F(WinLossScreenTest, OnlineStandingsFillTheRowsOfTheTableSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        screen->ShowLocalWinnerLosserOnline(Entries(c.ranks, c.amounts), c.local, pictures, c.size, "88");
+        ShowOnline(Entries(c.ranks, c.amounts), c.local, c.size, "88");
         EXPECT_TRUE(screen->LossShowing());
         EXPECT_FALSE(screen->WinShowing());
         EXPECT_EQ(screen->txtlossroomcode->text, "Room Code : 88");
@@ -147,6 +152,39 @@ TEST_F(WinLossScreenTest, InstanceFollowsTheScreensScene) {
     app.Application().LoadScene(1);
     app.Advance(0.1);
     EXPECT_EQ(WinLossScreen::Instance, nullptr);
+}
+
+// Every line of both cards, the dice verdict and the room code included, lies inside its card,
+// and none of them runs into the card's Home button.
+TEST_F(WinLossScreenTest, EveryLineSitsInsideItsCardClearOfTheHomeButton) {
+    struct Box {
+        float left, right, bottom, top;
+    };
+    auto box = [](const engine::Element& e) {
+        return Box{e.localPosition.x - e.size.x / 2, e.localPosition.x + e.size.x / 2, e.localPosition.y - e.size.y / 2,
+                   e.localPosition.y + e.size.y / 2};
+    };
+    for (const char* panel : {"WinUI", "LossUI"}) {
+        SCOPED_TRACE(panel);
+        engine::Element* card = app.Locate(std::string("WinLossScreen/") + panel + "/Card");
+        ASSERT_NE(card, nullptr);
+        const engine::Element* home = card->Find("btnHome");
+        ASSERT_NE(home, nullptr);
+        const Box button = box(*home);
+        int lines = 0;
+        for (const auto& child : card->Children()) {
+            if (child->Kind() != engine::ElementKind::Text) continue;
+            ++lines;
+            const Box line = box(*child);
+            EXPECT_GE(line.left, -card->size.x / 2) << child->Name();
+            EXPECT_LE(line.right, card->size.x / 2) << child->Name();
+            EXPECT_GE(line.bottom, -card->size.y / 2) << child->Name();
+            EXPECT_LE(line.top, card->size.y / 2) << child->Name();
+            EXPECT_GE(line.bottom, button.top) << child->Name() << " runs into the Home button";
+        }
+        EXPECT_GE(lines, 3);
+        ASSERT_NE(card->Find("txtDiceVerdict"), nullptr) << "the verdict line is the card's own";
+    }
 }
 
 }  // namespace

@@ -139,7 +139,9 @@ TEST(CanvasFitTest, TheCanvasTakesTheScreensShapeAndNeverCutsTheReferenceLayout)
         EXPECT_NEAR(fit.canvas.y, c.canvas.y, 0.01f);
         EXPECT_GE(fit.canvas.x, engine::kReferenceWidth - 0.01f);
         EXPECT_GE(fit.canvas.y, engine::kReferenceHeight - 0.01f);
-        if (c.width > 0) EXPECT_NEAR(fit.canvas.x * fit.scale, c.width, 0.01f);
+        if (c.width > 0) {
+            EXPECT_NEAR(fit.canvas.x * fit.scale, c.width, 0.01f);
+        }
     }
 }
 

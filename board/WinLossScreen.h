@@ -1,8 +1,8 @@
 #pragma once
 // The results screen of both board scenes: a win panel for the user, or a loss panel with the
 // standings. One per board scene; Instance refers to it while it is enabled. It keeps no counts of
-// its own: it shows what it is handed, the offline standings or the online ranking, whose rules
-// are RankOnlineResults'.
+// its own: it shows what it is handed, the offline standings or a plain results record (the
+// online ranking's).
 
 #include <array>
 #include <functional>
@@ -12,8 +12,7 @@
 #include "board/PlayerUI.h"
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
-#include "online/OnlinePlayClasses.h"
-#include "online/OnlineResults.h"
+#include "board/MatchResults.h"
 
 namespace tolvani {
 
@@ -41,6 +40,8 @@ public:
     engine::Element* LossUI = nullptr;
     std::vector<LosserUI> lossers;
     engine::Text* txtlossroomcode = nullptr;
+    // Inside the win card and the loss card: whether the match's dice checked out (online only).
+    std::array<engine::Text*, 2> txtDiceVerdict{};
 
     void OnEnable() override;
     void OnDisable() override;
@@ -48,12 +49,9 @@ public:
     // Results of an offline match: `winners` are seats in finishing order.
     void ShowLocalWinnerLosser(const std::vector<int>& winners, int localSeat, const std::array<PlayerUI, 4>& seatPanels,
                                int tableSize);
-    // Results of an online match from the server's ranking. `seatPictures` are the pictures
-    // shown on the panels of server seats 0..3 (any may be null); the two-player standings show
-    // the signed-in user's stored name for the local seat. Returns what was shown.
-    OnlineResults ShowLocalWinnerLosserOnline(const std::vector<OnlinePlayClasses::GameData>& gameData, int localSeat,
-                                              const std::array<engine::Image*, 4>& seatPictures, int tableSize,
-                                              const std::string& roomCode);
+    // Results of an online match, as the server's ranking worked them out. `seatPictures` are
+    // the pictures shown on the panels of server seats 0..3 (any may be null).
+    void ShowLocalWinnerLosserOnline(const MatchResults& results, const std::array<engine::Image*, 4>& seatPictures);
 
     bool WinShowing() const { return WinUI && WinUI->Active(); }
     bool LossShowing() const { return LossUI && LossUI->Active(); }

@@ -1,6 +1,4 @@
-#include "online/WinLossScreen.h"
-
-#include "services/GameDefaults.h"
+#include "board/WinLossScreen.h"
 
 namespace tolvani {
 
@@ -55,10 +53,7 @@ void WinLossScreen::ShowLocalWinnerLosser(const std::vector<int>& winners, int l
     FillRow(lossers[3], seatPanels[localSeat], false);
 }
 
-OnlineResults WinLossScreen::ShowLocalWinnerLosserOnline(const std::vector<OnlinePlayClasses::GameData>& gameData,
-                                                         int localSeat, const std::array<engine::Image*, 4>& seatPictures,
-                                                         int tableSize, const std::string& roomCode) {
-    OnlineResults results = RankOnlineResults(gameData, localSeat, tableSize, roomCode, GameDefaults::USERNAME());
+void WinLossScreen::ShowLocalWinnerLosserOnline(const MatchResults& results, const std::array<engine::Image*, 4>& seatPictures) {
     if (txtwinuseramount) txtwinuseramount->SetText("");
     if (txtwinroomcode) txtwinroomcode->SetText(results.roomLine);
     for (LosserUI& row : lossers)
@@ -68,12 +63,12 @@ OnlineResults WinLossScreen::ShowLocalWinnerLosserOnline(const std::vector<Onlin
         if (txtwinuserrank) txtwinuserrank->SetText(results.rankLine);
         if (txtwinuseramount) txtwinuseramount->SetText(results.amountLine);
         if (WinParticle) WinParticle->Play();
-        return results;
+        return;
     }
     if (LossUI) LossUI->SetActive(true);
     if (txtlossroomcode) txtlossroomcode->SetText(results.roomLine);
     for (std::size_t k = 0; k < lossers.size() && k < results.rows.size(); ++k) {
-        const OnlineResultRow& shown = results.rows[k];
+        const ResultRow& shown = results.rows[k];
         LosserUI& row = lossers[k];
         if (row.Parent) row.Parent->SetActive(shown.shown);
         if (!shown.shown) continue;
@@ -82,7 +77,6 @@ OnlineResults WinLossScreen::ShowLocalWinnerLosserOnline(const std::vector<Onlin
         const engine::Image* picture = shown.seat >= 0 && shown.seat < 4 ? seatPictures[shown.seat] : nullptr;
         if (row.ProfilePic && picture) row.ProfilePic->sprite = picture->sprite;
     }
-    return results;
 }
 
 }  // namespace tolvani
