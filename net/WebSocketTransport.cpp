@@ -81,9 +81,8 @@ public:
         });
     }
 
-    // Making the context (OpenSSL fetches its algorithms, a few megabytes of the library touched)
-    // and loading the system's authorities (tens of milliseconds) are done once, and only when a
-    // secure connection is first wanted.
+    // Making the context (OpenSSL's start-up) and loading the system's authorities (tens of
+    // milliseconds) are done once, and only when a secure connection is first wanted.
     void PrepareTls() {
         if (tls_) return;
         tlsError_.clear();
