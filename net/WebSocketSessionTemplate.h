@@ -110,7 +110,7 @@ WebSocketSessionOf<Secure>::WebSocketSessionOf(WebSocketSessionSetup setup)
       queue_(std::move(setup.queue)),
       maxFrameBytes_(setup.maxFrameBytes),
       binaryFrames_(setup.binaryFrames) {
-    if constexpr (Secure) stream_.emplace(setup.io, setup.tls);
+    if constexpr (Secure) stream_.emplace(setup.io, *setup.tls);
     else stream_.emplace(setup.io);
 }
 
