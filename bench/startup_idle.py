@@ -99,6 +99,8 @@ def main():
     bare_start = statistics.median(starts["bare"])
     print(f"start-up to first frame (median of {args.runs}): tolvani {game_start * 1000:.1f} ms, "
           f"bare SDL2 {bare_start * 1000:.1f} ms, ratio {game_start / bare_start:.2f}")
+    for name in starts:  # with a few runs, the slowest is the p99
+        print(f"  {name}: fastest {min(starts[name]) * 1000:.1f} ms, slowest {max(starts[name]) * 1000:.1f} ms")
     if args.eager_gtk:
         eager_start = statistics.median(starts["eager"])
         print(f"with the GTK module preloaded (as if linked): {eager_start * 1000:.1f} ms, "

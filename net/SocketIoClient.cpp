@@ -2,12 +2,12 @@
 
 namespace tolvani::net {
 
-engine::Promise<AckReply> SocketIoClient::EmitWithAck(std::string event, nlohmann::json data, double timeoutSeconds) {
+engine::Promise<AckReply> SocketIoClient::EmitWithAck(std::string event, const nlohmann::json& data, double timeoutSeconds) {
     engine::Promise<AckReply> promise;
     AckOptions options;
     options.timeoutSeconds = timeoutSeconds;
     options.onFailure = [promise](AckOutcome outcome) { promise.Set(AckReply{outcome, nullptr}); };
-    Emit(std::move(event), std::move(data),
+    Emit(std::move(event), data,
          [promise](const nlohmann::json& answer) { promise.Set(AckReply{AckOutcome::Answered, answer}); },
          std::move(options));
     return promise;

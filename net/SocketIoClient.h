@@ -55,12 +55,13 @@ public:
     // Removes every handler of the event.
     virtual void Off(std::string_view event) = 0;
 
-    // `data` is the single argument (usually a JSON object); null sends the event without one.
-    virtual void Emit(std::string event, nlohmann::json data) = 0;
-    virtual void Emit(std::string event, nlohmann::json data, AckHandler onAck, AckOptions options = {}) = 0;
+    // `data` is the single argument (usually a JSON object); null sends the event without one. It is
+    // written out at once while connected, and copied only when the emit has to wait for a connection.
+    virtual void Emit(std::string event, const nlohmann::json& data) = 0;
+    virtual void Emit(std::string event, const nlohmann::json& data, AckHandler onAck, AckOptions options = {}) = 0;
     // For timed sequences: `co_await client.EmitWithAck(...)`. The promise is always kept: with the
     // answer, or with TimedOut or Dropped.
-    engine::Promise<AckReply> EmitWithAck(std::string event, nlohmann::json data, double timeoutSeconds = 0);
+    engine::Promise<AckReply> EmitWithAck(std::string event, const nlohmann::json& data, double timeoutSeconds = 0);
 
     // Runs what the network has delivered since the last call: events, acknowledgements, time-outs,
     // reconnection. Called once at the start of every frame.

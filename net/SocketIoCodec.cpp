@@ -3,6 +3,8 @@
 #include <cctype>
 #include <limits>
 
+#include "net/JsonText.h"
+
 namespace tolvani::net {
 namespace {
 
@@ -28,15 +30,28 @@ bool WithinDepth(std::string_view text, int maxDepth) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+void AppendDecimal(std::string& out, std::uint64_t value) {
+    char digits[20];
+    std::size_t at = sizeof digits;
+    do {
+        digits[--at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    out.append(digits + at, sizeof digits - at);
+}
+
 }  // namespace
 
 nlohmann::json ParseJsonBounded(std::string_view text, int maxDepth) {
     if (!WithinDepth(text, maxDepth)) return nlohmann::json(nlohmann::json::value_t::discarded);
+    if (std::optional<nlohmann::json> plain = ParsePlainJson(text)) return std::move(*plain);
     return nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 
 std::string DumpJson(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text;
+    AppendJson(text, value);
+    return text;
 }
 
 Decoded<EngineIoPacket> DecodeEngineIo(std::string_view frame) {
@@ -184,18 +199,27 @@ std::string EncodeSocketIoFrame(const SocketIoPacket& packet) {
         frame += packet.nsp;
         frame.push_back(',');
     }
-    if (packet.id) frame += std::to_string(*packet.id);
-    if (!packet.data.is_null()) frame += DumpJson(packet.data);
+    if (packet.id) AppendDecimal(frame, *packet.id);
+    if (!packet.data.is_null()) AppendJson(frame, packet.data);
     return frame;
 }
 
+// Written straight into the frame: the same text as the packet's ["name", argument] array would
+// dump to, without building that array (and copying the argument into it) first.
 std::string EncodeEventFrame(std::string_view event, const nlohmann::json& argument, std::optional<std::uint64_t> id) {
-    SocketIoPacket packet;
-    packet.type = SocketIoType::Event;
-    packet.id = id;
-    packet.data = nlohmann::json::array({std::string(event)});
-    if (!argument.is_null()) packet.data.push_back(argument);
-    return EncodeSocketIoFrame(packet);
+    std::string frame;
+    // Most frames are a small object: one allocation holds them.
+    frame.reserve(event.size() + 128);
+    frame.append("42");
+    if (id) AppendDecimal(frame, *id);
+    frame.push_back('[');
+    AppendJsonString(frame, event);
+    if (!argument.is_null()) {
+        frame.push_back(',');
+        AppendJson(frame, argument);
+    }
+    frame.push_back(']');
+    return frame;
 }
 
 }  // namespace tolvani::net

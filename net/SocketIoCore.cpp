@@ -97,20 +97,20 @@ Subscription SocketIoCore::On(std::string event, EventHandler handler) {
 
 void SocketIoCore::Off(std::string_view event) { handlers_.RemoveAll(event); }
 
-void SocketIoCore::Emit(std::string event, nlohmann::json data) {
-    Emit(std::move(event), std::move(data), AckHandler{}, AckOptions{});
+void SocketIoCore::Emit(std::string event, const nlohmann::json& data) {
+    Emit(std::move(event), data, AckHandler{}, AckOptions{});
 }
 
-void SocketIoCore::Emit(std::string event, nlohmann::json data, AckHandler onAck, AckOptions options) {
+void SocketIoCore::Emit(std::string event, const nlohmann::json& data, AckHandler onAck, AckOptions options) {
     if (IsReservedEvent(event)) {
         Log::Error("Socket.IO: '" + event + "' is a reserved event name and cannot be sent");
         if (options.onFailure) options.onFailure(AckOutcome::Dropped);
         return;
     }
-    Outgoing outgoing{std::move(event), std::move(data), std::nullopt};
-    if (onAck || options.onFailure) outgoing.ackId = acks_.Add(std::move(onAck), std::move(options), clock_.Now());
+    std::optional<std::uint64_t> ackId;
+    if (onAck || options.onFailure) ackId = acks_.Add(std::move(onAck), std::move(options), clock_.Now());
     if (state_ == ConnectionState::Connected) {
-        SendNow(outgoing);
+        SendNow(event, data, ackId);
         return;
     }
     if (buffer_.size() >= std::max<std::size_t>(options_.maxBufferedEmits, 1)) {
@@ -123,20 +123,20 @@ void SocketIoCore::Emit(std::string event, nlohmann::json data, AckHandler onAck
             if (lifetime.expired()) return;
         }
     }
-    buffer_.push_back(std::move(outgoing));
+    buffer_.push_back(Outgoing{std::move(event), data, ackId});
 }
 
-void SocketIoCore::SendNow(const Outgoing& outgoing) {
-    std::string frame = EncodeEventFrame(outgoing.event, outgoing.data, outgoing.ackId);
+void SocketIoCore::SendNow(std::string_view event, const nlohmann::json& data, std::optional<std::uint64_t> ackId) {
+    std::string frame = EncodeEventFrame(event, data, ackId);
     if (Log::Enabled()) Log::Debug("Socket.IO sent " + FrameForLog(frame));
     transport_->Send(generation_, std::move(frame));
-    if (outgoing.ackId) acks_.MarkSent(*outgoing.ackId);
+    if (ackId) acks_.MarkSent(*ackId);
 }
 
 void SocketIoCore::FlushBuffer() {
     std::deque<Outgoing> pending;
     pending.swap(buffer_);
-    for (const Outgoing& outgoing : pending) SendNow(outgoing);
+    for (const Outgoing& outgoing : pending) SendNow(outgoing.event, outgoing.data, outgoing.ackId);
 }
 
 void SocketIoCore::Poll() {

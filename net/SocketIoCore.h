@@ -38,8 +38,8 @@ public:
     ConnectionState State() const override { return state_; }
     Subscription On(std::string event, EventHandler handler) override;
     void Off(std::string_view event) override;
-    void Emit(std::string event, nlohmann::json data) override;
-    void Emit(std::string event, nlohmann::json data, AckHandler onAck, AckOptions options = {}) override;
+    void Emit(std::string event, const nlohmann::json& data) override;
+    void Emit(std::string event, const nlohmann::json& data, AckHandler onAck, AckOptions options = {}) override;
     void Poll() override;
     void CheckAlive() override;
 
@@ -95,7 +95,7 @@ private:
     void KeepPingSettings(std::int64_t intervalMs, std::int64_t timeoutMs);
     void Lose(const std::string& reason, const nlohmann::json* refusal = nullptr);
     void Dispatch(std::string_view event, const nlohmann::json& data) { handlers_.Dispatch(event, data); }
-    void SendNow(const Outgoing& outgoing);
+    void SendNow(std::string_view event, const nlohmann::json& data, std::optional<std::uint64_t> ackId);
     void FlushBuffer();
 
     SocketIoOptions options_;

@@ -33,7 +33,7 @@ public:
 
 struct WebSocketSessionSetup {
     boost::asio::io_context& io;
-    boost::asio::ssl::context& tls;  // used by secure sessions only
+    boost::asio::ssl::context* tls;  // secure sessions only; null for plain ones
     SocketUrl url;
     std::uint64_t generation = 0;
     std::shared_ptr<TransportEvents> queue;

@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -31,10 +32,14 @@ namespace websocket = beast::websocket;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
+// Connecting and the TLS handshake together.
 constexpr auto kConnectTimeout = std::chrono::seconds(30);
-// The loop's own executor type rather than Beast's type-erased default: every read and write
-// would otherwise copy and destroy a polymorphic executor a few times.
-using TcpStream = beast::basic_stream<tcp, asio::io_context::executor_type, beast::unlimited_rate_policy>;
+// The bare socket under the WebSocket (and its TLS layer), rather than Beast's basic_stream, which
+// wraps every read and write in an operation of its own for time-outs and rate limits that only
+// the connect used (the session times the connect and the TLS handshake itself). On the loop's
+// own executor type rather than the type-erased default, which every read and write would
+// otherwise copy and destroy a few times.
+using TcpSocket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
 // While the backlog is full, the session looks again this often before reading on.
 constexpr auto kBacklogRetry = std::chrono::milliseconds(2);
 }  // namespace websocket_detail
@@ -44,8 +49,8 @@ class WebSocketSessionOf final : public WebSocketSession {
     using tcp = websocket_detail::tcp;
     using Stream = std::conditional_t<
         Secure,
-        websocket_detail::websocket::stream<websocket_detail::beast::ssl_stream<websocket_detail::TcpStream>>,
-        websocket_detail::websocket::stream<websocket_detail::TcpStream>>;
+        websocket_detail::websocket::stream<websocket_detail::beast::ssl_stream<websocket_detail::TcpSocket>>,
+        websocket_detail::websocket::stream<websocket_detail::TcpSocket>>;
     using ErrorCode = websocket_detail::beast::error_code;
 
 public:
@@ -74,9 +79,13 @@ private:
     void WriteNext();
     void OnWrite(ErrorCode error);
     void SendClose();
+    websocket_detail::TcpSocket& Socket() { return websocket_detail::beast::get_lowest_layer(*stream_); }
 
     HostResolver resolver_;
     websocket_detail::asio::steady_timer backlogTimer_;
+    websocket_detail::asio::steady_timer connectTimer_;
+    bool connecting_ = false;
+    bool connectTimedOut_ = false;
     std::optional<Stream> stream_;
     websocket_detail::beast::flat_buffer buffer_;
     SocketUrl url_;
@@ -95,12 +104,13 @@ template <bool Secure>
 WebSocketSessionOf<Secure>::WebSocketSessionOf(WebSocketSessionSetup setup)
     : resolver_(setup.io),
       backlogTimer_(setup.io),
+      connectTimer_(setup.io),
       url_(std::move(setup.url)),
       generation_(setup.generation),
       queue_(std::move(setup.queue)),
       maxFrameBytes_(setup.maxFrameBytes),
       binaryFrames_(setup.binaryFrames) {
-    if constexpr (Secure) stream_.emplace(setup.io, setup.tls);
+    if constexpr (Secure) stream_.emplace(setup.io, *setup.tls);
     else stream_.emplace(setup.io);
 }
 
@@ -134,8 +144,9 @@ void WebSocketSessionOf<Secure>::Abort() {
     finished_ = true;
     resolver_.Cancel();
     backlogTimer_.cancel();
+    connectTimer_.cancel();
     ErrorCode ignored;
-    websocket_detail::beast::get_lowest_layer(*stream_).socket().close(ignored);
+    Socket().close(ignored);
 }
 
 template <bool Secure>
@@ -154,17 +165,26 @@ template <bool Secure>
 void WebSocketSessionOf<Secure>::OnResolve(const std::string& error, HostResolver::Endpoints endpoints) {
     if (finished_) return;
     if (!error.empty()) return Finish("cannot resolve " + url_.host + ": " + error);
-    auto& lowest = websocket_detail::beast::get_lowest_layer(*stream_);
-    lowest.expires_after(websocket_detail::kConnectTimeout);
-    lowest.async_connect(endpoints, [self = Self()](ErrorCode error, const tcp::endpoint&) { self->OnConnect(error); });
+    connecting_ = true;
+    connectTimer_.expires_after(websocket_detail::kConnectTimeout);
+    connectTimer_.async_wait([self = Self()](ErrorCode error) {
+        // A time-up already on its way when the connection was made changes nothing.
+        if (error || self->finished_ || !self->connecting_) return;
+        self->connectTimedOut_ = true;
+        ErrorCode ignored;
+        self->Socket().close(ignored);
+    });
+    websocket_detail::asio::async_connect(Socket(), endpoints,
+                                          [self = Self()](ErrorCode error, const tcp::endpoint&) { self->OnConnect(error); });
 }
 
 template <bool Secure>
 void WebSocketSessionOf<Secure>::OnConnect(ErrorCode error) {
     if (finished_) return;
+    if (connectTimedOut_) error = websocket_detail::beast::error::timeout;
     if (error) return Finish("cannot connect: " + error.message());
     ErrorCode ignored;
-    websocket_detail::beast::get_lowest_layer(*stream_).socket().set_option(tcp::no_delay(true), ignored);
+    Socket().set_option(tcp::no_delay(true), ignored);
     if constexpr (Secure) {
         SSL* tls = stream_->next_layer().native_handle();
         X509_VERIFY_PARAM* verify = SSL_get0_param(tls);
@@ -188,6 +208,7 @@ void WebSocketSessionOf<Secure>::OnConnect(ErrorCode error) {
 template <bool Secure>
 void WebSocketSessionOf<Secure>::OnTlsHandshake(ErrorCode error) {
     if (finished_) return;
+    if (connectTimedOut_) error = websocket_detail::beast::error::timeout;
     if (error) return Finish("TLS handshake failed: " + error.message());
     StartWebSocket();
 }
@@ -195,7 +216,8 @@ void WebSocketSessionOf<Secure>::OnTlsHandshake(ErrorCode error) {
 template <bool Secure>
 void WebSocketSessionOf<Secure>::StartWebSocket() {
     namespace websocket = websocket_detail::websocket;
-    websocket_detail::beast::get_lowest_layer(*stream_).expires_never();
+    connecting_ = false;
+    connectTimer_.cancel();
     stream_->set_option(websocket::stream_base::timeout::suggested(websocket_detail::beast::role_type::client));
     stream_->read_message_max(maxFrameBytes_);
     stream_->async_handshake(url_.HostHeader(), url_.target,

@@ -73,7 +73,7 @@ public:
                 return;
             }
             bool secure = url.secure;
-            WebSocketSessionSetup setup{io_, tls_, std::move(url), generation, queue_, maxFrameBytes_, binaryFrames_};
+            WebSocketSessionSetup setup{io_, secure ? &*tls_ : nullptr, std::move(url), generation, queue_, maxFrameBytes_, binaryFrames_};
             std::shared_ptr<Session> session =
                 secure ? MakeTlsWebSocketSession(std::move(setup)) : MakePlainWebSocketSession(std::move(setup));
             sessions_[generation] = session;
@@ -81,18 +81,26 @@ public:
         });
     }
 
-    // Loading the system's authorities takes tens of milliseconds: done once, and only when a
-    // secure connection is first wanted.
+    // Making the context (OpenSSL's start-up) and loading the system's authorities (tens of
+    // milliseconds) are done once, and only when a secure connection is first wanted.
     void PrepareTls() {
-        if (tlsReady_) return;
-        tlsReady_ = true;
-        tls_.set_verify_mode(ssl::verify_peer);
-        SSL_CTX_set_min_proto_version(tls_.native_handle(), TLS1_2_VERSION);
+        if (tls_) return;
+        tlsError_.clear();
+        try {
+            tls_.emplace(ssl::context::tls_client);
+        } catch (const boost::system::system_error& failure) {
+            tls_.reset();
+            tlsError_ = std::string("no TLS context: ") + failure.what();
+            engine::Log::Error("Socket.IO: " + tlsError_);
+            return;
+        }
+        tls_->set_verify_mode(ssl::verify_peer);
+        SSL_CTX_set_min_proto_version(tls_->native_handle(), TLS1_2_VERSION);
         boost::system::error_code error;
         if (caFile_.empty()) {
-            tls_.set_default_verify_paths(error);
+            tls_->set_default_verify_paths(error);
         } else {
-            tls_.load_verify_file(caFile_, error);
+            tls_->load_verify_file(caFile_, error);
             if (error) {
                 tlsError_ = "cannot load the CA file " + caFile_ + ": " + error.message();
                 engine::Log::Error("Socket.IO: " + tlsError_);
@@ -129,9 +137,8 @@ private:
 
     std::unique_ptr<OwnThread> own_;
     asio::io_context& io_;
-    ssl::context tls_{ssl::context::tls_client};
+    std::optional<ssl::context> tls_;  // made by PrepareTls
     std::string caFile_;
-    bool tlsReady_ = false;
     std::string tlsError_;
     std::shared_ptr<TransportEvents> queue_;
     std::size_t maxFrameBytes_;

@@ -145,7 +145,12 @@ struct SdlAudio::Mixer {
         std::error_code error;
         if (std::filesystem::file_size(file, error) > kBackgroundLoadBytes && !error) {
             loading.insert(name);
-            loaders.emplace_back([this, name, file] { Loaded(name, file, Mix_LoadWAV(file.string().c_str())); });
+            loaders.emplace_back([this, name, file] {
+                // At start the frame thread and the renderer's threads are busy with the first
+                // frame; the music can wait for them.
+                SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+                Loaded(name, file, Mix_LoadWAV(file.string().c_str()));
+            });
             return nullptr;
         }
         lock.unlock();

@@ -1,9 +1,6 @@
 #include "engine/sdl/SdlRenderer.h"
 
 #include <SDL.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
@@ -68,7 +65,8 @@ SdlRenderer::~SdlRenderer() {
     for (auto& [key, sprite] : sprites_) SDL_DestroyTexture(sprite.texture);
     for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
     for (auto& [key, video] : videos_) SDL_DestroyTexture(video.texture);
-    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    for (Face& face : faces_)
+        if (face.font) TTF_CloseFont(face.font);
 }
 
 void SdlRenderer::UpdateFit(App& app) {
@@ -648,7 +646,7 @@ void SdlRenderer::DrawParticles(const ParticleEffect& effect, const Affine& worl
     }
 }
 
-SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixelWidth, int pixelHeight, bool drawing) {
+SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixelWidth, int pixelHeight) {
     const std::string* downloaded = pictures_ ? pictures_->Find(name) : nullptr;
     if (!downloaded && missingSprites_.count(name)) return nullptr;
     const int bucket = SizeBucket(std::max({pixelWidth, pixelHeight, 1}));
@@ -657,12 +655,13 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
                             (downloaded ? "#" + std::to_string(pictures_->Generation(name)) : std::string());
     if (auto it = sprites_.find(key); it != sprites_.end()) {
         it->second.lastUsed = frame_;
-        it->second.drawn = it->second.drawn || drawing;
         return &it->second;
     }
     SDL_Surface* surface = nullptr;
     const std::filesystem::path svg = spritesFolder_ / (name + ".svg");
     const std::filesystem::path png = spritesFolder_ / (name + ".png");
+    auto preloaded = downloaded ? preloadedFiles_.end() : preloadedFiles_.find(name);
+    if (preloaded != preloadedFiles_.end()) preloaded->second.lastUsed = frame_;
     if (const DecodedPicture* decoded = downloaded ? pictures_->Decoded(name) : nullptr) {
         // Decoded already, off the frame thread: only the texture is made here.
         surface = SDL_CreateRGBSurfaceWithFormat(0, decoded->width, decoded->height, 32, SDL_PIXELFORMAT_RGBA32);
@@ -675,6 +674,11 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
     } else if (downloaded) {
         SDL_RWops* rw = SDL_RWFromConstMem(downloaded->data(), static_cast<int>(downloaded->size()));
         surface = IMG_Load_RW(rw, 1);
+    } else if (preloaded != preloadedFiles_.end()) {
+        const PreloadedFile& file = preloaded->second;
+        SDL_RWops* rw = SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size()));
+        surface = file.svg ? IMG_LoadSizedSVG_RW(rw, bucket, bucket) : IMG_Load_RW(rw, 0);
+        SDL_RWclose(rw);
     } else if (std::filesystem::exists(svg)) {
         const std::string content = ReadFile(svg);
         SDL_RWops* rw = SDL_RWFromConstMem(content.data(), static_cast<int>(content.size()));
@@ -689,7 +693,7 @@ SdlRenderer::CachedSprite* SdlRenderer::Sprite(const std::string& name, int pixe
         return nullptr;
     }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    CachedSprite cached{texture, surface->w, surface->h, frame_, drawing};
+    CachedSprite cached{texture, surface->w, surface->h, frame_};
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -732,18 +736,44 @@ std::shared_ptr<const DecodedPicture> SdlRenderer::DecodePicture(const std::stri
 }
 
 void SdlRenderer::Preload(const std::string& sprite) {
-    // Most pictures are shown at a few hundred pixels; prepare that size.
-    Sprite(sprite, static_cast<int>(256 * fit_.scale * 2), static_cast<int>(256 * fit_.scale * 2), false);
+    if (preloadedFiles_.count(sprite) || missingSprites_.count(sprite)) return;
+    PreloadedFile file;
+    std::error_code error;
+    const std::filesystem::path svg = spritesFolder_ / (sprite + ".svg");
+    const std::filesystem::path png = spritesFolder_ / (sprite + ".png");
+    if (std::filesystem::exists(svg, error)) {
+        file.bytes = ReadFile(svg);
+        file.svg = true;
+    } else if (std::filesystem::exists(png, error)) {
+        file.bytes = ReadFile(png);
+    } else {
+        return;  // its first draw reports it missing
+    }
+    file.lastUsed = frame_;
+    preloadedFiles_[sprite] = std::move(file);
 }
 
 TTF_Font* SdlRenderer::Font(int pixelSize, bool bold) {
-    const auto key = std::make_pair(pixelSize, bold);
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    TTF_Font* font = TTF_OpenFont(bold ? kFontBold : kFontRegular, pixelSize);
-    if (!font && bold) font = TTF_OpenFont(kFontRegular, pixelSize);
-    if (!font) Log::Error(std::string("font could not be opened: ") + TTF_GetError());
-    fonts_[key] = font;
-    return font;
+    // A face opened per size would hold its own copy of the font's tables and shaping data, and
+    // opening one takes a millisecond or more: one face is resized instead (texts are rendered
+    // once and kept as textures, so the glyphs it drops on a resize are rarely needed again).
+    Face& face = faces_[bold ? 1 : 0];
+    if (!face.tried) {
+        face.tried = true;
+        face.font = TTF_OpenFont(bold ? kFontBold : kFontRegular, pixelSize);
+        if (!face.font && bold) face.font = TTF_OpenFont(kFontRegular, pixelSize);
+        if (!face.font) Log::Error(std::string("font could not be opened: ") + TTF_GetError());
+        face.pixelSize = pixelSize;
+    }
+    if (!face.font) return nullptr;
+    if (face.pixelSize != pixelSize) {
+        if (TTF_SetFontSize(face.font, pixelSize) != 0) {
+            Log::Error("font size " + std::to_string(pixelSize) + " could not be set: " + TTF_GetError());
+            return nullptr;
+        }
+        face.pixelSize = pixelSize;
+    }
+    return face.font;
 }
 
 SdlRenderer::CachedText* SdlRenderer::TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth,
@@ -816,17 +846,8 @@ void SdlRenderer::Trim() {
         SDL_DestroyTexture(entry.second.texture);
         return true;
     });
-    // A preloaded picture that the scene did not draw within two seconds (a panel not open, or
-    // drawn at another size) goes: it only held memory.
-    const std::size_t dropped = std::erase_if(sprites_, [&](auto& entry) {
-        if (entry.second.drawn || frame_ - entry.second.lastUsed < 120) return false;
-        SDL_DestroyTexture(entry.second.texture);
-        return true;
-    });
-#if defined(__GLIBC__)
-    // The software renderer's textures are heap blocks, which the allocator keeps unless asked.
-    if (dropped > 0) malloc_trim(0);
-#endif
+    // A file read ahead that no picture was made from within two seconds goes.
+    std::erase_if(preloadedFiles_, [&](auto& entry) { return frame_ - entry.second.lastUsed >= 120; });
     // Textures not drawn for a while go first once the cache is large: a timer text changes
     // every second and must not pile up.
     if (texts_.size() + sprites_.size() < kMaximumCachedTextures / 2) return;

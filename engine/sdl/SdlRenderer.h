@@ -31,8 +31,9 @@ public:
     bool Draw(App& app, bool force = false);
     // Pixel position of the window <-> point of the reference canvas.
     Vec2 ToReference(float pixelX, float pixelY) const;
-    // Rasterises a sprite at the size it is most likely shown, ahead of its first use; if it is
-    // not drawn at that size within two seconds, Trim lets it go again.
+    // Reads a sprite's file ahead of its first use. It is rasterised only when drawn, at the size
+    // it is drawn (a guessed size was mostly wrong and held megabytes of textures never shown);
+    // a file not drawn from within two seconds is let go again.
     void Preload(const std::string& sprite);
 
     // The decoder of the app's PictureStore: SDL_image's pixels as RGBA, scaled down to at most
@@ -55,7 +56,12 @@ private:
         int width = 0;
         int height = 0;
         std::uint64_t lastUsed = 0;
-        bool drawn = false;  // false while only preloaded
+    };
+    // A sprite's file, read ahead by Preload.
+    struct PreloadedFile {
+        std::string bytes;
+        bool svg = false;
+        std::uint64_t lastUsed = 0;
     };
     // The texture a video is shown through, refreshed when the player's picture changes.
     struct CachedVideo {
@@ -113,7 +119,7 @@ private:
     void DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, bool clockwise, const Affine& world, Color color);
     // The ellipse inscribed in rect, showing the part `uv` of the texture (or plain colour).
     void DrawEllipse(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color);
-    CachedSprite* Sprite(const std::string& name, int pixelWidth, int pixelHeight, bool drawing = true);
+    CachedSprite* Sprite(const std::string& name, int pixelWidth, int pixelHeight);
     CachedText* TextTexture(const std::string& text, int pixelSize, bool bold, int wrapWidth, TextAlign align);
     bool DrawPixelAligned(SDL_Texture* texture, int width, int height, Rect rect, const Affine& world, Color color);
     CachedVideo* VideoTexture(const Image& image);
@@ -129,11 +135,18 @@ private:
     std::uint64_t frame_ = 0;
     std::map<std::string, CachedSprite> sprites_;
     std::map<std::string, bool> missingSprites_;
+    std::map<std::string, PreloadedFile> preloadedFiles_;
     std::map<std::string, CachedText> texts_;
     std::map<const Image*, CachedVideo> videos_;
     // A video showed a new picture this frame: the frame differs even if its commands do not.
     bool videoChanged_ = false;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    // The regular and the bold face, each opened once and set to the size of each text it renders.
+    struct Face {
+        TTF_Font* font = nullptr;
+        int pixelSize = 0;
+        bool tried = false;
+    };
+    Face faces_[2];
     std::map<std::string, std::pair<int, int>> naturalSizes_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;

@@ -4,6 +4,10 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <memory>
 
 #include "engine/Log.h"
@@ -139,6 +143,12 @@ std::string SdlWindowApp::DrawToFile(App& app, const std::filesystem::path& spri
 }
 
 std::string SdlWindowApp::InitVideo() {
+#if defined(__GLIBC__)
+    // Every thread that allocates (the mixer's, the renderer's, the decoders') would get a heap
+    // arena of its own, a few megabytes held for threads that allocate little. Set before any
+    // thread starts.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return SDL_GetError();
