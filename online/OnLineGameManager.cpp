@@ -521,37 +521,16 @@ void OnLineGameManager::RemoveDice(int value) {
     if (it != DiceArray.end()) DiceArray.erase(it);
 }
 
-void OnLineGameManager::HideValuePanel() {
-    valuePanelShown_ = false;
-    if (ValueSelectionPanel) ValueSelectionPanel->SetActive(false);
-}
+void OnLineGameManager::HideValuePanel() { valuePanel_.Hide(); }
 
 void OnLineGameManager::ShowValuePanel() {
-    valuePanelShown_ = true;
-    board_view::OfferValues(
-        dbuttons, DiceArray,
+    valuePanel_.Show(
+        DiceArray, cornerTokens[0][UIActivatedPlayer],
         [this](int value) { return CanMove(LOCALPLAYERID, UIActivatedPlayer, value); },
         [this](int value) { Action_DButton_Move(value); });
-    if (ValueSelectionPanel) {
-        if (const Player* token = cornerTokens[0][UIActivatedPlayer])
-            board_view::PlaceValuePanel(*ValueSelectionPanel, *token, valuePanelRaise);
-        ValueSelectionPanel->SetActive(true);
-        ValueSelectionPanel->SetAsLastSibling();
-        AdjustValueContainerPopup();
-        Routines().Start(AdjustValuePanelNextFrame(), this, "value panel");
-    }
 }
 
-void OnLineGameManager::AdjustValueContainerPopup() {
-    board_view::AdjustValueContainerPopup(valueSelectionContainer, leftHandle, rightHandle, minScreenX, maxScreenX, {0, 0});
-}
-
-engine::Routine OnLineGameManager::AdjustValuePanelNextFrame() {
-    co_await engine::NextFrame{};
-    AdjustValueContainerPopup();
-}
-
-std::vector<int> OnLineGameManager::ValueChoices() const { return valuePanelShown_ ? DiceArray : std::vector<int>{}; }
+std::vector<int> OnLineGameManager::ValueChoices() const { return valuePanel_.Shown() ? DiceArray : std::vector<int>{}; }
 
 void OnLineGameManager::VibrateForTurn() {
     if (GameDefaults::VIBRATION()) Application().Device().Vibrate();

@@ -42,6 +42,7 @@
 #include "online/OnlinePlayClasses.h"
 #include "online/OnlineSeatsView.h"
 #include "online/OnlineTokenPresenter.h"
+#include "online/OnlineValuePanel.h"
 #include "online/OnlineResults.h"
 #include "online/TokenData.h"
 
@@ -301,8 +302,6 @@ private:
     void RemoveDice(int value);
     void HideValuePanel();
     void ShowValuePanel();
-    // The value panel's row kept on screen, a frame after the panel opens.
-    void AdjustValueContainerPopup();
     // Everything a match leaves on the board, cleared for the next one.
     void ResetMatchView();
     // The device vibrates at the start of the local player's turn when the setting is on.
@@ -336,7 +335,6 @@ private:
     engine::Routine LocalDiceAnimation(int seat, int value);
     engine::Routine DiceAnimation(int seat, int value);
     engine::Routine RollFaces(int seat, int value);
-    engine::Routine AdjustValuePanelNextFrame();
     engine::Routine Later(double seconds, std::function<void()> action);
     void SubscribeEmojiChat();
     // The text element of a chat bubble: the first child of its first child.
@@ -354,7 +352,6 @@ private:
     std::array<int, 4> lives_{MAXLIFE, MAXLIFE, MAXLIFE, MAXLIFE};
     // The seats' glow, dice, timer text, history and lives as shown.
     OnlineSeatsView seats_{UIPlayer, cornerTokens, LOCALPLAYERID};
-    bool valuePanelShown_ = false;
     // A "move_made" waits for its acknowledgement.
     bool moveInFlight_ = false;
     // Own texts shown so far: a late refusal takes down only the bubble of its own text.
@@ -370,6 +367,8 @@ private:
     double matchLogStart_ = 0;
     void StartMatchLog();
     void Acknowledged(const char* event, const nlohmann::json& reply);
+    OnlineValuePanel valuePanel_{*this, {ValueSelectionPanel, valueSelectionContainer, leftHandle, rightHandle, minScreenX,
+                                         maxScreenX, valuePanelRaise, dbuttons}};
     // Token moves as the players see them: the model has each move already.
     OnlineTokenPresenter tokens_{*this, {cornerTokens, cornerWays, setChild, TopUI, UIPlayer}, match_, seats_, LOCALPLAYERID};
     OnlineConnectionUpkeep upkeep_{*this, *this};
