@@ -14,18 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string Record(json changes = json::object()) {
-    json data = {{"token", "KEY-2"},      {"otp_verified", true},   {"email_verified", false}, {"username", "asha"},
-                 {"name", "Asha Rao"},    {"profilepic", ""},       {"referral_code", "REF9"}, {"email", "asha@x.in"},
-                 {"mobileno", "98765"},   {"numeric_id", "1042"},   {"main_wallet", 150},      {"win_wallet", 20},
-                 {"total_match", 7},      {"total_win", 3},         {"facebook_id", ""},       {"can_refer", true},
-                 {"can_withdraw", true},  {"can_deposit", true}};
-    for (auto& [key, value] : changes.items()) {
-        if (value.is_string() && value == "<remove>") data.erase(key);
-        else data[key] = value;
-    }
-    return json{{"status", 1}, {"message", "ok"}, {"data", data}}.dump();
-}
+using testing::Record;
 
 std::string Envelope(int status, const std::string& message, json data = json::object()) {
     return json{{"status", status}, {"message", message}, {"data", data}}.dump();
