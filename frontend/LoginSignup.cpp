@@ -3,6 +3,9 @@
 
 #include "frontend/LoginSignup.h"
 
+#include <string>
+#include <utility>
+
 #include "engine/App.h"
 #include "engine/Platform.h"
 #include "frontend/TitleScreen.h"
@@ -22,6 +25,20 @@ constexpr const char* kLoginMode = "verify_login_otp";
 constexpr const char* kVerifyMode = "otp_verify";
 constexpr const char* kLoginResend = "login_otp_Resend_Process";
 constexpr const char* kVerifyResend = "Otp_Resend_Process";
+
+// The profile both ways of signing up send, the picture last.
+net::HttpForm SignUpForm(const std::string& email, const std::string& phone, const std::string& name,
+                         const std::string& referralCode, const std::string& username, std::string picture) {
+    net::HttpForm form;
+    form.Add("email", email);
+    form.Add("mobile_no", phone);
+    form.Add("name", name);
+    form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
+    form.Add("referral_code", referralCode);
+    form.Add("username", username);
+    form.AddFile("profile_pic", std::move(picture), "pic.png");
+    return form;
+}
 
 void Show(engine::Element* element, bool shown) {
     if (element) element->SetActive(shown);
@@ -355,14 +372,8 @@ engine::Routine LoginSignup::SignUpProcess() {
         co_return;
     }
     HudShow();
-    net::HttpForm form;
-    form.Add("email", Trim(email));
-    form.Add("mobile_no", Trim(phone));
-    form.Add("name", Trim(name));
-    form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
-    form.Add("referral_code", Trim(FieldText(inprefcode)));
-    form.Add("username", Trim(FieldText(inpsignusername)));
-    form.AddFile("profile_pic", Title().Profile().PictureForSignUp(), "pic.png");
+    net::HttpForm form = SignUpForm(Trim(email), Trim(phone), Trim(name), Trim(FieldText(inprefcode)),
+                                    Trim(FieldText(inpsignusername)), Title().Profile().PictureForSignUp());
     WebApi::AddDeviceFields(form, Application().Services().device, DeviceFieldOrder::PlatformFirst);
     ApiReply reply = co_await Api().Post("/signup", std::move(form));
     if (reply.Empty()) {
@@ -685,14 +696,8 @@ engine::Routine LoginSignup::SignUpFBProcess() {
     }
     HudShow();
     GameApiManager* identity = GameApiManager::Instance;
-    net::HttpForm form;
-    form.Add("email", email);
-    form.Add("mobile_no", phone);
-    form.Add("name", name);
-    form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
-    form.Add("referral_code", FieldText(inpfbrefcode));
-    form.Add("username", username);
-    form.AddFile("profile_pic", Title().Profile().PictureForSignUp(), "pic.png");
+    net::HttpForm form =
+        SignUpForm(email, phone, name, FieldText(inpfbrefcode), username, Title().Profile().PictureForSignUp());
     std::string pushId = KnownPushId();
     // Without any push id the placeholder is kept for later, and none is sent.
     if (pushId.empty()) GameDefaults::PUSHID("ABCD");
