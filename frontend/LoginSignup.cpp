@@ -40,6 +40,15 @@ net::HttpForm SignUpForm(const std::string& email, const std::string& phone, con
     return form;
 }
 
+// Keeps the token of a signed-in reply's data as the account key, where it is not empty; false
+// when the data has no token, which stops the operation.
+bool KeepToken(const nlohmann::json& data) {
+    std::optional<std::string> token = ReplyValue::Text(data, "token");
+    if (!token) return false;
+    if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+    return true;
+}
+
 void Show(engine::Element* element, bool shown) {
     if (element) element->SetActive(shown);
 }
@@ -272,9 +281,7 @@ engine::Routine LoginSignup::VerifyLoginProcess(std::string otp) {
     if (*status == 1) {
         const nlohmann::json* data = reply.Data();
         if (!data) co_return;
-        std::optional<std::string> token = ReplyValue::Text(*data, "token");
-        if (!token) co_return;
-        if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+        if (!KeepToken(*data)) co_return;
         Mobile(mobile);
         UserRecordResult record = StoreUserRecord(*data, UserRecordReader::LoginOtp);
         if (!record.complete) co_return;
@@ -395,9 +402,7 @@ engine::Routine LoginSignup::SignUpProcess() {
         HudHide();
         const nlohmann::json* data = reply.Data();
         if (!data) co_return;
-        std::optional<std::string> token = ReplyValue::Text(*data, "token");
-        if (!token) co_return;
-        if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+        if (!KeepToken(*data)) co_return;
         std::optional<std::string> numericId = ReplyValue::Text(*data, "numeric_id");
         if (!numericId) co_return;
         if (!numericId->empty()) GameDefaults::USERID(*numericId);
@@ -640,9 +645,7 @@ engine::Routine LoginSignup::FacebookLoginProcess() {
     } else if (*status == 1) {
         const nlohmann::json* data = reply.Data();
         if (!data) co_return;
-        std::optional<std::string> token = ReplyValue::Text(*data, "token");
-        if (!token) co_return;
-        if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+        if (!KeepToken(*data)) co_return;
         UserRecordResult record = StoreUserRecord(*data, UserRecordReader::FacebookLogin);
         if (!record.complete) co_return;
         Title().Session().HideChangePassword();
