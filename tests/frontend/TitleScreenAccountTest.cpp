@@ -353,12 +353,7 @@ TEST_F(TitleAccountTest, SignUpChecksItsFieldsBeforePosting) {
 
 TEST_F(TitleAccountTest, SignUpThenMobileVerification) {
     StartTitle();
-    Title().Login().Action_SignupOpen();
-    app.Advance(0.6);
-    Type("SignupUI/Panel/inpsignname", "  Asha Rao ");
-    Type("SignupUI/Panel/inpmobile", "98765");
-    Title().Login().tglSinupT_C->SetIsOn(true);
-    Tap("SignupUI/Panel/btnSignUp");
+    ASSERT_NO_FATAL_FAILURE(SendSignUp("  Asha Rao ", "98765"));
     EXPECT_EQ(Field("signup", "name"), "Asha Rao");
     Answer("signup", Envelope(0, "This mobile number is already registered"));
     EXPECT_EQ(TextOf("SignupUI/Panel/txtsignupinfo"), "This mobile number is already registered");

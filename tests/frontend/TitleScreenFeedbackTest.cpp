@@ -81,12 +81,7 @@ TEST_F(TitleFeedbackTest, CopyingTheRoomCodeShowsTheToastOnScreen) {
 
 TEST_F(TitleFeedbackTest, ASignUpWithoutAPictureSendsTheDefaultOneAndSignOutForgetsAPickedOne) {
     StartTitle();
-    Title().Login().Action_SignupOpen();
-    app.Advance(0.6);
-    Type("SignupUI/Panel/inpsignname", "Asha Rao");
-    Type("SignupUI/Panel/inpmobile", "98765");
-    Title().Login().tglSinupT_C->SetIsOn(true);
-    Tap("SignupUI/Panel/btnSignUp");
+    ASSERT_NO_FATAL_FAILURE(SendSignUp("Asha Rao", "98765"));
     const net::HttpForm::Field* picture = FileField("signup", "profile_pic");
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->fileName, "pic.png");

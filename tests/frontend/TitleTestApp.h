@@ -97,6 +97,16 @@ public:
         ASSERT_NE(field, nullptr) << path;
         field->SetText(text);
     }
+    // Opens the sign-up panel, fills in the name and the mobile number, accepts the terms and
+    // taps Sign Up.
+    void SendSignUp(const std::string& name, const std::string& mobile) {
+        Title().Login().Action_SignupOpen();
+        app.Advance(0.6);
+        Type("SignupUI/Panel/inpsignname", name);
+        Type("SignupUI/Panel/inpmobile", mobile);
+        Title().Login().tglSinupT_C->SetIsOn(true);
+        Tap("SignupUI/Panel/btnSignUp");
+    }
     std::string TextOf(const std::string& path) {
         auto* text = dynamic_cast<engine::Text*>(app.Locate(path));
         return text ? text->text : "<no text " + path + ">";
