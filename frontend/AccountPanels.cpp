@@ -10,13 +10,13 @@
 #include "frontend/TitleScreen.h"
 #include "services/GameDefaults.h"
 #include "ui/SceneBuilding.h"
+#include "ui/UiLook.h"
 
 namespace tolvani {
 
 namespace {
 
 using engine::Button;
-using engine::Color;
 using engine::ContentType;
 using engine::Element;
 using engine::Image;
@@ -25,15 +25,6 @@ using engine::Text;
 using engine::Toggle;
 using engine::Vec2;
 
-constexpr Color kGold = Color::Rgb(0xffc83d);
-constexpr Color kWhite = Color::Rgb(0xffffff);
-constexpr Color kSoftWhite = Color::Rgba(0xffffffc0);
-constexpr Color kInfo = Color::Rgb(0xffe082);
-constexpr Color kField = Color::Rgb(0xfdf6e3);
-constexpr Color kFieldText = Color::Rgb(0x1f2a44);
-constexpr Color kBrownOutline = Color::Rgb(0x5d2a00);
-constexpr Color kTrackOff = Color::Rgba(0xffffff40);
-constexpr Color kTrackOn = Color::Rgb(0x2e9e4f);
 
 using ui::AddButton;
 using ui::AddText;
@@ -41,8 +32,8 @@ using ui::AddText;
 
 
 Text* AddHeader(Element& card, const std::string& text, float y) {
-    auto* header = AddText(card, "Header", text, 64, {0, y}, {760, 100}, kGold);
-    header->outline = kBrownOutline;
+    auto* header = AddText(card, "Header", text, 64, {0, y}, {760, 100}, look::kAccent);
+    header->outline = look::kTitleOutline;
     return header;
 }
 
@@ -53,18 +44,18 @@ InputField* AddInput(Element& parent, const std::string& name, const std::string
     auto* field = parent.Add<InputField>(name);
     field->localPosition = at;
     field->size = {width, 116};
-    field->color = kField;
+    field->color = look::kPaper;
     field->cornerRadius = 30;
     field->placeholder = placeholder;
     field->contentType = type;
     field->characterLimit = limit;
     field->fontSize = 44;
-    field->textColor = kFieldText;
+    field->textColor = look::kDarkText;
     return field;
 }
 
 Text* AddInfo(Element& parent, const std::string& name, Vec2 at, float width = 820) {
-    auto* info = AddText(parent, name, "", 36, at, {width, 96}, kInfo, false);
+    auto* info = AddText(parent, name, "", 36, at, {width, 96}, look::kAccountNote, false);
     return info;
 }
 
@@ -87,7 +78,7 @@ Image* AddOverlayCard(Element& root, const std::string& name, Vec2 cardSize, Ele
     overlay->Stretch();
     auto* dim = overlay->Add<Image>("Dim");
     dim->Stretch();
-    dim->color = Color::Rgba(0x000000a0);
+    dim->color = look::kDim;
     dim->raycastTarget = true;
     overlay->SetActive(false);
     auto* card = overlay->Add<Image>("Panel");
@@ -102,21 +93,21 @@ Toggle* AddSwitch(Element& parent, const std::string& name, Vec2 at) {
     toggle->localPosition = at;
     toggle->size = {190, 100};
     toggle->cornerRadius = 50;
-    toggle->color = kTrackOff;
+    toggle->color = look::kRingTrack;
     auto* offKnob = toggle->Add<Image>("KnobOff");
     offKnob->size = {82, 82};
     offKnob->cornerRadius = 41;
     offKnob->localPosition = {-46, 0};
-    offKnob->color = Color::Rgb(0xd0d4dc);
+    offKnob->color = look::kSwitchKnob;
     auto* on = toggle->Add<Image>("On");
     on->Stretch();
     on->cornerRadius = 50;
-    on->color = kTrackOn;
+    on->color = look::kOkButton;
     auto* knob = on->Add<Image>("Knob");
     knob->size = {82, 82};
     knob->cornerRadius = 41;
     knob->localPosition = {46, 0};
-    knob->color = kWhite;
+    knob->color = look::kLightText;
     on->SetActive(false);
     toggle->graphic = on;
     return toggle;
@@ -128,7 +119,7 @@ Toggle* AddTickBox(Element& parent, const std::string& name, Vec2 at) {
     toggle->localPosition = at;
     toggle->size = {100, 100};
     toggle->cornerRadius = 22;
-    toggle->color = kField;
+    toggle->color = look::kPaper;
     auto* tick = toggle->Add<Image>("Tick");
     tick->sprite = "title/tick";
     tick->size = {84, 84};
@@ -143,7 +134,7 @@ void BuildLoginPanel(Element& root, TitleScreen& title) {
     AddHeader(*card, "Login", 450);
     AddClose(*card, {400, 470})->AddListener([&title] { title.Login().Action_LoginClose(); });
     AddText(*card, "Caption", "Sign in with your mobile number. We will send you a one-time password.", 38, {0, 300},
-            {820, 120}, kSoftWhite, false);
+            {820, 120}, look::kSoftText, false);
     title.Login().inploginPhone = AddInput(*card, "inploginPhone", "Mobile number", {0, 140}, ContentType::Phone, 15);
     title.Login().inploginpass = AddInput(*card, "inploginpass", "Password (optional)", {0, -10}, ContentType::Password, 32);
     title.Login().LoginFailedInfo = AddInfo(*card, "LoginFailedInfo", {0, -130});
@@ -151,9 +142,9 @@ void BuildLoginPanel(Element& root, TitleScreen& title) {
         ->AddListener([&title] { title.Login().Action_Login(); });
     // A text link rather than a button: a transparent target with a gold caption.
     auto* forgot = AddButton(*card, "btnForgot", "", "Forgot password?", {0, -420}, {560, 100}, 38);
-    forgot->color = Color::Rgba(0xffffff00);
+    forgot->color = look::kClear;
     if (auto* caption = forgot->FindAs<Text>("Label")) {
-        caption->color = kGold;
+        caption->color = look::kAccent;
         caption->outline.reset();
     }
     forgot->AddListener([&title] { title.Login().Action_ForgotOpen(); });
@@ -179,7 +170,7 @@ void BuildFacebookSignupPanel(Element& root, TitleScreen& title) {
     title.Login().inpfbphone = AddInput(*card, "inpfbphone", "Mobile number", {0, y -= step}, ContentType::Phone, 15);
     title.Login().inpfbrefcode = AddInput(*card, "inpfbrefcode", "Referral code (optional)", {0, y -= step}, ContentType::Standard, 20);
     title.Login().tglFBSinupT_C = AddTickBox(*card, "tglFBSinupT_C", {-330, y -= 120});
-    AddText(*card, "TermsCaption", "I accept the terms and conditions", 36, {60, y}, {660, 80}, kWhite, false)->align =
+    AddText(*card, "TermsCaption", "I accept the terms and conditions", 36, {60, y}, {660, 80}, look::kLightText, false)->align =
         engine::TextAlign::Left;
     title.Login().txtfbsignupinfo = AddInfo(*card, "txtfbsignupinfo", {0, y -= 100});
     AddButton(*card, "btnFbSignUp", "board/button_green", "Sign up", {0, y -= 130}, {560, 140}, 56)
@@ -201,7 +192,7 @@ void BuildSignupPanel(Element& root, TitleScreen& title) {
     face->sprite = "board/avatar";
     face->size = {168, 168};
     face->roundMask = true;
-    AddText(*picture, "Caption", "Tap to pick a picture", 30, {0, -125}, {420, 44}, kSoftWhite, false);
+    AddText(*picture, "Caption", "Tap to pick a picture", 30, {0, -125}, {420, 44}, look::kSoftText, false);
     picture->AddListener([&title] { title.Login().Action_Pick_Picture(); });
     title.Profile().signupPicture = face;
 
@@ -216,7 +207,7 @@ void BuildSignupPanel(Element& root, TitleScreen& title) {
     title.Login().inprefcode = AddInput(*card, "inprefcode", "Referral code (optional)", {0, y -= step}, ContentType::Standard, 20);
 
     title.Login().tglSinupT_C = AddTickBox(*card, "tglSinupT_C", {-330, y -= 120});
-    AddText(*card, "TermsCaption", "I accept the terms and conditions", 36, {60, y}, {660, 80}, kWhite, false)->align =
+    AddText(*card, "TermsCaption", "I accept the terms and conditions", 36, {60, y}, {660, 80}, look::kLightText, false)->align =
         engine::TextAlign::Left;
     title.Login().txtsignupinfo = AddInfo(*card, "txtsignupinfo", {0, y -= 100});
     AddButton(*card, "btnSignUp", "board/button_green", "Sign up", {0, y -= 130}, {560, 140}, 56)
@@ -229,7 +220,7 @@ void BuildOtpPanel(Element& root, TitleScreen& title) {
     Image* card = AddSlidingCard(root, "OtpUI", {TitleBehaviour::kAway, 0}, {960, 1040}, holder);
     AddHeader(*card, "Verify", 410);
     AddClose(*card, {400, 430})->AddListener([&title] { title.Login().Action_OtpClose(); });
-    title.Login().txtOptinfo = AddText(*card, "txtOptinfo", "", 38, {0, 260}, {820, 130}, kInfo, false);
+    title.Login().txtOptinfo = AddText(*card, "txtOptinfo", "", 38, {0, 260}, {820, 130}, look::kAccountNote, false);
     title.Login().inpOtp = AddInput(*card, "inpOtp", "One-time password", {0, 90}, ContentType::IntegerNumber, 6, 560);
     title.Login().inpOtp->fontSize = 52;
     AddButton(*card, "btnOtpOk", "board/button_green", "Verify", {0, -100}, {560, 150}, 56)
@@ -246,7 +237,7 @@ void BuildOtpPanel(Element& root, TitleScreen& title) {
     label->scale = {kLabelScale, kLabelScale};
     title.Login().btnotpresendLabel = label;
     AddText(*card, "Hint", "Did not get it? You can ask again when the countdown ends.", 30, {0, -400}, {820, 80},
-            kSoftWhite, false);
+            look::kSoftText, false);
     title.Login().OtpUI = holder;
 }
 
@@ -256,7 +247,7 @@ void BuildForgotPanel(Element& root, TitleScreen& title) {
     AddHeader(*card, "Forgot password", 340);
     AddClose(*card, {400, 360})->AddListener([&title] { title.Login().Action_ForgotClose(); });
     AddText(*card, "Caption", "Enter the e-mail address of your account and we will mail you a new password.", 38,
-            {0, 190}, {820, 130}, kSoftWhite, false);
+            {0, 190}, {820, 130}, look::kSoftText, false);
     title.Login().inpforgotemail = AddInput(*card, "inpforgotemail", "E-mail", {0, 30}, ContentType::Email, 100);
     title.Login().txtforgotinfo = AddInfo(*card, "txtforgotinfo", {0, -100});
     AddButton(*card, "btnForgot", "board/button_green", "Send", {0, -250}, {520, 150}, 56)
@@ -283,7 +274,7 @@ void BuildVerifyEmailPanel(Element& root, TitleScreen& title) {
     Image* card = AddOverlayCard(root, "VerifyEmailUI", {960, 860}, overlay);
     AddHeader(*card, "Verify e-mail", 320);
     AddClose(*card, {400, 340})->AddListener([&title] { title.Login().Action_Email_Veri_Close(); });
-    AddText(*card, "Caption", "We will mail a verification link to this address.", 38, {0, 180}, {820, 100}, kSoftWhite,
+    AddText(*card, "Caption", "We will mail a verification link to this address.", 38, {0, 180}, {820, 100}, look::kSoftText,
             false);
     title.Login().inpVerifyEmail = AddInput(*card, "inpVerifyEmail", "E-mail", {0, 40}, ContentType::Email, 100);
     title.Login().txtVerifyemailInfo = AddInfo(*card, "txtVerifyemailInfo", {0, -90});
@@ -314,7 +305,7 @@ void BuildSettingsPanel(Element& root, TitleScreen& title) {
         band->size = {820, 130};
         band->localPosition = {0, y};
         band->cornerRadius = 30;
-        band->color = Color::Rgba(0xffffff14);
+        band->color = look::kRowBand;
         auto* caption = AddText(*band, "Caption", row.caption, 46, {-150, 0}, {460, 90});
         caption->align = engine::TextAlign::Left;
         Toggle* toggle = AddSwitch(*band, row.name, {290, 0});
@@ -333,15 +324,15 @@ void BuildSettingsPanel(Element& root, TitleScreen& title) {
     // The web API's own pages: the terms open in the system browser, the help inside the game.
     auto addLink = [&](const std::string& name, const std::string& caption, float x) {
         auto* link = AddButton(*card, name, "", caption, {x, -585}, {440, 100}, 34);
-        link->color = Color::Rgba(0xffffff00);
+        link->color = look::kClear;
         if (auto* label = link->FindAs<Text>("Label")) {
-            label->color = kGold;
+            label->color = look::kAccent;
             label->outline.reset();
         }
         return link;
     };
     auto* guestHint = AddText(*card, "GuestHint", "Log in or sign up on the title screen to manage your account.", 38,
-                              {0, -300}, {780, 160}, kSoftWhite, false);
+                              {0, -300}, {780, 160}, look::kSoftText, false);
     guestHint->SetActive(false);
     addLink("btnTerms", "Terms & conditions", -190)->AddListener([&title] {
         title.Session().Action_A_Open_Web_site(GameDefaults::APIURL() + "terms");
@@ -354,7 +345,7 @@ void BuildExitQuestion(Element& root, TitleScreen& title) {
     Element* overlay = nullptr;
     Image* card = AddOverlayCard(root, "ExitUI", {900, 640}, overlay);
     AddHeader(*card, "Leave the game?", 200);
-    AddText(*card, "Question", "Do you really want to quit?", 42, {0, 60}, {780, 90}, kSoftWhite, false);
+    AddText(*card, "Question", "Do you really want to quit?", 42, {0, 60}, {780, 90}, look::kSoftText, false);
     AddButton(*card, "btnExitYes", "board/button_red", "Yes", {-190, -150}, {320, 140}, 54)
         ->AddListener([&title] { title.Session().Action_Exit_Yes(); });
     AddButton(*card, "btnExitNo", "board/button_green", "No", {190, -150}, {320, 140}, 54)
@@ -367,7 +358,7 @@ void BuildComingSoon(Element& root, TitleScreen& title) {
     Image* card = AddOverlayCard(root, "ComingSoonUI", {880, 620}, overlay);
     ui::AddImage(*card, "Icon", "board/trophy", {0, 150}, {170, 170})->preserveAspect = true;
     AddHeader(*card, "Coming soon", 0);
-    AddText(*card, "Caption", "This is on its way. Stay tuned!", 40, {0, -90}, {760, 80}, kSoftWhite, false);
+    AddText(*card, "Caption", "This is on its way. Stay tuned!", 40, {0, -90}, {760, 80}, look::kSoftText, false);
     AddButton(*card, "btnOK", "board/button_green", "OK", {0, -220}, {360, 130}, 54)
         ->AddListener([&title] { title.Session().Action_ComingSoon_Close(); });
     title.Session().ComingSoonUI = overlay;
@@ -391,7 +382,7 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
     strip->size = {880, 170};
     strip->localPosition = {0, 445};
     strip->cornerRadius = 40;
-    strip->color = Color::Rgba(0x00000040);
+    strip->color = look::kWell;
     auto* ring = ui::AddImage(*strip, "AvatarRing", "board/avatar_ring", {-360, 0}, {140, 140});
     auto* picture = ui::AddImage(*ring, "ProfilePicture", "board/avatar", {0, 0}, {118, 118});
     picture->roundMask = true;
@@ -399,13 +390,13 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
     auto* name = AddText(*strip, "txtusername", "Guest", 44, {-80, 30}, {400, 64});
     name->align = engine::TextAlign::Left;
     title.Profile().txtusername.push_back(name);
-    auto* full = AddText(*strip, "txtfullname", "", 30, {-80, -28}, {400, 50}, kSoftWhite, false);
+    auto* full = AddText(*strip, "txtfullname", "", 30, {-80, -28}, {400, 50}, look::kSoftText, false);
     full->align = engine::TextAlign::Left;
     title.Session().txtfullname.push_back(full);
     // Both balances together, after "Rs" (the one form money takes in the game's texts); below,
     // a green dot and the players online.
-    AddText(*strip, "Rupee", "Rs", 34, {140, 30}, {64, 60}, kGold);
-    auto* wallet = AddText(*strip, "txtWallet", "", 38, {245, 30}, {150, 60}, kGold);
+    AddText(*strip, "Rupee", "Rs", 34, {140, 30}, {64, 60}, look::kAccent);
+    auto* wallet = AddText(*strip, "txtWallet", "", 38, {245, 30}, {150, 60}, look::kAccent);
     wallet->align = engine::TextAlign::Left;
     // The main and the win balance together, as the wallet model has them.
     title.Wallet().BindLabel(wallet, WalletModel::Figure::total);
@@ -413,8 +404,8 @@ void BuildPlayerStrip(Element& card, TitleScreen& title) {
     dot->size = {22, 22};
     dot->cornerRadius = 11;
     dot->localPosition = {150, -28};
-    dot->color = Color::Rgb(0x4cd964);
-    auto* online = AddText(*strip, "txtOnlinePlayerCount", "", 30, {245, -28}, {150, 50}, kSoftWhite, false);
+    dot->color = look::kStatusGood;
+    auto* online = AddText(*strip, "txtOnlinePlayerCount", "", 30, {245, -28}, {150, 50}, look::kSoftText, false);
     online->align = engine::TextAlign::Left;
     title.Lobby().txtOnlinePlayerCount = online;
     AddButton(*strip, "btnSettings", "board/button_blue", "", {375, 0}, {110, 110})

@@ -8,11 +8,11 @@
 #include "ui/OnOffAnimation.h"
 #include "ui/SceneBuilding.h"
 #include "ui/SwipeMenu.h"
+#include "ui/UiLook.h"
 
 namespace tolvani {
 namespace {
 
-using engine::Color;
 using engine::Element;
 using engine::Image;
 using engine::Vec2;
@@ -66,7 +66,7 @@ SwipeMenu& BuildHowToPlayPanel(Element& root) {
 
     // The clip, in a black frame of its own shape until its first picture arrives.
     auto* clip = ui::AddImage(*pager, "CardVideo", "", {0, 0}, kClipSize);
-    clip->color = Color::Rgb(0x000000);
+    clip->color = look::kClipFrame;
     auto* video = clip->Add<Image>("VideoImage");
     video->Stretch();
     auto* player = clip->AddBehaviour<Howtovideo>();
@@ -86,10 +86,10 @@ SwipeMenu& BuildHowToPlayPanel(Element& root) {
 
     for (const Rule& rule : kRules) {
         auto* page = ui::AddImage(*pager, rule.name, "", {kAside, 0}, kCardSize);
-        page->color = Color::Rgb(0x3b2f8f);
+        page->color = look::kRulePage;
         page->cornerRadius = 48;
-        ui::AddText(*page, "Title", rule.title, 64, {0, 300}, {720, 100}, Color::Rgb(0xffc83d))->outline = Color::Rgb(0x5d2a00);
-        auto* text = ui::AddText(*page, "Text", rule.text, 46, {0, -40}, {700, 520}, Color::Rgb(0xffffff), false);
+        ui::AddText(*page, "Title", rule.title, 64, {0, 300}, {720, 100}, look::kAccent)->outline = look::kTitleOutline;
+        auto* text = ui::AddText(*page, "Text", rule.text, 46, {0, -40}, {700, 520}, look::kLightText, false);
         text->verticalAlign = engine::TextVerticalAlign::Top;
         menu->Cards.push_back(page);
     }

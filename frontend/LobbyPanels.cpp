@@ -10,22 +10,18 @@
 #include "frontend/ProfileKyc.h"
 #include "frontend/TitleScreen.h"
 #include "ui/SceneBuilding.h"
+#include "ui/UiLook.h"
 
 namespace tolvani {
 
 namespace {
 
 using engine::Button;
-using engine::Color;
 using engine::Element;
 using engine::Image;
 using engine::Text;
 using engine::Vec2;
 
-constexpr Color kGold = Color::Rgb(0xffc83d);
-constexpr Color kSoftWhite = Color::Rgba(0xffffffc0);
-constexpr Color kField = Color::Rgb(0xfdf6e3);
-constexpr Color kDarkText = Color::Rgb(0x1f2a44);
 const char* kColourNames[4] = {"green", "yellow", "blue", "red"};
 
 using ui::AddButton;
@@ -39,17 +35,17 @@ using ui::AddText;
 
 // A caption above a control.
 void AddCaption(Element& parent, const std::string& name, const std::string& caption, Vec2 at) {
-    AddText(parent, name, caption, 40, at, {760, 60}, kSoftWhite, false);
+    AddText(parent, name, caption, 40, at, {760, 60}, look::kSoftText, false);
 }
 
 engine::Dropdown* AddDropdown(Element& parent, const std::string& name, Vec2 at) {
     auto* dropdown = parent.Add<engine::Dropdown>(name);
     dropdown->localPosition = at;
     dropdown->size = {620, 110};
-    dropdown->color = kField;
+    dropdown->color = look::kPaper;
     dropdown->cornerRadius = 24;
     dropdown->fontSize = 44;
-    dropdown->textColor = kDarkText;
+    dropdown->textColor = look::kDarkText;
     return dropdown;
 }
 
@@ -90,10 +86,10 @@ void AddBalances(Element& parent, TitleScreen& title, float y) {
         auto* box = parent.Add<Image>(std::string("Balance") + names[i]);
         box->size = {360, 130};
         box->localPosition = {-200.0f + 400 * i, y};
-        box->color = Color::Rgba(0x00000040);
+        box->color = look::kWell;
         box->cornerRadius = 24;
-        AddText(*box, "Caption", i == 0 ? "Main Balance" : "Win Balance", 32, {0, 30}, {340, 50}, kSoftWhite, false);
-        auto* amount = AddText(*box, i == 0 ? "txtMainBalance" : "txtWinBalance", "0", 46, {0, -24}, {340, 64}, kGold);
+        AddText(*box, "Caption", i == 0 ? "Main Balance" : "Win Balance", 32, {0, 30}, {340, 50}, look::kSoftText, false);
+        auto* amount = AddText(*box, i == 0 ? "txtMainBalance" : "txtWinBalance", "0", 46, {0, -24}, {340, 64}, look::kAccent);
         title.Wallet().BindLabel(amount, i == 0 ? WalletModel::Figure::main : WalletModel::Figure::win);
     }
 }
@@ -104,12 +100,12 @@ void BuildEntryCards(Element& lobbyCard, TitleScreen& title) {
     online->localPosition = {0, 360};
     auto* money = AddButton(*online, "btnPlayOnline", "title/card", "", {-220, 0}, {420, 280});
     AddText(*money, "Caption", "Play Online", 52, {0, 50}, {380, 80});
-    AddText(*money, "Detail", "Win real cash", 34, {0, -30}, {380, 60}, kSoftWhite, false);
+    AddText(*money, "Detail", "Win real cash", 34, {0, -30}, {380, 60}, look::kSoftText, false);
     money->AddListener([&title] { title.Lobby().Action_Open_Random_Money(); });
 
     auto* privateRoom = AddButton(*online, "btnPrivateRoom", "title/card", "", {220, 0}, {420, 280});
     AddText(*privateRoom, "Caption", "Private Room", 52, {0, 50}, {380, 80});
-    AddText(*privateRoom, "Detail", "Play with friends", 34, {0, -30}, {380, 60}, kSoftWhite, false);
+    AddText(*privateRoom, "Detail", "Play with friends", 34, {0, -30}, {380, 60}, look::kSoftText, false);
     privateRoom->AddListener([&title] { title.Lobby().Action_Private_Open(); });
 }
 
@@ -134,7 +130,7 @@ void BuildPrivateRoom(Element& root, TitleScreen& title) {
     auto* overlay = AddOverlay(root, "PrivateRoomUI");
     auto* card = AddCard(*overlay, "Private Room", {900, 900}, [&title] { title.Lobby().Action_Private_Close(); });
     AddText(*card, "Detail", "Open a room and share its code, or join a friend's room with theirs.", 38, {0, 170},
-            {760, 140}, kSoftWhite, false);
+            {760, 140}, look::kSoftText, false);
     AddButton(*card, "btnCreate", "board/button_green", "Create Room", {0, -30}, {560, 150}, 56)
         ->AddListener([&title] { title.Lobby().Action_Pvt_Create_Open(); });
     AddButton(*card, "btnJoin", "board/button_blue", "Join Room", {0, -220}, {560, 150}, 56)
@@ -153,7 +149,7 @@ void BuildPrivateRoom(Element& root, TitleScreen& title) {
     title.Lobby().CreateColorToggles = AddColourToggles(*createCard, "CreateColorToggles", -200);
     // Refusals of the server show here, in front of the player.
     title.Lobby().txtCreatedRoomInfo = AddText(*createCard, "txtCreatedRoomInfo", "", 36, {0, -340}, {800, 90},
-                                       Color::Rgb(0xff8a80), false);
+                                       look::kWarningText, false);
     AddButton(*createCard, "btnCreateRoom", "board/button_green", "Create", {0, -500}, {520, 150}, 60)
         ->AddListener([&title] { title.Lobby().Action_Create_Room(); });
     title.Lobby().PvtCreateUI = create;
@@ -164,10 +160,10 @@ void BuildPrivateRoom(Element& root, TitleScreen& title) {
     auto* code = joinCard->Add<engine::InputField>("inpjoinroom");
     code->localPosition = {0, 190};
     code->size = {620, 120};
-    code->color = kField;
+    code->color = look::kPaper;
     code->cornerRadius = 24;
     code->fontSize = 52;
-    code->textColor = kDarkText;
+    code->textColor = look::kDarkText;
     code->placeholder = "Enter code";
     code->characterLimit = 12;
     title.Lobby().inpjoinroom = code;
@@ -179,13 +175,13 @@ void BuildPrivateRoom(Element& root, TitleScreen& title) {
 
     auto* created = AddOverlay(*overlay, "CreatedRoomUI");
     auto* createdCard = AddCard(*created, "Room Created", {900, 1100}, [&title] { title.Lobby().Action_Created_Room_Close(); });
-    AddText(*createdCard, "Detail", "Share this code with your friends", 38, {0, 300}, {760, 70}, kSoftWhite, false);
+    AddText(*createdCard, "Detail", "Share this code with your friends", 38, {0, 300}, {760, 70}, look::kSoftText, false);
     auto* codeBox = AddButton(*createdCard, "btnCode", "", "", {0, 160}, {560, 160});
-    codeBox->color = kField;
+    codeBox->color = look::kPaper;
     codeBox->cornerRadius = 30;
     codeBox->AddListener([&title] { title.Lobby().Action_Created_RoomClick(); });
-    title.Lobby().txtCreatedRoomCode = AddText(*codeBox, "txtCreatedRoomCode", "", 84, {0, 0}, {520, 140}, kDarkText);
-    AddText(*createdCard, "CopyHint", "Tap the code to copy it", 32, {0, 45}, {760, 50}, kSoftWhite, false);
+    title.Lobby().txtCreatedRoomCode = AddText(*codeBox, "txtCreatedRoomCode", "", 84, {0, 0}, {520, 140}, look::kDarkText);
+    AddText(*createdCard, "CopyHint", "Tap the code to copy it", 32, {0, 45}, {760, 50}, look::kSoftText, false);
     AddButton(*createdCard, "btnCopy", "board/button_blue", "Copy", {-190, -110}, {340, 130}, 50)
         ->AddListener([&title] { title.Lobby().Action_Created_RoomClick(); });
     AddButton(*createdCard, "btnShare", "board/button_skip", "Share", {190, -110}, {340, 130}, 50)

@@ -2,18 +2,15 @@
 
 #include "ui/OrvuHud.h"
 #include "ui/SceneBuilding.h"
+#include "ui/UiLook.h"
 
 namespace tolvani {
 
-using engine::Color;
 using engine::Element;
 using engine::Image;
 using engine::Text;
 
 namespace {
-constexpr Color kGold = Color::Rgb(0xffc83d);
-constexpr Color kWhite = Color::Rgb(0xffffff);
-constexpr Color kRow = Color::Rgba(0xffffff1f);
 }  // namespace
 
 OnlinePlayerScreen& OnlinePlayerScreen::Create(Element& parent) {
@@ -21,24 +18,24 @@ OnlinePlayerScreen& OnlinePlayerScreen::Create(Element& parent) {
     overlay->Stretch();
     auto* dim = overlay->Add<Image>("Dim");
     dim->Stretch();
-    dim->color = Color::Rgba(0x000000a0);
+    dim->color = look::kDim;
     dim->raycastTarget = true;
 
     auto* card = ui::AddImage(*overlay, "Panel", "title/panel", {0, 0}, {900, 1100});
-    auto* title = ui::AddText(*card, "noOfPlayers", "", 60, {0, 450}, {700, 90}, kGold, true);
-    title->outline = Color::Rgb(0x5d2a00);
-    ui::AddText(*card, "HeaderFee", "Entry Fee", 38, {-200, 350}, {360, 60}, kWhite, true);
-    ui::AddText(*card, "HeaderPlayers", "Players", 38, {200, 350}, {360, 60}, kWhite, true);
+    auto* title = ui::AddText(*card, "noOfPlayers", "", 60, {0, 450}, {700, 90}, look::kAccent, true);
+    title->outline = look::kTitleOutline;
+    ui::AddText(*card, "HeaderFee", "Entry Fee", 38, {-200, 350}, {360, 60}, look::kLightText, true);
+    ui::AddText(*card, "HeaderPlayers", "Players", 38, {200, 350}, {360, 60}, look::kLightText, true);
 
     auto* list = card->Add<engine::ScrollList>("Scroll");
     list->size = {780, 560};
     list->localPosition = {0, 20};
-    list->color = Color::Rgba(0x00000033);
+    list->color = look::kWell;
     list->cornerRadius = 20;
     list->clipChildren = true;
 
     auto* empty = ui::AddText(*list, "txtNoTables", "No open tables right now", 38, {0, 0}, {700, 80},
-                              Color::Rgba(0xffffffa0), false);
+                              look::kFaintText, false);
 
     auto* screen = overlay->AddBehaviour<OnlinePlayerScreen>();
     screen->emptyHint = empty;
@@ -69,10 +66,10 @@ void OnlinePlayerScreen::RebuildRows() {
     for (const OnlinePlayerData& data : OnlinePlayerData_) {
         auto* row = list->Content()->Add<Image>("OnlinePlayerCellView_" + std::to_string(index++));
         row->size = {740, kRowHeight};
-        row->color = kRow;
+        row->color = look::kRowBand;
         row->cornerRadius = 14;
-        ui::AddText(*row, "money", data.tablePrice, 34, {-190, 0}, {340, kRowHeight - 8}, kWhite, true);
-        ui::AddText(*row, "liveUsers", data.noOfPlayers, 34, {190, 0}, {340, kRowHeight - 8}, kWhite, false);
+        ui::AddText(*row, "money", data.tablePrice, 34, {-190, 0}, {340, kRowHeight - 8}, look::kLightText, true);
+        ui::AddText(*row, "liveUsers", data.noOfPlayers, 34, {190, 0}, {340, kRowHeight - 8}, look::kLightText, false);
     }
     if (emptyHint) emptyHint->SetActive(OnlinePlayerData_.empty());
     list->LayoutItems(8, 12);

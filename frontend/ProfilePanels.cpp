@@ -8,6 +8,7 @@
 #include "frontend/ProfileKyc.h"
 #include "frontend/TitleScreen.h"
 #include "ui/SceneBuilding.h"
+#include "ui/UiLook.h"
 
 namespace tolvani {
 
@@ -21,13 +22,6 @@ using engine::InputField;
 using engine::Text;
 using engine::Vec2;
 
-constexpr Color kGold = Color::Rgb(0xffc83d);
-constexpr Color kWhite = Color::Rgb(0xffffff);
-constexpr Color kSoftWhite = Color::Rgba(0xffffffc0);
-constexpr Color kField = Color::Rgb(0xfdf6e3);
-constexpr Color kDarkText = Color::Rgb(0x1f2a44);
-constexpr Color kVerified = Color::Rgb(0x2e9e4f);
-constexpr Color kWarning = Color::Rgb(0xff8a80);
 
 using ui::AddButton;
 using ui::AddOverlay;
@@ -38,15 +32,15 @@ using ui::AddText;
 
 InputField* AddField(Element& parent, const std::string& name, const std::string& caption, float y,
                      engine::ContentType type, int limit) {
-    AddText(parent, name + "Caption", caption, 36, {0, y + 85}, {740, 50}, kSoftWhite, false)->align =
+    AddText(parent, name + "Caption", caption, 36, {0, y + 85}, {740, 50}, look::kSoftText, false)->align =
         engine::TextAlign::Left;
     auto* field = parent.Add<InputField>(name);
     field->localPosition = {0, y};
     field->size = {760, 110};
-    field->color = kField;
+    field->color = look::kPaper;
     field->cornerRadius = 24;
     field->fontSize = 44;
-    field->textColor = kDarkText;
+    field->textColor = look::kDarkText;
     field->contentType = type;
     field->characterLimit = limit;
     return field;
@@ -66,7 +60,7 @@ Image* AddBadge(Element& field, const std::string& name, Color color, const std:
 void BuildProfile(Element& root, TitleScreen& title) {
     auto* overlay = AddOverlay(root, "ProfileUI");
     auto* card = ui::AddImage(*overlay, "Panel", "title/panel", {0, 0}, {960, 1600});
-    AddText(*card, "Header", "My Profile", 64, {0, 690}, {700, 100}, kGold)->outline = Color::Rgb(0x5d2a00);
+    AddText(*card, "Header", "My Profile", 64, {0, 690}, {700, 100}, look::kAccent)->outline = look::kTitleOutline;
     AddButton(*card, "btnClose", "board/button_exit", "", {400, 700}, {100, 100})
         ->AddListener([&title] { title.Profile().Action_Profile_Close(); });
 
@@ -83,25 +77,25 @@ void BuildProfile(Element& root, TitleScreen& title) {
 
     title.Profile().inpprofileEmail = AddField(*card, "inpprofileEmail", "E-mail", -140, engine::ContentType::Email, 60);
     title.Profile().inpprofileEmail->onEndEdit.push_back([&title](const std::string& text) { title.Profile().OnEmailEdit(text); });
-    title.Profile().imgEmailVerified = AddBadge(*title.Profile().inpprofileEmail, "imgEmailVerified", kVerified, "\u2713");
-    title.Profile().imgEditEmail = AddBadge(*title.Profile().inpprofileEmail, "imgEditEmail", Color::Rgb(0xffa000), "\u270e");
+    title.Profile().imgEmailVerified = AddBadge(*title.Profile().inpprofileEmail, "imgEmailVerified", look::kOkButton, "\u2713");
+    title.Profile().imgEditEmail = AddBadge(*title.Profile().inpprofileEmail, "imgEditEmail", look::kEditBadge, "\u270e");
     title.Profile().txtEmailVerifed = AddText(*card, "txtEmailVerifed", "your email is not verified please check your inbox.", 30,
-                                    {0, -225}, {760, 50}, kWarning, false);
+                                    {0, -225}, {760, 50}, look::kWarningText, false);
 
     title.Profile().inpprofileMobile = AddField(*card, "inpprofileMobile", "Mobile number", -360, engine::ContentType::Phone, 10);
     title.Profile().inpprofileMobile->interactable = false;
-    title.Profile().inpprofileMobile->disabledTint = Color::Rgba(0xe8e8e8ff);
-    title.Profile().imgMobileVerfied = AddBadge(*title.Profile().inpprofileMobile, "imgMobileVerfied", kVerified, "\u2713");
+    title.Profile().inpprofileMobile->disabledTint = look::kDisabledField;
+    title.Profile().imgMobileVerfied = AddBadge(*title.Profile().inpprofileMobile, "imgMobileVerfied", look::kOkButton, "\u2713");
 
     const char* captions[2] = {"Matches", "Wins"};
     for (int i = 0; i < 2; ++i) {
         auto* box = card->Add<Image>(std::string("Count") + captions[i]);
         box->size = {360, 170};
         box->localPosition = {-200.0f + 400 * i, -590};
-        box->color = Color::Rgba(0x00000040);
+        box->color = look::kWell;
         box->cornerRadius = 24;
-        AddText(*box, "Caption", captions[i], 34, {0, 40}, {340, 50}, kSoftWhite, false);
-        auto* count = AddText(*box, i == 0 ? "txtTotalMatch" : "txtTotalWinMatch", "0", 64, {0, -25}, {340, 80}, kGold);
+        AddText(*box, "Caption", captions[i], 34, {0, 40}, {340, 50}, look::kSoftText, false);
+        auto* count = AddText(*box, i == 0 ? "txtTotalMatch" : "txtTotalWinMatch", "0", 64, {0, -25}, {340, 80}, look::kAccent);
         (i == 0 ? title.Session().txtTotalMatch : title.Session().txtTotalWinMatch) = count;
     }
     title.Profile().ProfileUI = overlay;
@@ -110,10 +104,10 @@ void BuildProfile(Element& root, TitleScreen& title) {
 void BuildKycPopUp(Element& root, TitleScreen& title) {
     auto* overlay = AddOverlay(root, "kycConfirmPopUp");
     auto* card = ui::AddImage(*overlay, "Panel", "title/panel", {0, 0}, {900, 900});
-    AddText(*card, "Header", "Identity Document", 58, {0, 320}, {560, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
+    AddText(*card, "Header", "Identity Document", 58, {0, 320}, {560, 90}, look::kAccent)->outline = look::kTitleOutline;
     AddButton(*card, "btnClose", "board/button_exit", "", {370, 330}, {100, 100})
         ->AddListener([&title] { title.Profile().DisableKycPopUP(); });
-    title.Profile().kycErrorMessage = AddText(*card, "kycErrorMessage", "", 40, {0, 130}, {760, 200}, kWhite, false);
+    title.Profile().kycErrorMessage = AddText(*card, "kycErrorMessage", "", 40, {0, 130}, {760, 200}, look::kLightText, false);
     AddButton(*card, "btnUploadDocument", "board/button_blue", "Upload Document", {0, -90}, {600, 140}, 48)
         ->AddListener([&title] { title.Profile().Action_SelectKYC(); });
     title.Profile().okayButtonKycPopUp = AddButton(*card, "okayButtonKycPopUp", "board/button_green", "OK", {0, -280}, {400, 130}, 54);
@@ -128,7 +122,7 @@ void BuildProfilePanels(Element& root, Element& lobbyCard, TitleScreen& title) {
     if (Element* ring = lobbyCard.Find("PlayerStrip/AvatarRing")) {
         auto* open = ring->Add<Button>("btnProfile");
         open->Stretch();
-        open->color = Color::Rgba(0x00000000);
+        open->color = look::kClear;
         open->AddListener([&title] { title.Profile().Action_Profile_Open(); });
     }
     BuildProfile(root, title);

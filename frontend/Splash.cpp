@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "net/MatchConnection.h"
 #include "tolvani/BuildSettings.h"
+#include "ui/UiLook.h"
 
 namespace tolvani {
 
@@ -51,18 +52,18 @@ void BuildSplashScene(engine::Scene& scene) {
     title->bold = true;
     title->size = {1000, 180};
     title->localPosition = {0, -170};
-    title->color = Color::Rgb(0xffd54f);
-    title->outline = Color::Rgb(0x5d2a00);
+    title->color = look::kAccent;
+    title->outline = look::kTitleOutline;
 
     auto* subtitle = root.Add<Text>("Subtitle", "L U D O", 64);
     subtitle->bold = true;
     subtitle->size = {800, 90};
     subtitle->localPosition = {0, -300};
-    subtitle->color = Color::Rgb(0xffffff);
+    subtitle->color = look::kLightText;
 
     auto* track = root.Add<Image>("LoaderTrack");
     track->sprite = "common/rounded_bar";
-    track->color = Color::Rgba(0xffffff33);
+    track->color = look::kRingTrack;
     track->size = {760, 44};
     track->anchorMin = track->anchorMax = {0.5f, 0};
     track->localPosition = {0, 300};
@@ -77,7 +78,7 @@ void BuildSplashScene(engine::Scene& scene) {
     caption->size = {760, 60};
     caption->anchorMin = caption->anchorMax = {0.5f, 0};
     caption->localPosition = {0, 220};
-    caption->color = Color::Rgba(0xffffffcc);
+    caption->color = look::kSoftText;
 
     root.AddBehaviour<Splash>(*loader);
 }

@@ -14,6 +14,7 @@
 #include "services/SoundManager.h"
 #include "ui/OnOffAnimation.h"
 #include "ui/SceneBuilding.h"
+#include "ui/UiLook.h"
 
 namespace tolvani {
 
@@ -26,12 +27,10 @@ using engine::Image;
 using engine::Text;
 using engine::Vec2;
 
-constexpr Color kGold = Color::Rgb(0xffc83d);
-constexpr Color kWhite = Color::Rgb(0xffffff);
 const char* kColourNames[4] = {"green", "yellow", "blue", "red"};
 
 Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
-              Color color = kWhite) {
+              Color color = look::kLightText) {
     return ui::AddText(parent, name, text, fontSize, at, size, color, true);
 }
 
@@ -50,7 +49,7 @@ Element* AddOverlay(Element& root, const std::string& name) {
     overlay->Stretch();
     auto* dim = overlay->Add<Image>("Dim");
     dim->Stretch();
-    dim->color = Color::Rgba(0x000000a0);
+    dim->color = look::kDim;
     dim->raycastTarget = true;
     overlay->SetActive(false);
     return overlay;
@@ -64,13 +63,13 @@ void BuildTitlePanel(Element& root, TitleScreen& title) {
     logo->size = {660, 616};
     logo->localPosition = {0, 380};
     logo->preserveAspect = true;
-    AddText(*panel, "Title", "TOLVANI", 150, {0, -10}, {1000, 180}, kGold)->outline = Color::Rgb(0x5d2a00);
+    AddText(*panel, "Title", "TOLVANI", 150, {0, -10}, {1000, 180}, look::kAccent)->outline = look::kTitleOutline;
     AddText(*panel, "Subtitle", "L U D O", 64, {0, -140}, {800, 90});
     BuildTitleSignIn(*panel, title);
     auto* play = AddButton(*panel, "btnPlay", "board/button_skip", "Play offline", {0, -610}, {600, 140}, 54);
     play->AddListener([&title] { title.Action_Lobby_Open(); });
     AddText(*panel, "Hint", "Play against the computer or pass the phone around", 34, {0, -730}, {900, 60},
-            Color::Rgba(0xffffffb0))->bold = false;
+            look::kFaintText)->bold = false;
     title.TitleUI = panel;
 }
 
@@ -80,12 +79,12 @@ void BuildUpdateLink(Element& panel, engine::App& app) {
     auto* http = app.Find<net::HttpClient>();
     if (!http) return;
     auto* link = AddButton(panel, "btnUpdateApp", "", "Update the app", {0, -825}, {520, 100}, 34);
-    link->color = Color::Rgba(0xffffff00);
+    link->color = look::kClear;
     if (auto* label = link->FindAs<Text>("Label")) {
-        label->color = kGold;
+        label->color = look::kAccent;
         label->outline.reset();
     }
-    AddText(panel, "TextDebug", "", 30, {0, -905}, {1000, 50}, Color::Rgba(0xffffffb0))->bold = false;
+    AddText(panel, "TextDebug", "", 30, {0, -905}, {1000, 50}, look::kFaintText)->bold = false;
     auto* updater = panel.AddBehaviour<AutoDownLoadScript>(*http, AutoDownLoadScript::BuildSettings(app.Services().dataDirectory));
     link->AddListener([updater] { updater->Action_Open_Web(); });
 }
@@ -98,13 +97,13 @@ void BuildLobby(Element& root, TitleScreen& title) {
     PopIn(*card);
     BuildPlayerStrip(*card, title);
     if (Element* strip = card->Find("PlayerStrip")) strip->localPosition = {0, 630};
-    AddText(*card, "Header", "Play", 64, {0, 790}, {700, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
+    AddText(*card, "Header", "Play", 64, {0, 790}, {700, 90}, look::kAccent)->outline = look::kTitleOutline;
     auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {400, 800}, {100, 100});
     close->AddListener([&title] { title.Action_Lobby_Close(); });
 
     auto* quick = AddButton(*card, "btnComputer", "title/card", "", {0, 70}, {860, 260});
     AddText(*quick, "Caption", "Play with Computer", 58, {0, 40}, {800, 80});
-    AddText(*quick, "Detail", "Pick your colour and start", 36, {0, -40}, {800, 60}, Color::Rgba(0xffffffc0))->bold = false;
+    AddText(*quick, "Detail", "Pick your colour and start", 36, {0, -40}, {800, 60}, look::kSoftText)->bold = false;
     quick->AddListener([&title] { title.Action_AIColor_Open(); });
 
     auto* mode = card->Add<Element>("UILevelSelection");
@@ -156,7 +155,7 @@ void BuildComputerColour(Element& root, TitleScreen& title) {
     PopIn(*card);
     // The header keeps clear of the close button in the corner: its rect ends before the button
     // on both sides, and a long header shrinks to fit it.
-    AddText(*card, "Header", "Choose your colour", 60, {0, 270}, {580, 90}, kGold)->outline = Color::Rgb(0x5d2a00);
+    AddText(*card, "Header", "Choose your colour", 60, {0, 270}, {580, 90}, look::kAccent)->outline = look::kTitleOutline;
     auto* close = AddButton(*card, "btnClose", "board/button_exit", "", {370, 290}, {100, 100});
     close->AddListener([&title] { title.Action_AIClor_Close(); });
     for (int c = 0; c < 4; ++c) {

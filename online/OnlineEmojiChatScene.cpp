@@ -16,13 +16,11 @@ namespace tolvani {
 namespace {
 
 using engine::Button;
-using engine::Color;
 using engine::Element;
 using engine::Image;
 using engine::Text;
 using engine::Vec2;
 
-constexpr Color kField = Color::Rgb(0xf1ebff);
 constexpr const char* kEmojiNames[] = {"grin", "laugh", "love", "wink", "wow", "cry", "angry", "cool"};
 constexpr int kEmojiFrames = 6;
 constexpr float kTopSeatDrop = 150;
@@ -43,7 +41,7 @@ std::vector<OnlinePlayClasses::Emoji> EmojiSet() {
 Image* AddBottomCard(Element& overlay, const std::string& header, Vec2 size, std::function<void()> onClose) {
     auto* outside = overlay.Add<Button>("btnOutside");
     outside->Stretch();
-    outside->color = Color::Rgba(0x00000000);
+    outside->color = look::kClear;
     outside->AddListener(onClose);
     auto* card = ui::AddImage(overlay, "Panel", "board/dialog_card", {0, -520}, size);
     card->raycastTarget = true;
@@ -57,7 +55,7 @@ Image* AddBottomCard(Element& overlay, const std::string& header, Vec2 size, std
 
 void BuildEmojiPicker(Element& root, OnLineGameManager& manager) {
     auto* overlay = ui::AddOverlay(root, "EmojiUI");
-    overlay->FindAs<Image>("Dim")->color = Color::Rgba(0x00000066);
+    overlay->FindAs<Image>("Dim")->color = look::kSheetDim;
     auto* card = AddBottomCard(*overlay, "Send an emoji", {920, 560}, [&manager] { manager.Action_Emoji_Close(); });
     for (int i = 0; i < static_cast<int>(manager.Emojis.size()); ++i) {
         const Vec2 at{-315.0f + 210 * (i % 4), 40.0f - 200 * (i / 4)};
@@ -70,12 +68,12 @@ void BuildEmojiPicker(Element& root, OnLineGameManager& manager) {
 
 void BuildMessagePanel(Element& root, OnLineGameManager& manager) {
     auto* overlay = ui::AddOverlay(root, "MessagePanel");
-    overlay->FindAs<Image>("Dim")->color = Color::Rgba(0x00000066);
+    overlay->FindAs<Image>("Dim")->color = look::kSheetDim;
     auto* card = AddBottomCard(*overlay, "Chat", {920, 470}, [overlay] { overlay->SetActive(false); });
     auto* input = card->Add<engine::InputField>("messageInput");
     input->localPosition = {0, 10};
     input->size = {800, 120};
-    input->color = kField;
+    input->color = look::kChatField;
     input->cornerRadius = 30;
     input->placeholder = "Say something to the table";
     input->characterLimit = static_cast<int>(OnLineGameManager::kMaxChatLength);

@@ -1,5 +1,7 @@
 #include "ui/SceneBuilding.h"
 
+#include "ui/UiLook.h"
+
 namespace tolvani::ui {
 
 using namespace engine;
@@ -32,7 +34,7 @@ Button* AddButton(Element& parent, const std::string& name, const std::string& s
         auto* label = button->Add<Text>("Label", caption, fontSize);
         label->Stretch(captionInset.x, captionInset.y, captionInset.x, captionInset.y);
         label->bold = true;
-        label->outline = Color::Rgba(0x00000055);
+        label->outline = look::kCaptionOutline;
     }
     return button;
 }
@@ -42,7 +44,7 @@ Element* AddOverlay(Element& parent, const std::string& name) {
     overlay->Stretch();
     auto* dim = overlay->Add<Image>("Dim");
     dim->Stretch();
-    dim->color = Color::Rgba(0x000000b0);
+    dim->color = look::kBoardDim;
     dim->raycastTarget = true;
     overlay->SetActive(false);
     return overlay;
@@ -50,8 +52,8 @@ Element* AddOverlay(Element& parent, const std::string& name) {
 
 Image* AddCard(Element& overlay, const std::string& header, Vec2 size, std::function<void()> onClose) {
     auto* card = AddImage(overlay, "Panel", "title/panel", {0, 0}, size);
-    AddText(*card, "Header", header, 64, {0, size.y / 2 - 110}, {size.x - 240, 100}, Color::Rgb(0xffc83d))->outline =
-        Color::Rgb(0x5d2a00);
+    AddText(*card, "Header", header, 64, {0, size.y / 2 - 110}, {size.x - 240, 100}, look::kAccent)->outline =
+        look::kTitleOutline;
     AddButton(*card, "btnClose", "board/button_exit", "", {size.x / 2 - 80, size.y / 2 - 90}, {100, 100})
         ->AddListener(std::move(onClose));
     return card;

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "engine/Elements.h"
+#include "ui/UiLook.h"
 
 namespace tolvani::ui {
 
 // A text, white and bold unless told otherwise, as the panels show most texts.
 engine::Text* AddText(engine::Element& parent, const std::string& name, const std::string& text, float fontSize,
-                      engine::Vec2 at, engine::Vec2 size, engine::Color color = engine::Color::Rgb(0xffffff),
+                      engine::Vec2 at, engine::Vec2 size, engine::Color color = look::kLightText,
                       bool bold = true);
 
 engine::Image* AddImage(engine::Element& parent, const std::string& name, const std::string& sprite, engine::Vec2 at,

@@ -12,13 +12,15 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Geometry.h"
+#include "ui/UiLook.h"
 
 namespace tolvani::wallet {
 
-inline constexpr engine::Color kPlainWhite = engine::Color::Rgb(0xffffff);
-inline constexpr engine::Color kGain = engine::Color::Rgb(0x4cd964);
-inline constexpr engine::Color kLoss = engine::Color::Rgb(0xff5a4e);
-inline constexpr engine::Color kPending = engine::Color::Rgb(0xffd23f);
+// A record's values are shown in the palette's state colours.
+inline constexpr engine::Color kPlainWhite = look::kLightText;
+inline constexpr engine::Color kGain = look::kStatusGood;
+inline constexpr engine::Color kLoss = look::kStatusBad;
+inline constexpr engine::Color kPending = look::kStatusPending;
 inline constexpr const char* kNoValue = "--";
 
 // A text and the colour it is shown in.

@@ -13,6 +13,7 @@
 #include "ui/OrvuHud.h"
 #include "ui/SceneBuilding.h"
 #include "ui/Toast.h"
+#include "ui/UiLook.h"
 #include "wallet/AccountRecords.h"
 #include "wallet/Referral.h"
 #include "wallet/WalletPanels.h"
@@ -30,11 +31,6 @@ using engine::Text;
 using engine::Vec2;
 using nlohmann::json;
 
-constexpr Color kGold = Color::Rgb(0xffc83d);
-constexpr Color kWhite = Color::Rgb(0xffffff);
-constexpr Color kSoftWhite = Color::Rgba(0xffffffc0);
-constexpr Color kRow = Color::Rgba(0xffffff1f);
-constexpr Color kWell = Color::Rgba(0x00000040);
 constexpr float kListWidth = 860;
 constexpr float kRowWidth = 830;
 
@@ -49,7 +45,7 @@ void Put(Text* text, const wallet::ShownValue& value) {
 }
 
 Text* AddText(Element& parent, const std::string& name, const std::string& text, float fontSize, Vec2 at, Vec2 size,
-              Color color = kWhite, bool bold = false) {
+              Color color = look::kLightText, bool bold = false) {
     return ui::AddText(parent, name, text, fontSize, at, size, color, bold);
 }
 
@@ -64,8 +60,8 @@ using ui::AddOverlay;
 // A card with a header and a close button at its top right.
 Image* AddCard(Element& overlay, const std::string& header, Vec2 size, std::function<void()> close) {
     auto* card = ui::AddImage(overlay, "Panel", "title/panel", {0, 0}, size);
-    AddText(*card, "Header", header, 62, {0, size.y / 2 - 100}, {size.x - 240, 100}, kGold, true)->outline =
-        Color::Rgb(0x5d2a00);
+    AddText(*card, "Header", header, 62, {0, size.y / 2 - 100}, {size.x - 240, 100}, look::kAccent, true)->outline =
+        look::kTitleOutline;
     AddButton(*card, "btnClose", "board/button_exit", "", {size.x / 2 - 80, size.y / 2 - 90}, {100, 100})
         ->AddListener(std::move(close));
     return card;
@@ -82,20 +78,20 @@ ScrollList* AddList(Element& card, const std::string& name, const std::vector<Co
                     Text*& empty, const std::string& emptyText) {
     for (const Column& column : columns)
         AddText(card, std::string("Heading") + column.caption, column.caption, 34, {column.x, top + 40},
-                {column.width, 50}, kSoftWhite, true);
+                {column.width, 50}, look::kSoftText, true);
     auto* list = card.Add<ScrollList>(name);
     list->size = {kListWidth, height};
     list->localPosition = {0, top - height / 2};
-    list->color = kWell;
+    list->color = look::kWell;
     list->cornerRadius = 24;
-    empty = AddText(*list, "txtEmpty", emptyText, 40, {0, 0}, {760, 120}, Color::Rgba(0xffffffa0));
+    empty = AddText(*list, "txtEmpty", emptyText, 40, {0, 0}, {760, 120}, look::kFaintText);
     return list;
 }
 
 Image* AddRow(Element& content, const std::string& name) {
     auto* row = content.Add<Image>(name);
     row->size = {kRowWidth, AccountRecords::kRowHeight};
-    row->color = kRow;
+    row->color = look::kRowBand;
     row->cornerRadius = 18;
     return row;
 }
@@ -415,8 +411,8 @@ void BuildMyAccount(Element& parent, AccountRecords& records) {
     for (const Entry& entry : entries) {
         auto* button = AddButton(*card, entry.name, entry.sprite, "", {0, y}, {760, 170});
         ui::AddImage(*button, "Icon", entry.icon, {-300, 0}, {110, 110});
-        AddText(*button, "Caption", entry.caption, 50, {50, 24}, {580, 70}, kWhite, true);
-        AddText(*button, "Detail", entry.detail, 30, {50, -36}, {580, 46}, kSoftWhite);
+        AddText(*button, "Caption", entry.caption, 50, {50, 24}, {580, 70}, look::kLightText, true);
+        AddText(*button, "Detail", entry.detail, 30, {50, -36}, {580, 46}, look::kSoftText);
         auto action = entry.action;
         button->AddListener([&records, action] { (records.*action)(); });
         y -= 200;
@@ -452,10 +448,10 @@ void BuildTransactionDetail(Element& parent, AccountRecords& records) {
         auto* line = card->Add<Image>(std::string("Line") + captions[i]);
         line->size = {760, 110};
         line->localPosition = {0, y};
-        line->color = kWell;
+        line->color = look::kWell;
         line->cornerRadius = 20;
-        AddText(*line, "Caption", captions[i], 38, {-190, 0}, {340, 90}, kSoftWhite)->align = engine::TextAlign::Left;
-        auto* value = AddText(*line, names[i], "", 42, {190, 0}, {340, 90}, kWhite, true);
+        AddText(*line, "Caption", captions[i], 38, {-190, 0}, {340, 90}, look::kSoftText)->align = engine::TextAlign::Left;
+        auto* value = AddText(*line, names[i], "", 42, {190, 0}, {340, 90}, look::kLightText, true);
         value->align = engine::TextAlign::Right;
         *targets[i] = value;
         y -= 130;
@@ -477,16 +473,16 @@ void BuildRefer(Element& parent, AccountRecords& records, WalletModel& model) {
     auto* overlay = AddOverlay(parent, "ReferUI");
     auto* card = AddCard(*overlay, "Refer & Earn", {920, 1000}, [&records] { records.Action_ReferUI_Close(); });
     AddText(*card, "Detail", "Invite your friends. When they sign up with your code, you both get Rs 10.", 38, {0, 270},
-            {760, 140}, kSoftWhite);
-    AddText(*card, "CodeCaption", "Your referral code", 34, {0, 150}, {700, 50}, kSoftWhite);
+            {760, 140}, look::kSoftText);
+    AddText(*card, "CodeCaption", "Your referral code", 34, {0, 150}, {700, 50}, look::kSoftText);
     // Tapping the code copies it.
     auto* code = AddButton(*card, "btnRefCode", "", "", {0, 40}, {640, 150});
-    code->color = kWell;
+    code->color = look::kWell;
     code->cornerRadius = 30;
     code->AddListener([&records] { records.Action_RoomClick(); });
-    auto* label = AddText(*code, "txtmyrefercode", "", 70, {0, 6}, {600, 120}, kGold, true);
+    auto* label = AddText(*code, "txtmyrefercode", "", 70, {0, 6}, {600, 120}, look::kAccent, true);
     records.txtmyrefercode.push_back(label);
-    AddText(*card, "CopyHint", "Tap the code to copy it", 30, {0, -60}, {700, 46}, Color::Rgba(0xffffffa0));
+    AddText(*card, "CopyHint", "Tap the code to copy it", 30, {0, -60}, {700, 46}, look::kFaintText);
     auto* share = AddButton(*card, "share", "board/button_green", "Share", {0, -250}, {520, 150}, 58);
     share->AddListener([&records] { records.Action_ShareReferCode(); });
     // The share can be pressed only while the account may refer.
@@ -501,7 +497,7 @@ void BuildContact(Element& parent, AccountRecords& records, WalletHost& host) {
     auto* overlay = AddOverlay(parent, "ContactUSUI");
     auto* card = AddCard(*overlay, "Contact Us", {900, 1060}, [&records] { records.Action_Close_ContactUs(); });
     AddText(*card, "Detail", "We are here to help with payments, matches and your account.", 38, {0, 300}, {760, 120},
-            kSoftWhite);
+            look::kSoftText);
     const char* captions[] = {"WhatsApp", "E-mail"};
     const char* names[] = {"txtContactNo", "txtCOntactEmail"};
     const std::string stored[] = {GameDefaults::WHATSUPNO(), GameDefaults::CONTACTEMAIL()};
@@ -510,10 +506,10 @@ void BuildContact(Element& parent, AccountRecords& records, WalletHost& host) {
         auto* line = card->Add<Image>(std::string("Line") + captions[i]);
         line->size = {760, 110};
         line->localPosition = {0, 150.0f - 130 * i};
-        line->color = kWell;
+        line->color = look::kWell;
         line->cornerRadius = 20;
-        AddText(*line, "Caption", captions[i], 36, {-250, 0}, {220, 90}, kSoftWhite)->align = engine::TextAlign::Left;
-        auto* value = AddText(*line, names[i], stored[i], 38, {110, 0}, {500, 90}, kWhite, true);
+        AddText(*line, "Caption", captions[i], 36, {-250, 0}, {220, 90}, look::kSoftText)->align = engine::TextAlign::Left;
+        auto* value = AddText(*line, names[i], stored[i], 38, {110, 0}, {500, 90}, look::kLightText, true);
         value->align = engine::TextAlign::Right;
         labels[i] = value;
     }

@@ -6,6 +6,7 @@
 #include "engine/Elements.h"
 #include "frontend/WalletHost.h"
 #include "ui/SceneBuilding.h"
+#include "ui/UiLook.h"
 #include "wallet/PaytmController.h"
 #include "wallet/WalletBalances.h"
 #include "wallet/Withdrawals.h"
@@ -15,7 +16,6 @@ namespace tolvani {
 namespace {
 
 using engine::Button;
-using engine::Color;
 using engine::ContentType;
 using engine::Element;
 using engine::Image;
@@ -23,12 +23,6 @@ using engine::InputField;
 using engine::Text;
 using engine::Vec2;
 
-constexpr Color kGold = Color::Rgb(0xffc83d);
-constexpr Color kSoftWhite = Color::Rgba(0xffffffc0);
-constexpr Color kField = Color::Rgb(0xfdf6e3);
-constexpr Color kDarkText = Color::Rgb(0x1f2a44);
-constexpr Color kInfo = Color::Rgb(0xffd0c8);
-constexpr Color kShade = Color::Rgba(0x00000040);
 
 using ui::AddButton;
 using ui::AddCard;
@@ -41,14 +35,14 @@ using ui::AddText;
 
 InputField* AddField(Element& parent, const std::string& name, const std::string& caption, const std::string& hint, float y,
                      ContentType type, int limit) {
-    AddText(parent, name + "Caption", caption, 36, {0, y + 85}, {740, 50}, kSoftWhite, false)->align = engine::TextAlign::Left;
+    AddText(parent, name + "Caption", caption, 36, {0, y + 85}, {740, 50}, look::kSoftText, false)->align = engine::TextAlign::Left;
     auto* field = parent.Add<InputField>(name);
     field->localPosition = {0, y};
     field->size = {760, 110};
-    field->color = kField;
+    field->color = look::kPaper;
     field->cornerRadius = 24;
     field->fontSize = 44;
-    field->textColor = kDarkText;
+    field->textColor = look::kDarkText;
     field->contentType = type;
     field->characterLimit = limit;
     field->placeholder = hint;
@@ -60,17 +54,17 @@ void AddBalanceBox(Element& parent, WalletModel& model, bool win, Vec2 at, Vec2 
     auto* box = parent.Add<Image>(win ? "BalanceWin" : "BalanceMain");
     box->size = size;
     box->localPosition = at;
-    box->color = kShade;
+    box->color = look::kWell;
     box->cornerRadius = 24;
-    AddText(*box, "Caption", win ? "Win Balance" : "Main Balance", 32, {0, size.y / 2 - 35}, {size.x - 20, 50}, kSoftWhite, false);
-    AddText(*box, "Rupee", "Rs", 40, {-size.x / 2 + 55, -22}, {70, 64}, kGold);
-    auto* amount = AddText(*box, win ? "txtWinBalance" : "txtMainBalance", "0", 50, {10, -22}, {size.x - 120, 64}, kGold);
+    AddText(*box, "Caption", win ? "Win Balance" : "Main Balance", 32, {0, size.y / 2 - 35}, {size.x - 20, 50}, look::kSoftText, false);
+    AddText(*box, "Rupee", "Rs", 40, {-size.x / 2 + 55, -22}, {70, 64}, look::kAccent);
+    auto* amount = AddText(*box, win ? "txtWinBalance" : "txtMainBalance", "0", 50, {10, -22}, {size.x - 120, 64}, look::kAccent);
     model.BindLabel(amount, win ? WalletModel::Figure::win : WalletModel::Figure::main);
 }
 
 Text* AddInfo(Element& card, const std::string& name, float y) {
     // The server's words and the form's checks show here, in front of the player.
-    return AddText(card, name, "", 36, {0, y}, {800, 100}, kInfo, false);
+    return AddText(card, name, "", 36, {0, y}, {800, 100}, look::kPayoutNote, false);
 }
 
 void BuildWalletButtons(Element& lobbyCard, WalletModel& model, WalletBalances& balances, Withdrawals& withdrawals) {
@@ -94,10 +88,10 @@ void BuildAddCash(Element& root, WalletModel& model, WalletBalances& balances, P
     AddBalanceBox(*card, model, false, {-200, 230}, {370, 150});
     AddBalanceBox(*card, model, true, {200, 230}, {370, 150});
     AddText(*card, "Detail", "Add money to your main balance to join rooms with an entry fee. You choose the amount on the secure payment page.",
-            36, {0, 20}, {780, 180}, kSoftWhite, false);
+            36, {0, 20}, {780, 180}, look::kSoftText, false);
     AddButton(*card, "btnDeposit", "board/button_green", "Add Cash", {0, -200}, {560, 150}, 58)
         ->AddListener([&paytm] { paytm.Action_OpenPaytm(); });
-    AddText(*card, "Hint", "Winnings go to your win balance", 32, {0, -340}, {780, 50}, kSoftWhite, false);
+    AddText(*card, "Hint", "Winnings go to your win balance", 32, {0, -340}, {780, 50}, look::kSoftText, false);
     balances.WalletAddUI = overlay;
 }
 
@@ -153,7 +147,7 @@ void BuildForms(Element& withdrawal, Withdrawals& w) {
         *upi.amountField = AddField(*card, upi.amount, "Amount (Rs)", "50 or more", 270, ContentType::IntegerNumber, 9);
         *upi.mobileField = AddField(*card, upi.mobile, "Mobile number", "", 70, ContentType::Phone, 10);
         *upi.upiField = AddField(*card, upi.upi, "UPI ID", "name@bank", -130, ContentType::Email, 60);
-        AddText(*card, "Either", "A mobile number or a UPI ID is enough", 32, {0, -235}, {780, 50}, kSoftWhite, false);
+        AddText(*card, "Either", "A mobile number or a UPI ID is enough", 32, {0, -235}, {780, 50}, look::kSoftText, false);
         *upi.infoText = AddInfo(*card, upi.info, -320);
         AddButton(*card, "btnWithdraw", "board/button_green", "Withdraw", {0, -460}, {520, 140}, 56)->AddListener(upi.request);
     }
@@ -163,15 +157,15 @@ WRecords MakeHistoryRow(Element& parent) {
     WRecords row;
     auto* box = parent.Add<Image>("WithdrwalRow");
     box->size = {840, 130};
-    box->color = kShade;
+    box->color = look::kWell;
     box->cornerRadius = 20;
     row.Parent = box;
-    row.txtno = AddText(*box, "txtno", "", 36, {-375, 0}, {60, 60}, kGold);
-    row.txtdatetime = AddText(*box, "txtdatetime", "", 30, {-150, 28}, {380, 50}, kSoftWhite, false);
+    row.txtno = AddText(*box, "txtno", "", 36, {-375, 0}, {60, 60}, look::kAccent);
+    row.txtdatetime = AddText(*box, "txtdatetime", "", 30, {-150, 28}, {380, 50}, look::kSoftText, false);
     row.txtdatetime->align = engine::TextAlign::Left;
     row.txtmode = AddText(*box, "txtmode", "", 36, {-150, -26}, {380, 54});
     row.txtmode->align = engine::TextAlign::Left;
-    row.txtamount = AddText(*box, "txtamount", "", 40, {140, 0}, {220, 60}, kGold);
+    row.txtamount = AddText(*box, "txtamount", "", 40, {140, 0}, {220, 60}, look::kAccent);
     row.txtstatus = AddText(*box, "txtstatus", "", 34, {320, 0}, {160, 60});
     return row;
 }
@@ -182,7 +176,7 @@ void BuildHistory(Element& withdrawal, Withdrawals& w) {
     auto* list = card->Add<engine::ScrollList>("WithdrwalList");
     list->size = {880, 1330};
     list->localPosition = {0, -70};
-    list->color = Color::Rgba(0x00000020);
+    list->color = look::kWell;
     list->cornerRadius = 24;
     w.WithdrwalParent = list->Content();
     w.WithdrwalPrefab = [](Element& parent) { return MakeHistoryRow(parent); };
@@ -193,7 +187,7 @@ void BuildWithdrawal(Element& root, WalletModel& model, Withdrawals& w) {
     auto* overlay = AddOverlay(root, "WithdrwalUI");
     auto* card = AddCard(*overlay, "Withdraw", {960, 1280}, [&w] { w.Action_Close_Withdrwal(); });
     AddBalanceBox(*card, model, true, {0, 370}, {600, 160});
-    AddText(*card, "Detail", "Only winnings can be withdrawn. Choose how to get paid:", 36, {0, 240}, {800, 60}, kSoftWhite, false);
+    AddText(*card, "Detail", "Only winnings can be withdrawn. Choose how to get paid:", 36, {0, 240}, {800, 60}, look::kSoftText, false);
     struct Method {
         const char* name;
         const char* caption;
@@ -210,7 +204,7 @@ void BuildWithdrawal(Element& root, WalletModel& model, Withdrawals& w) {
         const Vec2 at{i % 2 == 0 ? -215.0f : 215.0f, i < 2 ? 100.0f : -150.0f};
         auto* button = AddButton(*card, methods[i].name, "title/card", "", at, {410, 220});
         AddText(*button, "Caption", methods[i].caption, 50, {0, 30}, {380, 70});
-        AddText(*button, "Detail", methods[i].detail, 30, {0, -40}, {380, 50}, kSoftWhite, false);
+        AddText(*button, "Detail", methods[i].detail, 30, {0, -40}, {380, 50}, look::kSoftText, false);
         button->AddListener(methods[i].open);
     }
     AddButton(*card, "btnHistory", "board/button_blue", "Withdrawal History", {0, -420}, {620, 130}, 46)

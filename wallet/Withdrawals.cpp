@@ -12,6 +12,7 @@
 #include "services/GameDefaults.h"
 #include "services/SoundManager.h"
 #include "ui/OrvuHud.h"
+#include "ui/UiLook.h"
 
 namespace tolvani {
 
@@ -51,10 +52,6 @@ std::string ShownValue(const json& record, const char* key) {
     return {};
 }
 
-constexpr engine::Color kAccept = engine::Color::Rgb(0x4cd964);
-constexpr engine::Color kPending = engine::Color::Rgb(0xffd60a);
-constexpr engine::Color kReject = engine::Color::Rgb(0xff5a4f);
-constexpr engine::Color kUnknown = engine::Color::Rgba(0xffffffc0);
 
 }  // namespace
 
@@ -304,17 +301,17 @@ void Withdrawals::SetWithdrwalData(const WRecords& wrecords, const json& data) {
     const std::string status = ShownValue(data, "status");
     if (status == "A") {
         wrecords.txtstatus->SetText("Accept");
-        wrecords.txtstatus->color = kAccept;
+        wrecords.txtstatus->color = look::kStatusGood;
     } else if (status == "P") {
         wrecords.txtstatus->SetText("Pending");
-        wrecords.txtstatus->color = kPending;
+        wrecords.txtstatus->color = look::kStatusPending;
     } else if (status == "R") {
         wrecords.txtstatus->SetText("Reject");
-        wrecords.txtstatus->color = kReject;
+        wrecords.txtstatus->color = look::kStatusBad;
     } else {
         // A status this client does not know is shown as the server wrote it.
         wrecords.txtstatus->SetText(status);
-        wrecords.txtstatus->color = kUnknown;
+        wrecords.txtstatus->color = look::kSoftText;
     }
 }
 
