@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FramePaceTiming.h"
 #include "engine/Platform.h"
 #include "engine/headless/RecordingAudio.h"
 #include "engine/media/OpusVoiceCodec.h"
@@ -24,16 +25,8 @@ using namespace tolvani;
 
 namespace {
 
-double Seconds() {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * (values.size() - 1) + 0.5))];
-}
+using bench::Percentile;
+using bench::Seconds;
 
 int PrintPacket() {
     constexpr int kRate = RelayVoiceEngine::kSampleRate;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FramePaceTiming.h"
 #include "engine/Platform.h"
 #include "engine/headless/RecordingAudio.h"
 #include "engine/headless/RecordingMicrophone.h"
@@ -27,16 +28,8 @@ using namespace tolvani;
 
 namespace {
 
-double Seconds() {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * (values.size() - 1) + 0.5))];
-}
+using bench::Percentile;
+using bench::Seconds;
 
 struct Side {
     Side(const std::string& url) : engine("7a41c9e05b2d8f36a0e4c71b9d52f8e3", url, &microphone, audio, platform) {

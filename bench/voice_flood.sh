@@ -3,12 +3,10 @@
 # (402 members, audio from 8 of them far faster than speech, ROUNDS rounds of 8 frames) and
 # VoiceFloodBench polling one engine at 60 frames a second for SECONDS; prints Poll's wall time.
 #   bash bench/voice_flood.sh [SECONDS] [ROUNDS]
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/bench_setup.sh"
 seconds=${1:-10}
 rounds=${2:-400000}
-bench=build/default/bench/VoiceFloodBench
-[ -x "$bench" ] || { echo "build it first: cmake --build --preset default --target VoiceFloodBench" >&2; exit 1; }
+need_bench VoiceFloodBench
 packet=$("$bench" --packet)
 coproc RELAY { exec node tests/app/hostile_voice_relay.js "$packet" "$rounds"; }
 relay_in=${RELAY[1]}

@@ -4,12 +4,10 @@
 # access tokens from them, and runs VoiceLatencyBench for SECONDS of talk at the game's frame pace.
 #   bash bench/voice_latency.sh [SECONDS] [FRAME_MS]
 # Needs the default preset built (VoiceLatencyBench) and the server's npm packages.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/bench_setup.sh"
 seconds=${1:-20}
 frame_ms=${2:-16.667}
-bench=build/default/bench/VoiceLatencyBench
-[ -x "$bench" ] || { echo "build it first: cmake --build --preset default --target VoiceLatencyBench" >&2; exit 1; }
+need_bench VoiceLatencyBench
 
 coproc SERVERS { exec node tests/app/stand_in_servers.js; }
 to_servers=${SERVERS[1]}

@@ -37,6 +37,20 @@ struct ValuePanel {
 // the row's two ends.
 ValuePanel BuildValuePanel(engine::Element& root);
 
+// Builds the value panel into a board's manager (offline or online), which keeps its parts under
+// the same names.
+template <class Manager>
+void BuildValuePanelInto(engine::Element& root, Manager& manager) {
+    const ValuePanel panel = BuildValuePanel(root);
+    manager.ValueSelectionPanel = panel.ValueSelectionPanel;
+    manager.valueSelectionContainer = panel.valueSelectionContainer;
+    manager.leftHandle = panel.leftHandle;
+    manager.rightHandle = panel.rightHandle;
+    manager.dbuttons = panel.dbuttons;
+    manager.minScreenX = panel.minScreenX;
+    manager.maxScreenX = panel.maxScreenX;
+}
+
 // One button per value, centred in the row, labelled with it, tappable where `usable` says so and
 // calling `choose` with it; the buttons beyond the values are hidden.
 void OfferValues(const std::array<engine::Button*, 3>& dbuttons, const std::vector<int>& values,
@@ -59,6 +73,17 @@ struct ExitQuestion {
 // The hidden exit question with its "Warning!" header, `text`, and Yes and No buttons.
 ExitQuestion BuildExitQuestion(engine::Element& root, const std::string& text, std::function<void()> onYes,
                                std::function<void()> onNo);
+
+// Builds the exit question into a board's manager: its warning text, Yes leaves the match and No
+// closes the question.
+template <class Manager>
+void BuildExitQuestionInto(engine::Element& root, Manager& manager) {
+    const ExitQuestion exit = BuildExitQuestion(
+        root, manager.warningMessage, [&manager] { manager.Action_Exit_Yes(); }, [&manager] { manager.Action_Close_Exit(); });
+    manager.ExitUI = exit.ExitUI;
+    manager.infoTxt = exit.infoTxt;
+    manager.textHeader = exit.textHeader;
+}
 
 // The badge pictures of ranks 1 to 4 and of a seat that left.
 const std::array<std::string, 4>& WinnerSprites();

@@ -3,6 +3,9 @@
 
 #include "frontend/LoginSignup.h"
 
+#include <string>
+#include <utility>
+
 #include "engine/App.h"
 #include "engine/Platform.h"
 #include "frontend/TitleScreen.h"
@@ -22,6 +25,29 @@ constexpr const char* kLoginMode = "verify_login_otp";
 constexpr const char* kVerifyMode = "otp_verify";
 constexpr const char* kLoginResend = "login_otp_Resend_Process";
 constexpr const char* kVerifyResend = "Otp_Resend_Process";
+
+// The profile both ways of signing up send, the picture last.
+net::HttpForm SignUpForm(const std::string& email, const std::string& phone, const std::string& name,
+                         const std::string& referralCode, const std::string& username, std::string picture) {
+    net::HttpForm form;
+    form.Add("email", email);
+    form.Add("mobile_no", phone);
+    form.Add("name", name);
+    form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
+    form.Add("referral_code", referralCode);
+    form.Add("username", username);
+    form.AddFile("profile_pic", std::move(picture), "pic.png");
+    return form;
+}
+
+// Keeps the token of a signed-in reply's data as the account key, where it is not empty; false
+// when the data has no token, which stops the operation.
+bool KeepToken(const nlohmann::json& data) {
+    std::optional<std::string> token = ReplyValue::Text(data, "token");
+    if (!token) return false;
+    if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+    return true;
+}
 
 void Show(engine::Element* element, bool shown) {
     if (element) element->SetActive(shown);
@@ -255,9 +281,7 @@ engine::Routine LoginSignup::VerifyLoginProcess(std::string otp) {
     if (*status == 1) {
         const nlohmann::json* data = reply.Data();
         if (!data) co_return;
-        std::optional<std::string> token = ReplyValue::Text(*data, "token");
-        if (!token) co_return;
-        if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+        if (!KeepToken(*data)) co_return;
         Mobile(mobile);
         UserRecordResult record = StoreUserRecord(*data, UserRecordReader::LoginOtp);
         if (!record.complete) co_return;
@@ -355,14 +379,8 @@ engine::Routine LoginSignup::SignUpProcess() {
         co_return;
     }
     HudShow();
-    net::HttpForm form;
-    form.Add("email", Trim(email));
-    form.Add("mobile_no", Trim(phone));
-    form.Add("name", Trim(name));
-    form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
-    form.Add("referral_code", Trim(FieldText(inprefcode)));
-    form.Add("username", Trim(FieldText(inpsignusername)));
-    form.AddFile("profile_pic", Title().Profile().PictureForSignUp(), "pic.png");
+    net::HttpForm form = SignUpForm(Trim(email), Trim(phone), Trim(name), Trim(FieldText(inprefcode)),
+                                    Trim(FieldText(inpsignusername)), Title().Profile().PictureForSignUp());
     WebApi::AddDeviceFields(form, Application().Services().device, DeviceFieldOrder::PlatformFirst);
     ApiReply reply = co_await Api().Post("/signup", std::move(form));
     if (reply.Empty()) {
@@ -384,9 +402,7 @@ engine::Routine LoginSignup::SignUpProcess() {
         HudHide();
         const nlohmann::json* data = reply.Data();
         if (!data) co_return;
-        std::optional<std::string> token = ReplyValue::Text(*data, "token");
-        if (!token) co_return;
-        if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+        if (!KeepToken(*data)) co_return;
         std::optional<std::string> numericId = ReplyValue::Text(*data, "numeric_id");
         if (!numericId) co_return;
         if (!numericId->empty()) GameDefaults::USERID(*numericId);
@@ -629,9 +645,7 @@ engine::Routine LoginSignup::FacebookLoginProcess() {
     } else if (*status == 1) {
         const nlohmann::json* data = reply.Data();
         if (!data) co_return;
-        std::optional<std::string> token = ReplyValue::Text(*data, "token");
-        if (!token) co_return;
-        if (!token->empty()) GameDefaults::AUTH_KEY(*token);
+        if (!KeepToken(*data)) co_return;
         UserRecordResult record = StoreUserRecord(*data, UserRecordReader::FacebookLogin);
         if (!record.complete) co_return;
         Title().Session().HideChangePassword();
@@ -685,14 +699,8 @@ engine::Routine LoginSignup::SignUpFBProcess() {
     }
     HudShow();
     GameApiManager* identity = GameApiManager::Instance;
-    net::HttpForm form;
-    form.Add("email", email);
-    form.Add("mobile_no", phone);
-    form.Add("name", name);
-    form.Add("app_version", static_cast<long long>(GameDefaults::VERSION));
-    form.Add("referral_code", FieldText(inpfbrefcode));
-    form.Add("username", username);
-    form.AddFile("profile_pic", Title().Profile().PictureForSignUp(), "pic.png");
+    net::HttpForm form =
+        SignUpForm(email, phone, name, FieldText(inpfbrefcode), username, Title().Profile().PictureForSignUp());
     std::string pushId = KnownPushId();
     // Without any push id the placeholder is kept for later, and none is sent.
     if (pushId.empty()) GameDefaults::PUSHID("ABCD");

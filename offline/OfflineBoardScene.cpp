@@ -43,25 +43,6 @@ std::string SeatName(int seat) {
     return kComputerNames[seat];
 }
 
-void BuildValuePanel(Element& root, GameManager& manager) {
-    const board_view::ValuePanel panel = board_view::BuildValuePanel(root);
-    manager.ValueSelectionPanel = panel.ValueSelectionPanel;
-    manager.valueSelectionContainer = panel.valueSelectionContainer;
-    manager.leftHandle = panel.leftHandle;
-    manager.rightHandle = panel.rightHandle;
-    manager.dbuttons = panel.dbuttons;
-    manager.minScreenX = panel.minScreenX;
-    manager.maxScreenX = panel.maxScreenX;
-}
-
-void BuildExitQuestion(Element& root, GameManager& manager) {
-    const board_view::ExitQuestion exit = board_view::BuildExitQuestion(
-        root, manager.warningMessage, [&manager] { manager.Action_Exit_Yes(); }, [&manager] { manager.Action_Close_Exit(); });
-    manager.ExitUI = exit.ExitUI;
-    manager.infoTxt = exit.infoTxt;
-    manager.textHeader = exit.textHeader;
-}
-
 }  // namespace
 
 void BuildOfflineBoardScene(engine::Scene& scene) {
@@ -112,9 +93,9 @@ void BuildOfflineBoardScene(engine::Scene& scene) {
     auto* skip = AddButton(*bar, "btnSkip", "board/button_skip", "Skip", {400, 0}, {220, 110}, 42);
     skip->AddListener([manager] { manager->Action_Skip(); });
 
-    BuildValuePanel(root, *manager);
+    board_view::BuildValuePanelInto(root, *manager);
     manager->winLossScreen = BuildWinLossScreen(root, [manager] { manager->Action_Back(); });
-    BuildExitQuestion(root, *manager);
+    board_view::BuildExitQuestionInto(root, *manager);
 }
 
 const std::vector<std::string>& OfflineBoardSprites() {

@@ -75,31 +75,12 @@ void BuildJoinFailed(Element& root, OnLineGameManager& manager) {
     back->AddListener([&manager] { manager.Action_Back(); });
 }
 
-void BuildValuePanel(Element& root, OnLineGameManager& manager) {
-    const board_view::ValuePanel panel = board_view::BuildValuePanel(root);
-    manager.ValueSelectionPanel = panel.ValueSelectionPanel;
-    manager.valueSelectionContainer = panel.valueSelectionContainer;
-    manager.leftHandle = panel.leftHandle;
-    manager.rightHandle = panel.rightHandle;
-    manager.dbuttons = panel.dbuttons;
-    manager.minScreenX = panel.minScreenX;
-    manager.maxScreenX = panel.maxScreenX;
-}
-
 void BuildResults(Element& root, OnLineGameManager& manager) {
     WinLossScreen* screen = BuildWinLossScreen(root, [&manager] { manager.Action_Back(); });
     manager.winLossScreen = screen;
     manager.WinUI = screen->WinUI;
     manager.LossUI = screen->LossUI;
     manager.txtDiceVerdict = screen->txtDiceVerdict;
-}
-
-void BuildExitQuestion(Element& root, OnLineGameManager& manager) {
-    const board_view::ExitQuestion exit = board_view::BuildExitQuestion(
-        root, manager.warningMessage, [&manager] { manager.Action_Exit_Yes(); }, [&manager] { manager.Action_Close_Exit(); });
-    manager.ExitUI = exit.ExitUI;
-    manager.infoTxt = exit.infoTxt;
-    manager.textHeader = exit.textHeader;
 }
 
 }  // namespace
@@ -158,11 +139,11 @@ void BuildOnlineBoardScene(engine::Scene& scene) {
     manager->MatchTree->SetActive(false);
 
     BuildEmojiChat(root, *manager);
-    BuildValuePanel(root, *manager);
+    board_view::BuildValuePanelInto(root, *manager);
     BuildWaitingRoom(root, *manager);
     BuildJoinFailed(root, *manager);
     BuildResults(root, *manager);
-    BuildExitQuestion(root, *manager);
+    board_view::BuildExitQuestionInto(root, *manager);
     AddConnectionNotices(manager->Upkeep());
 }
 

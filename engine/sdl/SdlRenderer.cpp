@@ -323,6 +323,16 @@ void SdlRenderer::FillRoundedRect(Rect rect, float radius, const Affine& world, 
                  static_cast<int>(indices_.size()));
 }
 
+void SdlRenderer::EmitFan(SDL_Texture* texture, int segments) {
+    for (int s = 0; s < segments; ++s) {
+        indices_.push_back(0);
+        indices_.push_back(1 + s);
+        indices_.push_back(2 + s);
+    }
+    EmitGeometry(texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                 static_cast<int>(indices_.size()));
+}
+
 void SdlRenderer::DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, bool clockwise, const Affine& world,
                                  Color color) {
     amount = std::clamp(amount, 0.0f, 1.0f);
@@ -343,13 +353,7 @@ void SdlRenderer::DrawRadialFill(SDL_Texture* texture, Rect rect, float amount, 
         const float angle = total * s / segments;
         vertex(RayToRect(rect, clockwise ? angle : -angle));
     }
-    for (int s = 0; s < segments; ++s) {
-        indices_.push_back(0);
-        indices_.push_back(1 + s);
-        indices_.push_back(2 + s);
-    }
-    EmitGeometry(texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                 static_cast<int>(indices_.size()));
+    EmitFan(texture, segments);
 }
 
 void SdlRenderer::DrawEllipse(SDL_Texture* texture, Rect rect, Rect uv, const Affine& world, Color color) {
@@ -373,13 +377,7 @@ void SdlRenderer::DrawEllipse(SDL_Texture* texture, Rect rect, Rect uv, const Af
         const float angle = 2 * kPi * s / segments;
         vertex({center.x + std::cos(angle) * size.x * 0.5f, center.y + std::sin(angle) * size.y * 0.5f});
     }
-    for (int s = 0; s < segments; ++s) {
-        indices_.push_back(0);
-        indices_.push_back(1 + s);
-        indices_.push_back(2 + s);
-    }
-    EmitGeometry(texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                 static_cast<int>(indices_.size()));
+    EmitFan(texture, segments);
 }
 
 void SdlRenderer::DrawImage(const Image& image, const Affine& world, Color) {

@@ -99,6 +99,9 @@ private:
     };
 
     void EmitGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount);
+    // Draws vertices_ as a fan of `segments` triangles around the first vertex, triangle s joining
+    // vertices 1 + s and 2 + s.
+    void EmitFan(SDL_Texture* texture, int segments);
     bool SameAsLastFrame() const;
     void Submit();
     void UpdateFit(App& app);

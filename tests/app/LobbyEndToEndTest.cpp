@@ -257,30 +257,13 @@ TEST_F(LobbyEndToEndTest, TwoPlayersStartAnOnlineMatchAndAgreeOnEveryMove) {
     Helper("deposit 9000000052 100");
     auto creator = StartGame("hari");
     SignIn(*creator, "9000000051");
-    ASSERT_TRUE(creator->Ok("tap btnPrivateRoom"));
-    creator->Send("advance 1");
-    ASSERT_TRUE(creator->Ok("tap PrivateRoomUI/Panel/btnCreate"));
-    creator->Send("advance 1");
-    ASSERT_TRUE(creator->Ok("choose dropdownCreatePlayer 0"));
-    ASSERT_TRUE(creator->Ok("choose dropdownCreateAmount 0"));
-    ASSERT_TRUE(creator->Ok("tap btnCreateRoom"));
-    ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("CreatedRoomUI"); }));
-    const std::string code = creator->Text("txtCreatedRoomCode");
-    ASSERT_TRUE(creator->Ok("tap btnJoinCreatedRoom"));
-    creator->Send("advance 2.5");
-    ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("JoinWaitScreen"); })) << "the creator waits for a player";
+    std::string code;
+    ASSERT_NO_FATAL_FAILURE(tolvani::testing::CreatePrivateRoom(*creator, code));
     EXPECT_EQ(creator->Text("txtjoincode"), "Room code : " + code);
 
     auto joiner = StartGame("indu");
     SignIn(*joiner, "9000000052");
-    ASSERT_TRUE(joiner->Ok("tap btnPrivateRoom"));
-    joiner->Send("advance 1");
-    ASSERT_TRUE(joiner->Ok("tap PrivateRoomUI/Panel/btnJoin"));
-    joiner->Send("advance 1");
-    ASSERT_TRUE(joiner->Ok("type inpjoinroom " + code));
-    ASSERT_TRUE(joiner->Ok("tap btnJoinRoom"));
-    ASSERT_TRUE(joiner->WaitFor([&] { return joiner->Scene() == 3; }));
-    joiner->Send("advance 2.5");
+    ASSERT_NO_FATAL_FAILURE(tolvani::testing::JoinPrivateRoom(*joiner, code));
     Game* games[2] = {creator.get(), joiner.get()};
     for (Game* game : games) {
         ASSERT_TRUE(game->WaitFor([&] { return game->MatchStarted(); })) << "the game starts on both boards";

@@ -79,14 +79,7 @@ protected:
     }
 
     void JoinRoom(Game& game) {
-        ASSERT_TRUE(game.Ok("tap btnPrivateRoom"));
-        game.Send("advance 1");
-        ASSERT_TRUE(game.Ok("tap PrivateRoomUI/Panel/btnJoin"));
-        game.Send("advance 1");
-        ASSERT_TRUE(game.Ok("type inpjoinroom " + room));
-        ASSERT_TRUE(game.Ok("tap btnJoinRoom"));
-        ASSERT_TRUE(game.WaitFor([&] { return game.Scene() == 3; }));
-        game.Send("advance 2.5");
+        ASSERT_NO_FATAL_FAILURE(tolvani::testing::JoinPrivateRoom(game, room));
         ASSERT_TRUE(game.WaitFor([&] { return !game.Text("txtroomcode").empty(); })) << "seated";
     }
 

@@ -126,29 +126,12 @@ protected:
         Helper("deposit 9000000072 100");
         creator = StartGame("hema", creatorSocket);
         SignIn(*creator, "9000000071");
-        ASSERT_TRUE(creator->Ok("tap btnPrivateRoom"));
-        creator->Send("advance 1");
-        ASSERT_TRUE(creator->Ok("tap PrivateRoomUI/Panel/btnCreate"));
-        creator->Send("advance 1");
-        ASSERT_TRUE(creator->Ok("choose dropdownCreatePlayer 0"));
-        ASSERT_TRUE(creator->Ok("choose dropdownCreateAmount 0"));
-        ASSERT_TRUE(creator->Ok("tap btnCreateRoom"));
-        ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("CreatedRoomUI"); }));
-        const std::string code = creator->Text("txtCreatedRoomCode");
-        ASSERT_TRUE(creator->Ok("tap btnJoinCreatedRoom"));
-        creator->Send("advance 2.5");
-        ASSERT_TRUE(creator->WaitFor([&] { return creator->Visible("JoinWaitScreen"); }));
+        std::string code;
+        ASSERT_NO_FATAL_FAILURE(tolvani::testing::CreatePrivateRoom(*creator, code));
 
         joiner = StartGame("ishan");
         SignIn(*joiner, "9000000072");
-        ASSERT_TRUE(joiner->Ok("tap btnPrivateRoom"));
-        joiner->Send("advance 1");
-        ASSERT_TRUE(joiner->Ok("tap PrivateRoomUI/Panel/btnJoin"));
-        joiner->Send("advance 1");
-        ASSERT_TRUE(joiner->Ok("type inpjoinroom " + code));
-        ASSERT_TRUE(joiner->Ok("tap btnJoinRoom"));
-        ASSERT_TRUE(joiner->WaitFor([&] { return joiner->Scene() == 3; }));
-        joiner->Send("advance 2.5");
+        ASSERT_NO_FATAL_FAILURE(tolvani::testing::JoinPrivateRoom(*joiner, code));
         for (Game* game : {creator.get(), joiner.get()})
             // Seated (the join reply named the room) and past the waiting room: the board's
             // panels show before the join reply comes.

@@ -138,6 +138,37 @@ private:
     LineProcess process_;
 };
 
+// From the lobby, a signed-in player opens a private room of two at the first fee and waits in it;
+// `code` gets the room's code. A template so that each test's own driver keeps its own waits.
+template <class Player>
+void CreatePrivateRoom(Player& creator, std::string& code) {
+    ASSERT_TRUE(creator.Ok("tap btnPrivateRoom"));
+    creator.Send("advance 1");
+    ASSERT_TRUE(creator.Ok("tap PrivateRoomUI/Panel/btnCreate"));
+    creator.Send("advance 1");
+    ASSERT_TRUE(creator.Ok("choose dropdownCreatePlayer 0"));
+    ASSERT_TRUE(creator.Ok("choose dropdownCreateAmount 0"));
+    ASSERT_TRUE(creator.Ok("tap btnCreateRoom"));
+    ASSERT_TRUE(creator.WaitFor([&] { return creator.Visible("CreatedRoomUI"); }));
+    code = creator.Text("txtCreatedRoomCode");
+    ASSERT_TRUE(creator.Ok("tap btnJoinCreatedRoom"));
+    creator.Send("advance 2.5");
+    ASSERT_TRUE(creator.WaitFor([&] { return creator.Visible("JoinWaitScreen"); })) << "the creator waits for a player";
+}
+
+// From the lobby, a signed-in player joins the private room of `code` and reaches the online board.
+template <class Player>
+void JoinPrivateRoom(Player& joiner, const std::string& code) {
+    ASSERT_TRUE(joiner.Ok("tap btnPrivateRoom"));
+    joiner.Send("advance 1");
+    ASSERT_TRUE(joiner.Ok("tap PrivateRoomUI/Panel/btnJoin"));
+    joiner.Send("advance 1");
+    ASSERT_TRUE(joiner.Ok("type inpjoinroom " + code));
+    ASSERT_TRUE(joiner.Ok("tap btnJoinRoom"));
+    ASSERT_TRUE(joiner.WaitFor([&] { return joiner.Scene() == 3; }));
+    joiner.Send("advance 2.5");
+}
+
 // Starts the stand-in servers for each test and signs games in through their login panels.
 class StandInGamesTest : public ::testing::Test {
 protected:

@@ -116,29 +116,12 @@ TEST_F(VoiceChatEndToEndTest, AToneSpokenInAPrivateRoomIsHeardByTheOtherPlayerUn
     Helper("deposit 9000000061 100");
     Helper("deposit 9000000062 100");
     auto speaker = SignedIn("jaya", "9000000061");
-    ASSERT_TRUE(speaker->Ok("tap btnPrivateRoom"));
-    speaker->Send("advance 1");
-    ASSERT_TRUE(speaker->Ok("tap PrivateRoomUI/Panel/btnCreate"));
-    speaker->Send("advance 1");
-    ASSERT_TRUE(speaker->Ok("choose dropdownCreatePlayer 0"));
-    ASSERT_TRUE(speaker->Ok("choose dropdownCreateAmount 0"));
-    ASSERT_TRUE(speaker->Ok("tap btnCreateRoom"));
-    ASSERT_TRUE(speaker->WaitFor([&] { return speaker->Visible("CreatedRoomUI"); }));
-    const std::string code = speaker->Text("txtCreatedRoomCode");
-    ASSERT_TRUE(speaker->Ok("tap btnJoinCreatedRoom"));
-    speaker->Send("advance 2.5");
-    ASSERT_TRUE(speaker->WaitFor([&] { return speaker->Visible("JoinWaitScreen"); }));
+    std::string code;
+    ASSERT_NO_FATAL_FAILURE(tolvani::testing::CreatePrivateRoom(*speaker, code));
     EXPECT_TRUE(speaker->Visible("muteButton")) << "a private room shows the microphone button";
 
     auto listener = SignedIn("kiran", "9000000062");
-    ASSERT_TRUE(listener->Ok("tap btnPrivateRoom"));
-    listener->Send("advance 1");
-    ASSERT_TRUE(listener->Ok("tap PrivateRoomUI/Panel/btnJoin"));
-    listener->Send("advance 1");
-    ASSERT_TRUE(listener->Ok("type inpjoinroom " + code));
-    ASSERT_TRUE(listener->Ok("tap btnJoinRoom"));
-    ASSERT_TRUE(listener->WaitFor([&] { return listener->Scene() == 3; }));
-    listener->Send("advance 2.5");
+    ASSERT_NO_FATAL_FAILURE(tolvani::testing::JoinPrivateRoom(*listener, code));
     ASSERT_TRUE(listener->WaitFor([&] { return listener->Visible("JoinWaitScreen") || listener->Visible("Panel0"); }));
 
     // Both joined the room's channel at their join; the speaker now talks for a few seconds.

@@ -14,18 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string Record(json changes = json::object()) {
-    json data = {{"token", "KEY-2"},      {"otp_verified", true},   {"email_verified", false}, {"username", "asha"},
-                 {"name", "Asha Rao"},    {"profilepic", ""},       {"referral_code", "REF9"}, {"email", "asha@x.in"},
-                 {"mobileno", "98765"},   {"numeric_id", "1042"},   {"main_wallet", 150},      {"win_wallet", 20},
-                 {"total_match", 7},      {"total_win", 3},         {"facebook_id", ""},       {"can_refer", true},
-                 {"can_withdraw", true},  {"can_deposit", true}};
-    for (auto& [key, value] : changes.items()) {
-        if (value.is_string() && value == "<remove>") data.erase(key);
-        else data[key] = value;
-    }
-    return json{{"status", 1}, {"message", "ok"}, {"data", data}}.dump();
-}
+using testing::Record;
 
 std::string Envelope(int status, const std::string& message, json data = json::object()) {
     return json{{"status", status}, {"message", message}, {"data", data}}.dump();
@@ -364,12 +353,7 @@ TEST_F(TitleAccountTest, SignUpChecksItsFieldsBeforePosting) {
 
 TEST_F(TitleAccountTest, SignUpThenMobileVerification) {
     StartTitle();
-    Title().Login().Action_SignupOpen();
-    app.Advance(0.6);
-    Type("SignupUI/Panel/inpsignname", "  Asha Rao ");
-    Type("SignupUI/Panel/inpmobile", "98765");
-    Title().Login().tglSinupT_C->SetIsOn(true);
-    Tap("SignupUI/Panel/btnSignUp");
+    ASSERT_NO_FATAL_FAILURE(SendSignUp("  Asha Rao ", "98765"));
     EXPECT_EQ(Field("signup", "name"), "Asha Rao");
     Answer("signup", Envelope(0, "This mobile number is already registered"));
     EXPECT_EQ(TextOf("SignupUI/Panel/txtsignupinfo"), "This mobile number is already registered");

@@ -4,6 +4,7 @@
 // connection (already open) and the four scenes (0, 2 and 3 as empty stand-ins unless given).
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
@@ -23,6 +24,21 @@
 #include "ui/UiKit.h"
 
 namespace tolvani::testing {
+
+// The web API's reply with a signed-in player's record ("KEY-2", asha); `changes` sets fields,
+// and a field set to "<remove>" is left out.
+inline std::string Record(nlohmann::json changes = nlohmann::json::object()) {
+    nlohmann::json data = {{"token", "KEY-2"},     {"otp_verified", true},  {"email_verified", false}, {"username", "asha"},
+                           {"name", "Asha Rao"},   {"profilepic", ""},      {"referral_code", "REF9"}, {"email", "asha@x.in"},
+                           {"mobileno", "98765"},  {"numeric_id", "1042"},  {"main_wallet", 150},      {"win_wallet", 20},
+                           {"total_match", 7},     {"total_win", 3},        {"facebook_id", ""},       {"can_refer", true},
+                           {"can_withdraw", true}, {"can_deposit", true}};
+    for (auto& [key, value] : changes.items()) {
+        if (value.is_string() && value == "<remove>") data.erase(key);
+        else data[key] = value;
+    }
+    return nlohmann::json{{"status", 1}, {"message", "ok"}, {"data", data}}.dump();
+}
 
 class TitleTestApp : public ::testing::Test {
 public:
@@ -80,6 +96,16 @@ public:
         auto* field = dynamic_cast<engine::InputField*>(app.Locate(path));
         ASSERT_NE(field, nullptr) << path;
         field->SetText(text);
+    }
+    // Opens the sign-up panel, fills in the name and the mobile number, accepts the terms and
+    // taps Sign Up.
+    void SendSignUp(const std::string& name, const std::string& mobile) {
+        Title().Login().Action_SignupOpen();
+        app.Advance(0.6);
+        Type("SignupUI/Panel/inpsignname", name);
+        Type("SignupUI/Panel/inpmobile", mobile);
+        Title().Login().tglSinupT_C->SetIsOn(true);
+        Tap("SignupUI/Panel/btnSignUp");
     }
     std::string TextOf(const std::string& path) {
         auto* text = dynamic_cast<engine::Text*>(app.Locate(path));

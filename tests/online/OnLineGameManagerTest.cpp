@@ -687,12 +687,16 @@ TEST_F(OnlineBoardTest, ATokenReachingHomePlaysTheHomeParticles) {
 TEST_F(OnlineBoardTest, ASkipCheckFromAnEarlierPhaseOffersNothing) {
     Start(2, 0, 0);
     Deliver("tokenList", {{"tokens", TokenList({{10, 20, -1, -1}, {}, {-1, -1, -1, -1}})}});
-    MakeMove(0, {6, 4});
-    app.Advance(0.2);
-    gm->Action_MovePlayer(1);
-    gm->Action_DButton_Move(4);
-    server->AnswerLast("move_made", json::object());
-    Step();
+    // A move phase offering 6 and 4, in which the player taps token 1 and picks 4 on the panel.
+    auto chooseFourForToken1 = [&] {
+        MakeMove(0, {6, 4});
+        app.Advance(0.2);
+        gm->Action_MovePlayer(1);
+        gm->Action_DButton_Move(4);
+        server->AnswerLast("move_made", json::object());
+        Step();
+    };
+    chooseFourForToken1();
     // A bonus roll before the check runs.
     MakeRoll(0, 0, {6}, TokenList({{10, 24, -1, -1}, {}, {-1, -1, -1, -1}}));
     app.Advance(1.6);
@@ -700,12 +704,7 @@ TEST_F(OnlineBoardTest, ASkipCheckFromAnEarlierPhaseOffersNothing) {
 
     // A new move phase with one movable token: the board sends its move once, whatever the old
     // check would have offered.
-    MakeMove(0, {6, 4});
-    app.Advance(0.2);
-    gm->Action_MovePlayer(1);
-    gm->Action_DButton_Move(4);
-    server->AnswerLast("move_made", json::object());
-    Step();
+    chooseFourForToken1();
     const int before = Sent("move_made");
     Deliver("tokenList", {{"tokens", TokenList({{56, 56, 56, 10}, {}, {-1, -1, -1, -1}})}});
     MakeMove(0, {5});

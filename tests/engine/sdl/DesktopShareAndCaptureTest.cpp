@@ -14,17 +14,18 @@
 #include "engine/headless/HeadlessApp.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlWindowApp.h"
+#include "tests/engine/sdl/SdlTestFiles.h"
 
 namespace tolvani::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using tolvani::testing::PixelAt;
 
 class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tolvani-desktop-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = tolvani::testing::FreshFolder("tolvani-desktop");
         for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
             const char* value = std::getenv(name);
             saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
@@ -36,14 +37,6 @@ protected:
     void TearDown() override {
         for (const auto& [name, value] : saved) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
         fs::remove_all(folder);
-    }
-
-    static SDL_Color PixelAt(SDL_Surface* surface, int x, int y) {
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-        const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
-        SDL_Color color{row[x * 4], row[x * 4 + 1], row[x * 4 + 2], row[x * 4 + 3]};
-        SDL_FreeSurface(rgba);
-        return color;
     }
 
     fs::path folder;

@@ -6,21 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "engine/Elements.h"
 #include "engine/headless/HeadlessApp.h"
 #include "engine/sdl/SdlWindowApp.h"
+#include "tests/engine/sdl/SdlTestFiles.h"
 
 namespace tolvani::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using tolvani::testing::PixelAt;
 
 class RoundMaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tolvani-mask-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = tolvani::testing::FreshFolder("tolvani-mask");
         // A wide picture, twice as wide as tall: black outer quarters, red and blue in its middle
         // half (the square that covering a round frame keeps).
         SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 80, 40, 32, SDL_PIXELFORMAT_RGBA32);
@@ -32,14 +34,6 @@ protected:
         SDL_FreeSurface(picture);
     }
     void TearDown() override { fs::remove_all(folder); }
-
-    static SDL_Color PixelAt(SDL_Surface* surface, int x, int y) {
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-        const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
-        SDL_Color color{row[x * 4], row[x * 4 + 1], row[x * 4 + 2], row[x * 4 + 3]};
-        SDL_FreeSurface(rgba);
-        return color;
-    }
 
     // Draws a 540-unit square picture in the middle of a green screen (108 x 192 pixels, so
     // the square is 54 pixels wide, centred at 54, 96) and returns the picture file.
@@ -54,11 +48,18 @@ protected:
             face->sprite = sprite;
             face->roundMask = roundMask;
         });
+        return DrawScene(app, "shot.png");
+    }
+
+    // Starts scene 0, runs one frame and draws it (108 x 192 pixels) into `name` in the folder;
+    // the picture read back, or null when the drawing failed.
+    SDL_Surface* DrawScene(HeadlessApp& app, const std::string& name) {
         app.Application().Start(0);
         app.RunFrame();
-        const fs::path shot = folder / "shot.png";
-        EXPECT_EQ(SdlWindowApp::DrawToFile(app.Application(), folder, shot.string(), 108, 192), "");
-        return IMG_Load(shot.c_str());
+        const fs::path shot = folder / name;
+        const std::string error = SdlWindowApp::DrawToFile(app.Application(), folder, shot.string(), 108, 192);
+        EXPECT_EQ(error, "");
+        return error.empty() ? IMG_Load(shot.c_str()) : nullptr;
     }
 
     fs::path folder;
@@ -105,11 +106,7 @@ TEST_F(RoundMaskTest, ABackgroundCoversItsRectKeepingThePicturesShape) {
         background->sprite = "halves";
         background->coverAspect = true;
     });
-    app.Application().Start(0);
-    app.RunFrame();
-    const fs::path shot = folder / "cover.png";
-    ASSERT_EQ(SdlWindowApp::DrawToFile(app.Application(), folder, shot.string(), 108, 192), "");
-    SDL_Surface* image = IMG_Load(shot.c_str());
+    SDL_Surface* image = DrawScene(app, "cover.png");
     ASSERT_NE(image, nullptr);
     EXPECT_GT(PixelAt(image, 2, 96).r, 0xc0) << "the left edge is still red, not the black quarter";
     EXPECT_GT(PixelAt(image, 105, 96).b, 0xc0);
