@@ -155,14 +155,29 @@ protected:
             return creator->Board() == joiner->Board();
         }, 5);
     }
-    // Whose dice is offered: plays on until one player is in his roll phase.
+    // Whose dice is offered: plays on until one player is in his roll phase. The server answers
+    // in real time while the games' clocks race, so each step also gives its replies a moment of
+    // wall time to arrive before the step counts as spent.
     Game* Roller() {
-        for (int step = 0; step < 20; ++step) {
-            if (creator->Tappable("Panel0/Dice")) return creator.get();
-            if (joiner->Tappable("Panel0/Dice")) return joiner.get();
+        const auto offered = [&] { return creator->Tappable("Panel0/Dice") || joiner->Tappable("Panel0/Dice"); };
+        for (int step = 0; step < 20 && !offered(); ++step) {
             PlayOn(1);
+            creator->WaitFor([&] {
+                joiner->Send("frame");
+                return offered();
+            }, 0.25);
         }
+        if (creator->Tappable("Panel0/Dice")) return creator.get();
+        if (joiner->Tappable("Panel0/Dice")) return joiner.get();
         return nullptr;
+    }
+    // The joiner plays his turn while the creator is cut off, until the turn passes to the creator.
+    void PlayJoinerUntilTheCreatorsTurn() {
+        const auto passed = [&] { return joiner->Visible("Panel2/Dice"); };
+        for (int step = 0; step < 12 && !passed(); ++step) {
+            joiner->PlayStep();
+            joiner->WaitFor(passed, 0.25);
+        }
     }
 
     fs::path folder;
@@ -205,7 +220,7 @@ TEST_F(RejoinEndToEndTest, ACutConnectionRejoinsAndTheMatchFinishesWithBothAgree
     // The joiner plays his whole turn while the creator is cut off, so only the rejoin can bring
     // the creator's board and his roll phase back.
     const std::string beforeCut = creator->Board();
-    for (int step = 0; step < 12 && !joiner->Visible("Panel2/Dice"); ++step) joiner->PlayStep();
+    PlayJoinerUntilTheCreatorsTurn();
     ASSERT_TRUE(joiner->Visible("Panel2/Dice")) << "the turn passed to the creator";
     ASSERT_NE(joiner->Board(), beforeCut) << "the joiner moved while the creator was cut off";
     EXPECT_EQ(creator->Board(), beforeCut);
@@ -263,7 +278,7 @@ TEST_F(RejoinEndToEndTest, APortBlockedByAFirewallRuleRejoinsWhenTheRuleGoes) {
                                  "advance 0.5"))
         << "the drop is noticed";
     const std::string beforeCut = creator->Board();
-    for (int step = 0; step < 12 && !joiner->Visible("Panel2/Dice"); ++step) joiner->PlayStep();
+    PlayJoinerUntilTheCreatorsTurn();
     ASSERT_NE(joiner->Board(), beforeCut) << "the joiner moved while the creator was cut off";
     ASSERT_EQ(std::system("nft delete table inet tolvani_cut"), 0);
     ASSERT_TRUE(creator->WaitFor([&] { return creator->Tappable("Panel0/Dice"); }, 30, "advance 0.5"))
