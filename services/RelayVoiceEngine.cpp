@@ -38,7 +38,7 @@ int LevelOf(const std::vector<std::int16_t>& samples) {
 // The text is made only while the log is on.
 template <class Make>
 void Log(Make&& make) {
-    if (engine::Log::Enabled()) engine::Log::Info("voice: " + make());
+    engine::Log::Info([&] { return "voice: " + make(); });
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 const crypto = require('node:crypto');
 const http = require('node:http');
 const { promisify } = require('node:util');
-const { ConnectionGuard, addressKey } = require('./limits');
+const { ConnectionGuard, addressKey, LIMITS } = require('./limits');
 
 // Password work runs on the thread pool: the event loop is shared with the other services.
 const scrypt = promisify(crypto.scrypt);
@@ -19,8 +19,8 @@ const IDENTITY_LIMITS = {
   maxOpenCodes: 10000,
   maxTokens: 10000,
   wrongPasswordsPerAddressPerHour: 20,
-  connections: { perAddress: 16, total: 500 },
-  firstRequestMs: 10 * 1000,
+  connections: LIMITS.identityConnections,
+  firstRequestMs: LIMITS.firstRequestMs,
 };
 
 const REAL_CLOCK = { now: () => Date.now(), setTimeout: (fn, ms) => setTimeout(fn, ms), clearTimeout: (timer) => clearTimeout(timer) };

@@ -6,7 +6,7 @@
 const crypto = require('node:crypto');
 const http = require('node:http');
 const { Server } = require('socket.io');
-const { ConnectionGuard, addressKey } = require('./limits');
+const { ConnectionGuard, addressKey, LIMITS } = require('./limits');
 
 const PUSH_LIMITS = {
   maxSubscribers: 10000,
@@ -16,8 +16,8 @@ const PUSH_LIMITS = {
   maxBodyBytes: 1024,
   socketsPerAddress: 20,
   wrongKeysPerSocket: 3,
-  connections: { perAddress: 40, total: 3000 },
-  firstRequestMs: 10 * 1000,
+  connections: LIMITS.pushConnections,
+  firstRequestMs: LIMITS.firstRequestMs,
 };
 
 const REAL_CLOCK = { now: () => Date.now(), setTimeout: (fn, ms) => setTimeout(fn, ms), clearTimeout: (timer) => clearTimeout(timer) };
